@@ -76,15 +76,25 @@ function(qv_tests prefix)
   target_link_libraries(${exe} PRIVATE qv_test_main ${ARGN})
   foreach(t IN LISTS tests)
     get_filename_component(n ${t} NAME_WE)
-    add_test(NAME ${prefix}.${n} COMMAND ${exe} --test-file=${n}.cpp
-             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${prefix}.${n} PROPERTIES
-      TIMEOUT 600
-      # Settings, cache (built program-model libraries) and data folders of
-      # each test file its own, so files running side by side never clear
-      # or overwrite each other's files.
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-config/${n};XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-cache/${n};XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-data/${n}")
+    qv_add_test_file(${prefix} ${n} ${n})
   endforeach()
+endfunction()
+
+# qv_add_test_file(PREFIX FILE NAME [VAR=VALUE ...]): the CTest test
+# PREFIX.NAME that runs test file FILE (test_x, without .cpp) of the test
+# program PREFIX_tests in the calling folder, with the environment of
+# qv_tests and the given variables besides.
+function(qv_add_test_file prefix file name)
+  add_test(NAME ${prefix}.${name} COMMAND ${prefix}_tests --test-file=${file}.cpp
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Settings, cache (built program-model libraries) and data folders of
+  # each test its own, so tests running side by side never clear or
+  # overwrite each other's files.
+  set(env QT_QPA_PLATFORM=offscreen
+          XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-config/${name}
+          XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-cache/${name}
+          XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-data/${name} ${ARGN})
+  set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${env}")
 endfunction()
 
 # qv_fuzz_target(NAME SOURCE [DEPS ...]): a fuzz target defining

@@ -1,42 +1,74 @@
 // The choice of SLEEF routines for this processor, and the row and block
 // forms of the elementary functions built on them.
-// sleef.h declares its scalar routines of the FMA class only where the
-// build itself assumes FMA; they are entered here only after the processor
-// was found to have it.
-#include <cmath>
-#ifndef FP_FAST_FMA
-#define FP_FAST_FMA 1
+#include "engine/expr/ExprElementary.h"
+
 #include <sleef.h>
-#undef FP_FAST_FMA
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
-
-#include "engine/expr/ExprElementary.h"
 
 namespace qv::expr {
 
 namespace {
 
-// Without FMA: the deterministic class without fused multiply-add, the
-// scalar form for rows and blocks alike.
-constexpr TElementaryRoutines kWithoutFma = {
-    {&Sleef_cinz_expd1_u10purec, &Sleef_cinz_logd1_u10purec, &Sleef_cinz_log10d1_u10purec,
-     &Sleef_cinz_sind1_u10purec, &Sleef_cinz_cosd1_u10purec, &Sleef_cinz_tand1_u10purec,
-     &Sleef_cinz_asind1_u10purec, &Sleef_cinz_acosd1_u10purec, &Sleef_cinz_atand1_u10purec,
-     &Sleef_cinz_sinhd1_u10purec, &Sleef_cinz_coshd1_u10purec, &Sleef_cinz_tanhd1_u10purec,
-     &Sleef_cinz_asinhd1_u10purec, &Sleef_cinz_acoshd1_u10purec, &Sleef_cinz_atanhd1_u10purec},
-    &Sleef_cinz_atan2d1_u10purec,
-    &Sleef_cinz_powd1_u10purec,
-    1,
-    {nullptr, nullptr, nullptr},
-    {}};
+// Every width computes SLEEF's deterministic class without fused
+// multiply-add, which every processor runs and whose forms (scalar, two,
+// four and eight lanes) give the same bits. One value goes through the
+// two-lane form (of SSE4.1 from width 4 on, else of SSE2), which costs
+// about half what the scalar form, built for the oldest processors,
+// costs; blocks go through the vectors of four and eight. (The FMA class
+// is another function: its results differ in the last bit for about one
+// argument of exp in ten, and a processor without FMA cannot compute them.)
+#if defined(__SSE2__)
+template <auto F>
+double Lane(double a) {
+  return _mm_cvtsd_f64(F(_mm_set1_pd(a)));
+}
+template <auto F>
+double Lanes(double a, double b) {
+  return _mm_cvtsd_f64(F(_mm_set1_pd(a), _mm_set1_pd(b)));
+}
+#define QV_ROW(f, form) &Lane<&Sleef_cinz_##f##d2_u10##form>
+#define QV_PAIR(f, form) &Lanes<&Sleef_cinz_##f##d2_u10##form>
+#else
+template <auto F>
+double Lane(double a) {
+  return F(a);
+}
+template <auto F>
+double Lanes(double a, double b) {
+  return F(a, b);
+}
+#define QV_ROW(f, form) &Lane<&Sleef_cinz_##f##d1_u10purec>
+#define QV_PAIR(f, form) &Lanes<&Sleef_cinz_##f##d1_u10purec>
+#endif
+#define QV_ROUTINES(form)                                                               \
+  TElementaryRoutines {                                                                 \
+    {QV_ROW(exp, form),   QV_ROW(log, form),   QV_ROW(log10, form), QV_ROW(sin, form),  \
+     QV_ROW(cos, form),   QV_ROW(tan, form),   QV_ROW(asin, form),  QV_ROW(acos, form), \
+     QV_ROW(atan, form),  QV_ROW(sinh, form),  QV_ROW(cosh, form),  QV_ROW(tanh, form), \
+     QV_ROW(asinh, form), QV_ROW(acosh, form), QV_ROW(atanh, form)},                    \
+        QV_PAIR(atan2, form), QV_PAIR(pow, form), 1, {nullptr, nullptr, nullptr}, {}    \
+  }
+constexpr TElementaryRoutines kRowRoutines = QV_ROUTINES(sse2);
+#if defined(__x86_64__) || defined(__i386__)
+constexpr TElementaryRoutines kRowRoutinesSse4 = QV_ROUTINES(sse4);
+#endif
+#undef QV_ROUTINES
+#undef QV_PAIR
+#undef QV_ROW
 
-TElementaryRoutines gRoutines = kWithoutFma;
+TElementaryRoutines gRoutines = kRowRoutines;
 
-// The widest width this processor can run (see ElementaryWidths).
+// The widest width this processor can run.
 int ProcessorWidth() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
@@ -47,29 +79,29 @@ int ProcessorWidth() {
 #endif
 }
 
-// The routines of the widest width this processor runs up to limit: with
-// AVX2 and FMA the FMA class, whose scalar form gives the bits of its
-// vectors of four and (with AVX-512F) of eight.
+// The widest width this process uses (see ElementaryWidths): the
+// processor's, or a narrower one that QV_ELEMENTARY_WIDTH names.
+int gProcessWidth = 1;
+
+// The width a value of QV_ELEMENTARY_WIDTH names; 8 (no limit) for none
+// or another value.
+int NamedWidth(const char* name) {
+  const std::string_view n = name ? name : "";
+  if (n == "none") return 1;
+  if (n == "avx2") return 4;
+  return 8;
+}
+
+// The routines of the widest width this process runs up to limit.
 void ChooseElementaryRoutines(int limit) {
-  const int width = std::min(ProcessorWidth(), limit);
-  if (width < 4) {
-    gRoutines = kWithoutFma;
-    return;
-  }
+  const int width = std::min(gProcessWidth, limit);
+  gRoutines = kRowRoutines;
+  if (width < 4) return;
 #if defined(__x86_64__) || defined(__i386__)
-  gRoutines = {
-      {&Sleef_finz_expd1_u10purecfma, &Sleef_finz_logd1_u10purecfma,
-       &Sleef_finz_log10d1_u10purecfma, &Sleef_finz_sind1_u10purecfma,
-       &Sleef_finz_cosd1_u10purecfma, &Sleef_finz_tand1_u10purecfma, &Sleef_finz_asind1_u10purecfma,
-       &Sleef_finz_acosd1_u10purecfma, &Sleef_finz_atand1_u10purecfma,
-       &Sleef_finz_sinhd1_u10purecfma, &Sleef_finz_coshd1_u10purecfma,
-       &Sleef_finz_tanhd1_u10purecfma, &Sleef_finz_asinhd1_u10purecfma,
-       &Sleef_finz_acoshd1_u10purecfma, &Sleef_finz_atanhd1_u10purecfma},
-      &Sleef_finz_atan2d1_u10purecfma,
-      &Sleef_finz_powd1_u10purecfma,
-      4,
-      ElementaryBlocksAvx2(),
-      ElementaryKernelsAvx2()};
+  gRoutines = kRowRoutinesSse4;
+  gRoutines.BlockWidth = 4;
+  gRoutines.Blocks = ElementaryBlocksAvx2();
+  gRoutines.Kernels = ElementaryKernelsAvx2();
   if (width < 8) return;
   gRoutines.BlockWidth = 8;
   gRoutines.Blocks = ElementaryBlocksAvx512();
@@ -79,7 +111,8 @@ void ChooseElementaryRoutines(int limit) {
 
 // Chosen before the program's own static objects are made.
 __attribute__((constructor(101))) void ChooseElementaryRoutinesAtStart() {
-  ChooseElementaryRoutines(8);
+  gProcessWidth = std::min(ProcessorWidth(), NamedWidth(std::getenv("QV_ELEMENTARY_WIDTH")));
+  ChooseElementaryRoutines(gProcessWidth);
 }
 
 constexpr unsigned kFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
@@ -102,7 +135,7 @@ const TElementaryRoutines& gElementary = gRoutines;
 std::vector<int> ElementaryWidths() {
   std::vector<int> widths;
   for (int w : {8, 4, 1})
-    if (w <= ProcessorWidth()) widths.push_back(w);
+    if (w <= gProcessWidth) widths.push_back(w);
   return widths;
 }
 

@@ -2,11 +2,15 @@
 // logarithms, the circular and hyperbolic functions and their inverses,
 // atan2 and the real power), from SLEEF's 1-ULP functions.
 //
-// The row path (one value) and the column path (a block of rows) call the
-// same deterministic SLEEF variant, so a row gives the same bits either
-// way: on a processor with AVX2 and FMA the FMA class (vectors of eight
-// for blocks where the processor has AVX-512F, else of four; its scalar
-// form for rows), elsewhere the class without FMA in both paths.
+// Every processor computes the same function, bit for bit, so that a model
+// gives the same results on any machine: SLEEF's deterministic class
+// without fused multiply-add ("cinz"), whose forms give the same bits: of
+// two lanes for one value (rows, and blocks on a processor without AVX2
+// and FMA), of four (blocks and machine code with AVX2 and FMA) and of
+// eight (with AVX-512F besides). SLEEF's FMA class ("finz") is faster where
+// the processor has FMA but is another function (exp differs in the last
+// bit for about one argument in ten), which a processor without FMA cannot
+// compute at all.
 //
 // Faults: the evaluator reads arithmetic faults from the floating-point
 // status flags (engine/expr/ExprBuiltins.h), and SLEEF's routines neither raise
@@ -59,12 +63,12 @@ enum class TElementary : uint8_t {
 constexpr int kElementaryCount = static_cast<int>(TElementary::ArcTanh) + 1;
 
 // The routines chosen for this processor (set before main; narrowed only
-// by LimitElementaryWidth). (SLEEF declares its routines with a
-// const-qualified result.)
+// by LimitElementaryWidth); those for one value give the same bits at
+// every width.
 struct TElementaryRoutines {
-  decltype(&Sleef_cinz_expd1_u10purec) Row[kElementaryCount];
-  decltype(&Sleef_cinz_atan2d1_u10purec) ArcTan2;
-  decltype(&Sleef_cinz_powd1_u10purec) Power;
+  double (*Row[kElementaryCount])(double);
+  double (*ArcTan2)(double, double);
+  double (*Power)(double, double);
   int BlockWidth;              // rows per SLEEF call in the block functions below: 1, 4 or 8
   TElementaryBlocks Blocks;    // the block loops of that width (null for width 1)
   TElementaryKernels Kernels;  // the machine code's routines (null without AVX2 and FMA)
@@ -73,17 +77,21 @@ static_assert(kElementaryFunctions == kElementaryCount);
 extern const TElementaryRoutines& gElementary;
 
 // The widths the routines come in, as BlockWidth: 8 (AVX-512F besides
-// AVX2 and FMA), 4 (AVX2 and FMA) and 1 (neither: the routines without
-// fused multiply-add, and no machine code). Those this processor can run,
-// widest first; 1 is always among them.
+// AVX2 and FMA), 4 (AVX2 and FMA) and 1 (neither: scalar routines only,
+// and no machine code). Those this process uses, widest first; 1 is always
+// among them. A process uses every width its processor can run, or only
+// those up to the one that the environment variable QV_ELEMENTARY_WIDTH
+// names when it starts: "avx2" (4) or "none" (1), so that the whole
+// program, tests included, runs as on a processor without the wider
+// instructions ("avx512" and other values set no limit).
 std::vector<int> ElementaryWidths();
 // For tests, so that each width runs on a processor that has a wider one:
-// the routines of the widest width this processor can run that is not
-// wider than width (1 for anything below 4; a width above the processor's
-// gives its own choice back). Returns the width now in force. Call it only
-// while nothing evaluates; a chain compiled or evaluated before keeps what
-// it computed then (folded constants, kept values, machine code), so
-// compile again after a change.
+// the routines of the widest of ElementaryWidths() that is not wider than
+// width (1 for anything below 4; a width above the widest gives the
+// widest). Returns the width now in force. Call it only while nothing
+// evaluates; a chain compiled or evaluated before keeps what it computed
+// then (folded constants, kept values, machine code), so compile again
+// after a change.
 int LimitElementaryWidth(int width);
 
 // Floating-point status of the SSE unit (flags and modes).

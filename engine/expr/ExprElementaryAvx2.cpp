@@ -1,8 +1,10 @@
 // The block loops of the elementary functions for a processor with AVX2
-// and FMA: four rows per SLEEF call. This file alone is built with AVX2
-// and FMA code (engine/CMakeLists.txt) and is only entered after the
-// processor was found to have both, so it keeps to intrinsics and builtins
-// and includes no header whose inline functions other files share.
+// and FMA: four rows per SLEEF call, to SLEEF's routines of the class
+// without fused multiply-add (engine/expr/ExprElementary.h). This file alone
+// is built with AVX2 code (engine/CMakeLists.txt) and is only entered after
+// the processor was found to have it, so it keeps to intrinsics and
+// builtins and includes no header whose inline functions other files
+// share.
 #include <immintrin.h>
 #include <sleef.h>
 
@@ -76,7 +78,7 @@ struct TVec {
 }  // namespace qv::expr
 
 // SLEEF's name of routine f at this width.
-#define QV_SLEEF(f) Sleef_finz_##f##d4_u10avx2
+#define QV_SLEEF(f) Sleef_cinz_##f##d4_u10avx
 #include "engine/expr/ExprElementaryVector.inc"
 #undef QV_SLEEF
 

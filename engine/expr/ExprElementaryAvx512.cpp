@@ -1,8 +1,10 @@
 // The block loops of the elementary functions for a processor with
-// AVX-512F: eight rows per SLEEF call. This file alone is built with
-// AVX-512F code (engine/CMakeLists.txt) and is only entered after the
-// processor was found to have it, so it keeps to intrinsics and builtins
-// and includes no header whose inline functions other files share.
+// AVX-512F: eight rows per SLEEF call, to SLEEF's routines of the class
+// without fused multiply-add (engine/expr/ExprElementary.h). This file
+// alone is built with AVX-512F code (engine/CMakeLists.txt) and is only
+// entered after the processor was found to have it, so it keeps to
+// intrinsics and builtins and includes no header whose inline functions
+// other files share.
 #include <immintrin.h>
 #include <sleef.h>
 
@@ -94,7 +96,7 @@ struct TVec {
 }  // namespace qv::expr
 
 // SLEEF's name of routine f at this width.
-#define QV_SLEEF(f) Sleef_finz_##f##d8_u10avx512f
+#define QV_SLEEF(f) Sleef_cinz_##f##d8_u10avx512fnofma
 #include "engine/expr/ExprElementaryVector.inc"
 #undef QV_SLEEF
 

@@ -1,14 +1,16 @@
 // The elementary functions over a block of rows must give, bit for bit, what
 // their rows one by one give, and leave the same fault flags, at every
 // vector width the processor offers and whichever route (with or without
-// saving the status register) a block takes. The width can be narrowed
-// to each one the processor has, and only to those.
+// saving the status register) a block takes; and every width computes the
+// same function, the bits of the narrowest. The width can be narrowed to
+// each one the processor has, and only to those.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,8 +30,7 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Each test runs at every vector width this processor can run, the
 // routines narrowed to it: the block loops of eight and four rows and the
-// scalar loops of the routines without FMA, each against the rows of the
-// same routines.
+// scalar loops, each against the rows of the same routines.
 class ElementaryBlockTest : public exprtest::WidthFixture {};
 
 template <TElementary K>
@@ -193,13 +194,111 @@ TEST_P(ElementaryBlockTest, PowerGivesTheBitsAndFlagsOfItsRows) {
         }
 }
 
+// Every width computes one and the same function, so that a model gives
+// the same results on every processor. Each argument here is one where
+// SLEEF's FMA class gives another last bit than the class without FMA that
+// every width computes (the bits given are the latter's): a width or a
+// processor that took the other class shows here. The rows and blocks of
+// each width must give those bits, and over a spread of each function's
+// arguments the bits that the scalar routines of a processor without AVX2
+// give.
+struct TPinned {
+  int K;  // a TElementary, or kArcTan2 or kPower
+  double A, B;
+  uint64_t Bits;
+};
+constexpr int kArcTan2 = kElementaryCount, kPower = kElementaryCount + 1;
+constexpr TPinned kPinned[] = {
+    {static_cast<int>(TElementary::Exp), -3.732964, 0, 0x3f987ef6977ed93c},
+    {static_cast<int>(TElementary::Ln), 11.46722, 0, 0x40038414a8e5e43f},
+    {static_cast<int>(TElementary::Log10), 90.887339, 0, 0x3fff5607a61fed40},
+    {static_cast<int>(TElementary::Sin), 1.381646, 0, 0x3fef6de3edc328d7},
+    {static_cast<int>(TElementary::Cos), -3.550619, 0, 0xbfed5c3ac6b74b91},
+    {static_cast<int>(TElementary::Tan), -8.640444, 0, 0x3fefee9527729c1e},
+    {static_cast<int>(TElementary::ArcSin), 0.49727, 0, 0x3fe0a7854b0fbc0c},
+    {static_cast<int>(TElementary::ArcCos), 0.690993, 0, 0x3fe9da996235b7aa},
+    {static_cast<int>(TElementary::ArcTan), -0.655608, 0, 0xbfe291e0fd5b1000},
+    {static_cast<int>(TElementary::Sinh), -1.077762, 0, 0xbff4c82c15c86c32},
+    {static_cast<int>(TElementary::Cosh), 1.77604, 0, 0x40084d8b9d46ad3f},
+    {static_cast<int>(TElementary::Tanh), 0.293584, 0, 0x3fd2447cf1dfba45},
+    {static_cast<int>(TElementary::ArcSinh), -0.232944, 0, 0xbfcd8db5ae1ed871},
+    {static_cast<int>(TElementary::ArcCosh), 3.244026, 0, 0x3ffd866621d80d27},
+    {static_cast<int>(TElementary::ArcTanh), -0.469268, 0, 0xbfe04acd8694315f},
+    {kArcTan2, -4.287292, 4.42577, 0xbfe89fcbc8b96b2d},
+    {kPower, 6.221811, 1.658883, 0x4034bff69fde11d9},
+};
+
+// Function K over rows a (and b), as rows one by one or as one block.
+std::vector<double> Evaluate(int K, const std::vector<double>& a, const std::vector<double>& b,
+                             bool block) {
+  const int n = static_cast<int>(a.size());
+  std::vector<double> r(a.size());
+  if (K == kArcTan2 && block) {
+    ElementaryArcTan2Block(r.data(), a.data(), b.data(), n);
+  } else if (K == kPower && block) {
+    ElementaryPowerBlock(r.data(), a.data(), b.data(), n, false, &ElementaryPower);
+  } else if (block) {
+    ElementaryBlock(static_cast<TElementary>(K), r.data(), a.data(), n);
+  } else {
+    for (size_t i = 0; i < a.size(); ++i)
+      r[i] = K == kArcTan2 ? ElementaryArcTan2(a[i], b[i])
+             : K == kPower ? ElementaryPower(a[i], b[i])
+                           : kRows[K](a[i]);
+  }
+  return r;
+}
+
+TEST_P(ElementaryBlockTest, EveryWidthComputesTheSameFunction) {
+  for (const TPinned& p : kPinned) {
+    // The pinned argument alone, in a group of eight and in a partial
+    // group, amid ordinary arguments of the function.
+    for (int n : {1, 8, 11}) {
+      std::vector<double> a(static_cast<size_t>(n), p.A), b(static_cast<size_t>(n), p.B);
+      for (int i = 0; i < n - 1; ++i) a[static_cast<size_t>(i)] = p.A * (1 + 0.01 * (i + 1));
+      for (bool block : {false, true}) {
+        const double got = Evaluate(p.K, a, b, block).back();
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), p.Bits)
+            << "function " << p.K << " of " << p.A << (block ? " in a block of " : " in rows of ")
+            << n << ": " << got;
+      }
+    }
+    // A spread of arguments (within the domain of the inverse functions),
+    // against the scalar routines of the narrowest width.
+    const bool unit = p.K == static_cast<int>(TElementary::ArcSin) ||
+                      p.K == static_cast<int>(TElementary::ArcCos) ||
+                      p.K == static_cast<int>(TElementary::ArcTanh);
+    std::vector<double> a, b;
+    for (int i = 0; i < 4000; ++i) {
+      const double t = (i + 0.5) / 4000;
+      if (unit)
+        a.push_back(2 * t - 1);
+      else if (p.K == static_cast<int>(TElementary::ArcCosh))
+        a.push_back(1 + 20 * t);
+      else
+        a.push_back(p.A * (0.01 + 3 * t));
+      b.push_back(p.B * (0.5 + t));
+    }
+    ASSERT_EQ(LimitElementaryWidth(1), 1);
+    const std::vector<double> narrowest = Evaluate(p.K, a, b, false);
+    ASSERT_EQ(LimitElementaryWidth(GetParam()), GetParam());
+    for (bool block : {false, true}) {
+      const std::vector<double> got = Evaluate(p.K, a, b, block);
+      for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_TRUE(SameBits(got[i], narrowest[i]))
+            << "function " << p.K << (block ? " block" : " row") << " of " << a[i] << ", " << b[i]
+            << ": " << got[i] << " vs " << narrowest[i] << " without AVX2";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, ElementaryBlockTest, ::testing::ValuesIn(ElementaryWidths()),
                          exprtest::WidthName);
 
 // A limit gives the widest width the processor has that is not above it
-// (1, without AVX2 and FMA, below 4), never a wider one, with the routines
-// of that width for rows, blocks and machine code alike; a limit at or
-// above the processor's width gives back its own choice.
+// (1, without AVX2 and FMA, below 4), never a wider one, with the block
+// loops and machine-code routines of that width; a limit at or above the
+// processor's width gives back its own choice. (That the rows give the
+// same bits at every width, EveryWidthComputesTheSameFunction shows.)
 TEST(ElementaryWidthTest, NarrowsToTheWidthsTheProcessorHasOnly) {
   const std::vector<int> widths = ElementaryWidths();
   ASSERT_FALSE(widths.empty());
@@ -217,9 +316,6 @@ TEST(ElementaryWidthTest, NarrowsToTheWidthsTheProcessorHasOnly) {
       }
     ASSERT_EQ(LimitElementaryWidth(limit), expected);
     ASSERT_EQ(gElementary.BlockWidth, expected);
-    // The scalar routines of the class of that width: with FMA from 4 on.
-    EXPECT_EQ(gElementary.Row[kExp] == &Sleef_cinz_expd1_u10purec, expected == 1);
-    EXPECT_EQ(gElementary.Power == &Sleef_cinz_powd1_u10purec, expected == 1);
     if (expected == 1) {
       EXPECT_EQ(gElementary.Blocks.Block, nullptr);
       EXPECT_EQ(gElementary.Kernels.Function[kExp], nullptr);

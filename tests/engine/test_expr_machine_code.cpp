@@ -2,7 +2,8 @@
 // evaluation with it must give what it gives without it and what one
 // evaluation per row gives: the same first faulting row (or the row count),
 // the same bits in every row before it, the bound variables left on the
-// last (or the faulting) row, and the same message for the faulting row.
+// last (or the faulting) row, and the same message for the faulting row;
+// and at every width the bits of a processor without AVX2 and FMA.
 // The function must be made where the chain and the row count allow it,
 // and the rows must stay right where it is not or where it gives up. The
 // quick call (the short way of the fitness) runs it only for the rows,
@@ -84,19 +85,22 @@ class ExprMachineCodeTest : public exprtest::WidthFixture {
     WidthFixture::SetUp();
     FormatSettings() = TFormatSettings::Invariant();
     SetMachineCodeEnabled(true);
-    const char* columns[] = {"x", "y", "z", "w"};
-    const char* names[] = {"a", "b", "c", "b1", "b2", "b3", "b4", "b5", "b6", "b7"};
     for (int k = 0; k < 10; ++k) Params[k] = 0.3 + 0.17 * k;
-    for (TExpressionParser* p : {&P, &Ref}) {
-      for (int k = 0; k < 4; ++k) p->BindVariable(columns[k], &Vars[k]);
-      for (int k = 0; k < 10; ++k) p->BindVariable(names[k], &Params[k]);
-    }
+    Bind(P);
+    Bind(Ref);
     for (int r = 0; r < kColumnRows; ++r) {
       X.push_back(0.25 + 0.0371 * r + 0.01 * std::sin(r * 1.3));
       Y.push_back(3 * std::sin(0.37 * r + 0.2));
       Z.push_back(1.5 + std::cos(0.11 * r));
       W.push_back(0.5 - 0.003 * r);
     }
+  }
+  // The columns x, y, z, w and the parameters bound in parser p.
+  void Bind(TExpressionParser& p) {
+    const char* columns[] = {"x", "y", "z", "w"};
+    const char* names[] = {"a", "b", "c", "b1", "b2", "b3", "b4", "b5", "b6", "b7"};
+    for (int k = 0; k < 4; ++k) p.BindVariable(columns[k], &Vars[k]);
+    for (int k = 0; k < 10; ++k) p.BindVariable(names[k], &Params[k]);
   }
   void TearDown() override {
     SetMachineCodeEnabled(true);
@@ -259,45 +263,68 @@ class ExprMachineCodeTest : public exprtest::WidthFixture {
 // Models of the kinds fitted to small data sets, written with every word
 // the machine code computes, over one, two, three and four bound columns
 // (a column not bound is read from its variable like a parameter).
+struct TSmallModel {
+  const char* Text;
+  int Columns;
+};
+const TSmallModel kSmallModels[] = {
+    {"b1*(1-exp(-b2*x))", 1},
+    {"b1*(1-(1+b2*x/2)^(-2))", 1},
+    {"b1*x^b2", 3},
+    {"(b1+b2*x+b3*x^2+b4*x^3)/(1+b5*x+b6*x^2+b7*x^3)", 1},
+    {"b1*(b2+x)^(-1/b3)", 1},
+    {"b1 / ((1+exp(b2-b3*x))^(1/b4))", 1},
+    {"b1*(x^2+x*b2) / (x^2+x*b3+b4)", 2},
+    {"(b1/b2)*exp(-0.5*((x-b3)/b2)^2)", 1},
+    {"b1*exp(-b2*x) + b3*exp(-(x-b4)^2/b5^2) + b6*exp(-(x-b7)^2/c^2)", 1},
+    {"b1*exp(-b2*x) + b3*exp(-b4*x) + b5*exp(-b6*x)", 1},
+    {"b1 - b2*x - arctan(b3/(x-b4))/pi", 1},
+    {"b1 + b2*cos(2*pi*x/12) + b3*sin(2*pi*x/12) + b5*cos(2*pi*x/b4) + b6*sin(2*pi*x/b4)", 1},
+    {"sin(x)*cos(y) + tan(x/7) - arctan(y*b1)", 2},
+    {"ln(x*b1) + log10(x + b2) - x*ln(x) + exp(y/4)", 2},
+    {"sinh(y/3) + cosh(x/2)*tanh(y) - arccosh(x + 1.5) + arctanh(y/4)", 2},
+    {"x^5 - intpower(y, 7) + x^(5) - y^(4) + z^5.0 - sqr(y) + y^3", 3},
+    {"(x+1)^64*1e-20 - x^17 + intpower(z, 33) - y^(2)", 3},
+    {"x^-1 + (y*y + 1)^-2 - z^(-1) + (x - 5)^(-2)", 3},
+    {"b1*x + b2*y - b3*z + x*y*z - y/z", 3},
+    {"b1*x + b2*y + b3*z + b4*w", 4},
+    {"exp(b1)*x - b2^2", 1},
+    {"x*ln(b3) + sin(b1)*cos(b2)/b4 - b5^-1 + b6^(1.5)*y - b1^b2*z", 3},
+    {"-(y*0) + (y - y)*-1 - -x + +z", 3},
+    {"-(-(-y))*b1 - (-z)^3", 3},
+    {"x*b1 + (y*b2 + (z*b3 + (x*y + (y*z + (z*x + (x*x + y*y))))))", 3},
+    {"exp(-sqr(x - b1)) + exp(-sqr(x - b1))*y - ln(1 + sqr(x - b1))", 2},
+    {"((((x + b1)*y - b2)/(z + b3))*x + b4)^2 - ((x*y - z)^3)/(1 + (y*z)^2)", 3},
+};
+
 TEST_P(ExprMachineCodeTest, SmallDataSetsGiveTheBitsOfTheBlockPathAndOfTheRows) {
-  struct TModel {
-    const char* Text;
-    int Columns;
-  };
-  const TModel models[] = {
-      {"b1*(1-exp(-b2*x))", 1},
-      {"b1*(1-(1+b2*x/2)^(-2))", 1},
-      {"b1*x^b2", 3},
-      {"(b1+b2*x+b3*x^2+b4*x^3)/(1+b5*x+b6*x^2+b7*x^3)", 1},
-      {"b1*(b2+x)^(-1/b3)", 1},
-      {"b1 / ((1+exp(b2-b3*x))^(1/b4))", 1},
-      {"b1*(x^2+x*b2) / (x^2+x*b3+b4)", 2},
-      {"(b1/b2)*exp(-0.5*((x-b3)/b2)^2)", 1},
-      {"b1*exp(-b2*x) + b3*exp(-(x-b4)^2/b5^2) + b6*exp(-(x-b7)^2/c^2)", 1},
-      {"b1*exp(-b2*x) + b3*exp(-b4*x) + b5*exp(-b6*x)", 1},
-      {"b1 - b2*x - arctan(b3/(x-b4))/pi", 1},
-      {"b1 + b2*cos(2*pi*x/12) + b3*sin(2*pi*x/12) + b5*cos(2*pi*x/b4) + b6*sin(2*pi*x/b4)", 1},
-      {"sin(x)*cos(y) + tan(x/7) - arctan(y*b1)", 2},
-      {"ln(x*b1) + log10(x + b2) - x*ln(x) + exp(y/4)", 2},
-      {"sinh(y/3) + cosh(x/2)*tanh(y) - arccosh(x + 1.5) + arctanh(y/4)", 2},
-      {"x^5 - intpower(y, 7) + x^(5) - y^(4) + z^5.0 - sqr(y) + y^3", 3},
-      {"(x+1)^64*1e-20 - x^17 + intpower(z, 33) - y^(2)", 3},
-      {"x^-1 + (y*y + 1)^-2 - z^(-1) + (x - 5)^(-2)", 3},
-      {"b1*x + b2*y - b3*z + x*y*z - y/z", 3},
-      {"b1*x + b2*y + b3*z + b4*w", 4},
-      {"exp(b1)*x - b2^2", 1},
-      {"x*ln(b3) + sin(b1)*cos(b2)/b4 - b5^-1 + b6^(1.5)*y - b1^b2*z", 3},
-      {"-(y*0) + (y - y)*-1 - -x + +z", 3},
-      {"-(-(-y))*b1 - (-z)^3", 3},
-      {"x*b1 + (y*b2 + (z*b3 + (x*y + (y*z + (z*x + (x*x + y*y))))))", 3},
-      {"exp(-sqr(x - b1)) + exp(-sqr(x - b1))*y - ln(1 + sqr(x - b1))", 2},
-      {"((((x + b1)*y - b2)/(z + b3))*x + b4)^2 - ((x*y - z)^3)/(1 + (y*z)^2)", 3},
-  };
-  for (const TModel& m : models) {
+  for (const TSmallModel& m : kSmallModels) {
     const int i = P.CompileText(m.Text);
     for (int rows : kRowCounts) {
       SCOPED_TRACE(std::string(m.Text) + ", " + std::to_string(rows) + " rows");
       Check(i, rows, Bound(m.Columns));
+    }
+  }
+}
+
+// Every width gives the bits of a processor without AVX2 and FMA, so that
+// a model gives the same results on every processor: the models above
+// through the machine code at this width against the same text evaluated
+// with the scalar routines alone.
+TEST_P(ExprMachineCodeTest, SmallDataSetsGiveTheBitsOfAProcessorWithoutAvx2) {
+  for (const TSmallModel& m : kSmallModels) {
+    ASSERT_EQ(expr::LimitElementaryWidth(1), 1);
+    TExpressionParser narrow;
+    Bind(narrow);
+    const int n = narrow.CompileText(m.Text);
+    std::vector<TOutcome> want;
+    for (int rows : kRowCounts) want.push_back(Column(narrow, n, rows, Bound(m.Columns), false));
+    ASSERT_EQ(expr::LimitElementaryWidth(GetParam()), GetParam());
+    const int i = P.CompileText(m.Text);
+    for (size_t k = 0; k < std::size(kRowCounts); ++k) {
+      SCOPED_TRACE(std::string(m.Text) + ", " + std::to_string(kRowCounts[k]) + " rows");
+      EXPECT_TRUE(Agree("at this width", Column(P, i, kRowCounts[k], Bound(m.Columns), true),
+                        want[k], Bound(m.Columns)));
     }
   }
 }
