@@ -7,12 +7,13 @@
 #include <filesystem>
 
 #include "DesktopSession.h"
+#include "tests/main/PeerTools.h"
 
 namespace qv::desktop {
 namespace {
 
 TEST(InputForm, ProgramRunAsksTheTestValueAndRefusesAWord) {
-  if (!std::filesystem::exists("/usr/bin/fpc")) GTEST_SKIP() << "no Pascal compiler";
+  QV_REQUIRE_PEER(std::filesystem::exists("/usr/bin/fpc"), "The Pascal compiler fpc");
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-input-form");
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string model = ExamplesFolder() + "Auto-calibration/Sensor Drift Program.mff";

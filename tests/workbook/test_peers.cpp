@@ -264,10 +264,9 @@ TEST(Peers, LongExcel97TextsReachThePeers) {
 // Excel 5 and 4.0 files of texts outside Windows-1252 name the code page
 // that holds them; every peer reads the texts back unchanged.
 TEST(Peers, EightBitCodePagesReachThePeers) {
-  const bool xlrd = have("/usr/bin/python3") &&
-                    RunProcess("/usr/bin/python3", {"-c", "import xlrd"}, 20000).Succeeded();
-  const bool gnumeric = have("ssconvert");
-  const bool libreoffice = have("soffice");
+  const bool xlrd = test::UsePeer(test::HavePythonModule("xlrd"), "python3-xlrd");
+  const bool gnumeric = test::UsePeer(have("ssconvert"), "gnumeric (ssconvert)");
+  const bool libreoffice = test::UsePeer(have("soffice"), "LibreOffice (soffice)");
   if (!xlrd && !gnumeric && !libreoffice) GTEST_SKIP() << "no peer is installed";
   struct TCase {
     const char* name;

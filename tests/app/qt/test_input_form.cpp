@@ -18,6 +18,7 @@
 #include "grid/qt/QtXLGrid.h"
 #include "platform/gui/QtCanvas.h"
 #include "tests/app/qt/MainWindowFixture.h"
+#include "tests/main/PeerTools.h"
 
 namespace qv {
 namespace {
@@ -130,7 +131,7 @@ TEST_F(InputFormTest, TestValuesAreAskedInOneTitledColumn) {
 }
 
 TEST_F(InputFormTest, ProgramRunAsksTheTestValuesInTheForm) {
-  if (!FileExists("/usr/bin/fpc")) GTEST_SKIP() << "no Pascal compiler";
+  QV_REQUIRE_PEER(FileExists("/usr/bin/fpc"), "The Pascal compiler fpc");
   TFitFormHooks hooks;
   ConnectInputForm(hooks);
   Start({std::string(QV_SOURCE_DIR) + "/examples/Auto-calibration/Sensor Drift Program.mff"},
