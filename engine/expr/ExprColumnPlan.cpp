@@ -9,10 +9,13 @@
 //   OrderUnits        the units of the varying steps in chain order: fused
 //                     programs and single block procedures, with the
 //                     operands each reads;
-//   LayOutBuffers     one buffer for the step results, the spread values and
-//                     the accumulators, and where each operand starts.
+//   LayOutBuffers     the columns of one buffer for the step results, the
+//                     spread values and the accumulators, and where each
+//                     operand starts (PlaceColumnBuffer sizes the buffer for
+//                     the rows of a call).
 // Every operand is made once (Operand); what an argument of a step reads
 // decides its operand kind (Source).
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -499,17 +502,17 @@ class TColumnPlanner {
     }
   }
 
-  // Step results, spread values and the accumulators of fused programs in
-  // one buffer of kBlockRows rows each, and where each operand starts (or,
-  // for bound and kept columns and spread values, how it is found per call).
+  // Step results, spread values and the accumulators of fused programs as
+  // the columns of one buffer (step k's result in column k, the spread
+  // values after them, then the accumulators), and where each operand
+  // starts (or, for the buffer's columns, bound and kept columns and spread
+  // values, how it is found per call). The buffer itself is placed by the
+  // first call.
   void LayOutBuffers() {
-    const size_t need =
-        (static_cast<size_t>(c_.Count) + static_cast<size_t>(c_.BroadcastCount) + kFusedDepth + 1) *
-        kBlockRows;
-    c_.Buffer.assign(need, 0.0);
-    double* stepBuf = c_.Buffer.data();
-    double* castBuf = stepBuf + static_cast<size_t>(c_.Count) * kBlockRows;
-    double* depthBuf = castBuf + static_cast<size_t>(c_.BroadcastCount) * kBlockRows;
+    const int castColumn = c_.Count;
+    const int depthColumn = castColumn + c_.BroadcastCount;
+    c_.BufferColumns = depthColumn + kFusedDepth + 1;
+    c_.BufferRows = 0;
     const size_t operands = c_.Operands.size();
     c_.OperandBase.assign(operands, nullptr);
     c_.OperandPtr.assign(operands, nullptr);
@@ -517,18 +520,19 @@ class TColumnPlanner {
     c_.ColumnOperands.clear();
     c_.InvariantOperands.clear();
     c_.BroadcastOperands.clear();
+    c_.BufferOperands.clear();
     for (size_t o = 0; o < operands; ++o) {
       const TChain::TOperand& op = c_.Operands[o];
       const int at = static_cast<int>(o);
       switch (op.Kind) {
         case kArgStep:
-          c_.OperandBase[o] = stepBuf + static_cast<size_t>(op.Index) * kBlockRows;
+          c_.BufferOperands.push_back({at, op.Index});
           break;
         case kArgDepth:
-          c_.OperandBase[o] = depthBuf + static_cast<size_t>(op.Index) * kBlockRows;
+          c_.BufferOperands.push_back({at, depthColumn + op.Index});
           break;
         case kArgBroadcast:
-          c_.OperandBase[o] = castBuf + static_cast<size_t>(op.Index) * kBlockRows;
+          c_.BufferOperands.push_back({at, castColumn + op.Index});
           c_.BroadcastOperands.push_back(at);
           break;
         case kArgScalar:
@@ -586,5 +590,21 @@ class TColumnPlanner {
 }  // namespace
 
 void MakeColumnPlan(TChain& chain) { TColumnPlanner(chain).Make(); }
+
+void PlaceColumnBuffer(TChain& chain, int rowCount) {
+  const int groups = (std::max(rowCount, 1) + kRowGroup - 1) / kRowGroup;
+  const int rows = std::min(kBlockRows, groups * kRowGroup);
+  if (rows <= chain.BufferRows) return;
+  chain.BufferRows = rows;
+  // Nothing in it is kept from one call to the next: every column is
+  // written before it is read (the spread values per call, the step results
+  // and accumulators per block), so it is neither copied nor filled.
+  chain.Buffer.clear();
+  chain.Buffer.resize(static_cast<size_t>(chain.BufferColumns) * static_cast<size_t>(rows));
+  double* const base = chain.Buffer.data();
+  for (const auto& [o, column] : chain.BufferOperands)
+    chain.OperandBase[static_cast<size_t>(o)] =
+        base + static_cast<size_t>(column) * static_cast<size_t>(rows);
+}
 
 }  // namespace qv::expr
