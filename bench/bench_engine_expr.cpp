@@ -20,7 +20,8 @@
 // larger data set:
 //   ColumnSetUp/huge/<rows>   the first column call of a freshly compiled
 //                   chain (its plan, kept values and buffers, then the
-//                   rows), the compilation not timed
+//                   rows), the compilation not timed; counters: the steps
+//                   of the chain and the bytes of its buffer
 //   ColumnRun/huge/<rows>     a later call with the same data
 // (/usr/bin/time -v on --benchmark_filter=ColumnSetUp/huge/6 gives the peak
 // memory of the set-up.)
@@ -290,6 +291,8 @@ void BM_ColumnSetUp(benchmark::State& state, int rows) {
         state.SkipWithError("fault");
       benchmark::DoNotOptimize(out.data());
       state.PauseTiming();
+      state.counters["steps"] = p->StepCount(index);
+      state.counters["buffer_bytes"] = static_cast<double>(p->ColumnBufferBytes(index));
     }
     state.ResumeTiming();
   }

@@ -119,6 +119,7 @@ struct TChain {
     TBlockProc Proc;   // null: fused program
     int Step;          // the step whose result the unit writes
     int First, Count;  // arguments in UnitArgs, or instructions in Code
+    int Column = -1;   // where in the buffer it writes that result
   };
   std::vector<TOperand> Operands;
   std::vector<TUnit> Units;
@@ -140,12 +141,17 @@ struct TChain {
   std::vector<int> BroadcastOperands;
   // The step results, spread values and accumulators: BufferColumns columns
   // of BufferRows rows each (Buffer; column c starts at row c * BufferRows).
-  // The rows are those of the largest call since the plan was made, in
-  // whole groups of kRowGroup, at most kBlockRows: a call of a few rows
-  // takes a few rows per column, and a call of more rows makes them grow.
-  // Operands in the buffer (operand, column; pointed into it whenever it
-  // is placed again).
+  // First StepColumns columns of results, each holding the result of one
+  // unit from the unit that writes it to the last that reads it, then
+  // taken by the next unit to write one: a column per result that is
+  // wanted at once, not per step. Then the spread values, then the
+  // accumulators. The rows are those of the largest call since the plan
+  // was made, in whole groups of kRowGroup, at most kBlockRows: a call of a
+  // few rows takes a few rows per column, and a call of more rows makes
+  // them grow. Operands in the buffer (operand, column; pointed into it
+  // whenever it is placed again).
   TColumnStore Buffer;
+  int StepColumns = 0;
   int BufferColumns = 0;
   int BufferRows = 0;  // 0: not placed for the plan yet
   std::vector<std::pair<int, int>> BufferOperands;

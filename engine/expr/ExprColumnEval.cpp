@@ -385,7 +385,7 @@ class TColumnEvaluation {
   // spread over their columns of a buffer laid out as Buffer.
   void FillSpread(double* buffer) const {
     const size_t stride = static_cast<size_t>(c_.BufferRows);
-    double* castBuf = buffer + static_cast<size_t>(c_.Count) * stride;
+    double* castBuf = buffer + static_cast<size_t>(c_.StepColumns) * stride;
     const int fill = rowCount_ < kBlockRows ? rowCount_ : kBlockRows;
     for (const int o : c_.BroadcastOperands) {
       const TChain::TOperand& op = c_.Operands[static_cast<size_t>(o)];
@@ -434,12 +434,13 @@ class TColumnEvaluation {
     const TChain& c = c_;
     const size_t stride = static_cast<size_t>(c.BufferRows);
     double* stepBuf = buffer;
-    double* depthBuf = stepBuf + static_cast<size_t>(c.Count + c.BroadcastCount) * stride;
+    double* depthBuf = stepBuf + static_cast<size_t>(c.StepColumns + c.BroadcastCount) * stride;
     const size_t operands = c.Operands.size();
     const int last = c.Count - 1;
     const TFusedInstr* code = c.Code.data();
     double* const results = results_;
-    double* const lastBuf = stepBuf + static_cast<size_t>(last) * stride;
+    // The last step is the last unit's.
+    double* const lastBuf = stepBuf + static_cast<size_t>(c.Units.back().Column) * stride;
     for (int row0 = from; row0 < to; row0 += kBlockRows) {
       const int n = to - row0 < kBlockRows ? to - row0 : kBlockRows;
       double* const lastOut = Written ? results + row0 : lastBuf;
@@ -450,7 +451,7 @@ class TColumnEvaluation {
         ptr = moved;
       }
       for (const TChain::TUnit& u : c.Units) {
-        double* out = u.Step == last ? lastOut : stepBuf + static_cast<size_t>(u.Step) * stride;
+        double* out = u.Step == last ? lastOut : stepBuf + static_cast<size_t>(u.Column) * stride;
         if (u.Proc) {
           const double* args[4] = {nullptr, nullptr, nullptr, nullptr};
           const TOperandId* ids = c.UnitArgs.data() + u.First;

@@ -9,10 +9,11 @@
 //   OrderUnits        the units of the varying steps in chain order: fused
 //                     programs and single block procedures, with the
 //                     operands each reads;
-//   LayOutBuffers     the columns of one buffer for the step results, the
-//                     spread values and the accumulators, and where each
-//                     operand starts (PlaceColumnBuffer sizes the buffer for
-//                     the rows of a call).
+//   LayOutBuffers     the columns of one buffer for the step results (a
+//                     column serves one result after another), the spread
+//                     values and the accumulators, and where each operand
+//                     starts (PlaceColumnBuffer sizes the buffer for the
+//                     rows of a call).
 // Every operand is made once (Operand); what an argument of a step reads
 // decides its operand kind (Source).
 #include <algorithm>
@@ -503,13 +504,13 @@ class TColumnPlanner {
   }
 
   // Step results, spread values and the accumulators of fused programs as
-  // the columns of one buffer (step k's result in column k, the spread
-  // values after them, then the accumulators), and where each operand
-  // starts (or, for the buffer's columns, bound and kept columns and spread
-  // values, how it is found per call). The buffer itself is placed by the
-  // first call.
+  // the columns of one buffer (the results' columns, the spread values
+  // after them, then the accumulators), and where each operand starts (or,
+  // for the buffer's columns, bound and kept columns and spread values, how
+  // it is found per call). The buffer itself is placed by the first call.
   void LayOutBuffers() {
-    const int castColumn = c_.Count;
+    const std::vector<int> stepColumn = AssignStepColumns();
+    const int castColumn = c_.StepColumns;
     const int depthColumn = castColumn + c_.BroadcastCount;
     c_.BufferColumns = depthColumn + kFusedDepth + 1;
     c_.BufferRows = 0;
@@ -526,7 +527,7 @@ class TColumnPlanner {
       const int at = static_cast<int>(o);
       switch (op.Kind) {
         case kArgStep:
-          c_.BufferOperands.push_back({at, op.Index});
+          c_.BufferOperands.push_back({at, stepColumn[static_cast<size_t>(op.Index)]});
           break;
         case kArgDepth:
           c_.BufferOperands.push_back({at, depthColumn + op.Index});
@@ -548,6 +549,59 @@ class TColumnPlanner {
           break;
       }
     }
+  }
+
+  // Calls read(step) for every step result that unit u reads.
+  template <class TRead>
+  void EachStepRead(const TChain::TUnit& u, TRead read) const {
+    auto operand = [&](TOperandId id) {
+      const TChain::TOperand& op = c_.Operands[id];
+      if (op.Kind == kArgStep) read(op.Index);
+    };
+    if (u.Proc) {
+      for (int i = 0; i < u.Count; ++i) operand(c_.UnitArgs[static_cast<size_t>(u.First + i)]);
+      return;
+    }
+    for (int i = 0; i < u.Count; ++i) {
+      const TFusedInstr& in = c_.Code[static_cast<size_t>(u.First + i)];
+      for (int a = 0; a < in.ArgCount; ++a) operand(in.Args[a]);
+    }
+  }
+
+  // The column of each unit's result (TUnit::Column; per step, for the
+  // operands that read it): in chain order a unit takes a column that no
+  // result still to be read holds, then the results it was the last to
+  // read give theirs back. So a unit never writes over what it reads, and
+  // a long chain of terms, whose results are read soon after they are
+  // written, takes a few columns whatever its length.
+  std::vector<int> AssignStepColumns() {
+    std::vector<int> lastReader(count_, -1), column(count_, -1), free;
+    const int units = static_cast<int>(c_.Units.size());
+    for (int u = 0; u < units; ++u)
+      EachStepRead(c_.Units[static_cast<size_t>(u)],
+                   [&](int step) { lastReader[static_cast<size_t>(step)] = u; });
+    int columns = 0;
+    for (int u = 0; u < units; ++u) {
+      TChain::TUnit& unit = c_.Units[static_cast<size_t>(u)];
+      if (free.empty()) {
+        unit.Column = columns++;
+      } else {
+        unit.Column = free.back();
+        free.pop_back();
+      }
+      const size_t written = static_cast<size_t>(unit.Step);
+      column[written] = unit.Column;
+      EachStepRead(unit, [&](int step) {
+        const size_t s = static_cast<size_t>(step);
+        if (lastReader[s] == u) {
+          free.push_back(column[s]);
+          lastReader[s] = -1;  // given back once, however often it is read
+        }
+      });
+      if (lastReader[written] < 0 && u + 1 < units) free.push_back(unit.Column);  // never read
+    }
+    c_.StepColumns = columns;
+    return column;
   }
 
   TChain& c_;
