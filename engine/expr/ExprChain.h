@@ -146,9 +146,9 @@ struct TChain {
   // taken by the next unit to write one: a column per result that is
   // wanted at once, not per step. Then the spread values, then the
   // accumulators. The rows are those of the largest call since the plan
-  // was made, in whole groups of kRowGroup, at most kBlockRows: a call of a
-  // few rows takes a few rows per column, and a call of more rows makes
-  // them grow. Operands in the buffer (operand, column; pointed into it
+  // was made, in whole groups of kRowGroup and one group more, at most
+  // kBlockRows: a call of a few rows takes a few rows per column, and a
+  // call of more rows makes them grow. Operands in the buffer (operand, column; pointed into it
   // whenever it is placed again).
   TColumnStore Buffer;
   int StepColumns = 0;

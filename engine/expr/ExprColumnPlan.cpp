@@ -646,7 +646,10 @@ class TColumnPlanner {
 void MakeColumnPlan(TChain& chain) { TColumnPlanner(chain).Make(); }
 
 void PlaceColumnBuffer(TChain& chain, int rowCount) {
-  const int groups = (std::max(rowCount, 1) + kRowGroup - 1) / kRowGroup;
+  // The groups the rows take, and one more: short columns that follow
+  // each other line by line ran a fitness of a few rows about 1% slower
+  // than columns with a line between them (as 256-row columns have).
+  const int groups = (std::max(rowCount, 1) + kRowGroup - 1) / kRowGroup + 1;
   const int rows = std::min(kBlockRows, groups * kRowGroup);
   if (rows <= chain.BufferRows) return;
   chain.BufferRows = rows;
