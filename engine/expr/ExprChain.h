@@ -120,6 +120,7 @@ struct TChain {
     int Step;          // the step whose result the unit writes
     int First, Count;  // arguments in UnitArgs, or instructions in Code
     int Column = -1;   // where in the buffer it writes that result
+    size_t Out = 0;    // where that column starts in the placed buffer
   };
   std::vector<TOperand> Operands;
   std::vector<TUnit> Units;
@@ -155,6 +156,8 @@ struct TChain {
   int BufferColumns = 0;
   int BufferRows = 0;  // 0: not placed for the plan yet
   std::vector<std::pair<int, int>> BufferOperands;
+  // Where the accumulator of each depth (1 on) starts in the placed buffer.
+  size_t AccumulatorAt[kFusedDepth + 1] = {};
   // Addresses of the bindings of the last call: when the next call binds
   // the same ones, ExternalBinding and the plan still hold.
   std::vector<double*> LastAddresses;

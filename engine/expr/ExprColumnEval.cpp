@@ -432,15 +432,12 @@ class TColumnEvaluation {
   int RunRange(int from, int to, double* buffer, const double* const* base, const double** moved,
                const double* target = nullptr, double* lanes = nullptr) const {
     const TChain& c = c_;
-    const size_t stride = static_cast<size_t>(c.BufferRows);
-    double* stepBuf = buffer;
-    double* depthBuf = stepBuf + static_cast<size_t>(c.StepColumns + c.BroadcastCount) * stride;
     const size_t operands = c.Operands.size();
     const int last = c.Count - 1;
     const TFusedInstr* code = c.Code.data();
     double* const results = results_;
     // The last step is the last unit's.
-    double* const lastBuf = stepBuf + static_cast<size_t>(c.Units.back().Column) * stride;
+    double* const lastBuf = buffer + c.Units.back().Out;
     for (int row0 = from; row0 < to; row0 += kBlockRows) {
       const int n = to - row0 < kBlockRows ? to - row0 : kBlockRows;
       double* const lastOut = Written ? results + row0 : lastBuf;
@@ -451,7 +448,7 @@ class TColumnEvaluation {
         ptr = moved;
       }
       for (const TChain::TUnit& u : c.Units) {
-        double* out = u.Step == last ? lastOut : stepBuf + static_cast<size_t>(u.Column) * stride;
+        double* out = u.Step == last ? lastOut : buffer + u.Out;
         if (u.Proc) {
           const double* args[4] = {nullptr, nullptr, nullptr, nullptr};
           const TOperandId* ids = c.UnitArgs.data() + u.First;
@@ -459,7 +456,7 @@ class TColumnEvaluation {
           u.Proc(out, args, n);
         } else {
           for (const TFusedInstr* in = code + u.First, *end = in + u.Count; in != end; ++in) {
-            double* acc = in->Depth == 0 ? out : depthBuf + static_cast<size_t>(in->Depth) * stride;
+            double* acc = in->Depth == 0 ? out : buffer + c.AccumulatorAt[in->Depth];
             in->Loop(acc, ptr, in->Args, n);
           }
         }

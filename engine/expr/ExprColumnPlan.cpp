@@ -658,10 +658,14 @@ void PlaceColumnBuffer(TChain& chain, int rowCount) {
   // and accumulators per block), so it is neither copied nor filled.
   chain.Buffer.clear();
   chain.Buffer.resize(static_cast<size_t>(chain.BufferColumns) * static_cast<size_t>(rows));
+  const size_t stride = static_cast<size_t>(rows);
   double* const base = chain.Buffer.data();
   for (const auto& [o, column] : chain.BufferOperands)
-    chain.OperandBase[static_cast<size_t>(o)] =
-        base + static_cast<size_t>(column) * static_cast<size_t>(rows);
+    chain.OperandBase[static_cast<size_t>(o)] = base + static_cast<size_t>(column) * stride;
+  for (TChain::TUnit& u : chain.Units) u.Out = static_cast<size_t>(u.Column) * stride;
+  const size_t depthColumn = static_cast<size_t>(chain.StepColumns + chain.BroadcastCount);
+  for (int d = 0; d <= kFusedDepth; ++d)
+    chain.AccumulatorAt[d] = (depthColumn + static_cast<size_t>(d)) * stride;
 }
 
 }  // namespace qv::expr
