@@ -15,10 +15,21 @@
 //                   are functions written per second
 //   MachineCodeRun/<model>    the quick call that runs the function written
 //                   for 16 rows; items per second are rows per second
+//
+// The set-up of a huge model (100,000 terms, generated) on a small and a
+// larger data set:
+//   ColumnSetUp/huge/<rows>   the first column call of a freshly compiled
+//                   chain (its plan, kept values and buffers, then the
+//                   rows), the compilation not timed; counters: the steps
+//                   of the chain and the bytes of its buffer
+//   ColumnRun/huge/<rows>     a later call with the same data
+// (/usr/bin/time -v on --benchmark_filter=ColumnSetUp/huge/6 gives the peak
+// memory of the set-up.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -235,6 +246,76 @@ void BM_MachineCodeRun(benchmark::State& state, const TSmallModel* m) {
   state.SetItemsProcessed(state.iterations() * kSmallRows);
 }
 
+// A model of Terms terms in x, y and the parameters: mostly parameter (or
+// number) times column, with an exponential, a power and a ratio now and
+// then, as a generated model file would have.
+std::string HugeModelText(int Terms) {
+  std::string text = "a*x";
+  for (int k = 1; k < Terms; ++k) {
+    const std::string n = std::to_string(k % 97 + 1);
+    switch (k % 10) {
+      case 3:
+        text += " + b1*exp(-x/" + n + ")";
+        break;
+      case 6:
+        text += " - (y - " + n + ")^2*b2";
+        break;
+      case 9:
+        text += " + b3*x/(y*y + " + n + ")";
+        break;
+      default:
+        text += (k % 2 ? " + b" : " - b") + std::to_string(k % 7 + 1) + "*" + (k % 3 ? "x" : "y");
+    }
+  }
+  return text;
+}
+constexpr int kHugeTerms = 100000;
+const std::string& HugeModel() {
+  static const std::string text = HugeModelText(kHugeTerms);
+  return text;
+}
+
+void BM_ColumnSetUp(benchmark::State& state, int rows) {
+  std::vector<double> out(static_cast<size_t>(rows));
+  uint64_t generation = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      double x = 0, y = 0;
+      auto p = std::make_unique<qv::TExpressionParser>();
+      BindAll(*p, &x, &y);
+      const int index = p->CompileText(HugeModel());
+      const qv::TColumnBinding b[] = {{&x, Data().X.data()}, {&y, Data().Y.data()}};
+      state.ResumeTiming();
+      if (p->EvaluateCompiledColumn(index, rows, b, 2, out.data(), ++generation) != rows)
+        state.SkipWithError("fault");
+      benchmark::DoNotOptimize(out.data());
+      state.PauseTiming();
+      state.counters["steps"] = p->StepCount(index);
+      state.counters["buffer_bytes"] = static_cast<double>(p->ColumnBufferBytes(index));
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ColumnRun(benchmark::State& state, int rows) {
+  std::vector<double> out(static_cast<size_t>(rows));
+  double x = 0, y = 0;
+  qv::TExpressionParser p;
+  BindAll(p, &x, &y);
+  const int index = p.CompileText(HugeModel());
+  const qv::TColumnBinding b[] = {{&x, Data().X.data()}, {&y, Data().Y.data()}};
+  if (p.EvaluateCompiledColumn(index, rows, b, 2, out.data(), 1) != rows)
+    return state.SkipWithError("fault");
+  for (auto _ : state) {
+    if (p.EvaluateCompiledColumn(index, rows, b, 2, out.data(), 1) != rows)
+      state.SkipWithError("fault");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
 int RegisterAll() {
   for (const TCase& c : kCases) {
     const std::string n = c.Name;
@@ -249,6 +330,13 @@ int RegisterAll() {
     const std::string n = m.Name;
     benchmark::RegisterBenchmark(("MachineCodeWrite/" + n).c_str(), BM_MachineCodeWrite, &m);
     benchmark::RegisterBenchmark(("MachineCodeRun/" + n).c_str(), BM_MachineCodeRun, &m);
+  }
+  for (const int rows : {6, 300}) {
+    const std::string n = "/huge/" + std::to_string(rows);
+    benchmark::RegisterBenchmark(("ColumnSetUp" + n).c_str(), BM_ColumnSetUp, rows)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ColumnRun" + n).c_str(), BM_ColumnRun, rows)
+        ->Unit(benchmark::kMillisecond);
   }
   return 0;
 }

@@ -157,6 +157,10 @@ const std::string& TExpressionParser::CompiledText(int index) const { return Cha
 
 int TExpressionParser::StepCount(int index) const { return ChainAt(index)->Count; }
 
+size_t TExpressionParser::ColumnBufferBytes(int index) const {
+  return ChainAt(index)->Buffer.capacity() * sizeof(double);
+}
+
 TExprWord* TExpressionParser::FindWord(const std::string& name) const {
   return words_.Find(LowerCase(name));
 }

@@ -28,6 +28,7 @@
 // stage is where).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -142,6 +143,10 @@ class TExpressionParser {
   int CompiledCount() const { return static_cast<int>(compiled_.size()); }
   const std::string& CompiledText(int index) const;  // as the caller gave it
   int StepCount(int index) const;                    // steps of that chain
+  // Bytes the chain at index holds for the step results, spread values and
+  // accumulators of its column evaluation, which grow with the rows of its
+  // calls (up to one block of rows); 0 before the first.
+  size_t ColumnBufferBytes(int index) const;
   int CurrentIndex() const { return currentIndex_; }
   // The word of that name (any letter case), or null.
   TExprWord* FindWord(const std::string& name) const;

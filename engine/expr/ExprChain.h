@@ -16,8 +16,10 @@
 // (engine/expr/ExprColumnEval.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,38 @@ namespace qv::expr {
 
 constexpr int kBlockRows = 256;        // rows per pass of a column evaluation
 constexpr int kMaxBracketDepth = 256;  // deeper nesting is refused
+// The columns of a chain's buffer hold a whole number of groups of this
+// many rows (eight doubles: the widest vector, one cache line).
+constexpr int kRowGroup = 8;
+static_assert(kBlockRows % kRowGroup == 0, "a block is whole groups of rows");
+
+// Storage of columns of values: aligned to a cache line, and its elements
+// left as they are when it grows (resize does not fill them), for columns
+// whose every value is written before it is read.
+template <class T>
+struct TColumnAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  TColumnAllocator() = default;
+  template <class U>
+  TColumnAllocator(const TColumnAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, size_t) noexcept { ::operator delete(p, kAlignment); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <class U>
+  bool operator==(const TColumnAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+using TColumnStore = std::vector<double, TColumnAllocator<double>>;
+
 // Step classes and argument sources of a column plan.
 enum : uint8_t { kStepVarying, kStepUniform, kStepConstant, kStepInvariant };
 enum : uint8_t { kArgStep, kArgColumn, kArgInvariant, kArgScalar, kArgBroadcast, kArgDepth };
@@ -51,7 +85,6 @@ struct TChain {
   std::vector<int> ArgSources;            // Count * 4
   std::vector<double*> Externals;         // distinct storage read by the chain
   std::vector<uint8_t> ExternalConstant;  // 1: storage of a constant word
-  std::vector<double> Buffer;             // step results, spread values, accumulators
   std::vector<int> ExternalBinding;       // binding number, -1 for a scalar
 
   // Plan of the column form for one pattern of bound externals
@@ -86,6 +119,8 @@ struct TChain {
     TBlockProc Proc;   // null: fused program
     int Step;          // the step whose result the unit writes
     int First, Count;  // arguments in UnitArgs, or instructions in Code
+    int Column = -1;   // where in the buffer it writes that result
+    size_t Out = 0;    // where that column starts in the placed buffer
   };
   std::vector<TOperand> Operands;
   std::vector<TUnit> Units;
@@ -105,6 +140,24 @@ struct TChain {
   // values (operand; filled per call).
   std::vector<std::pair<int, int>> ColumnOperands, InvariantOperands;
   std::vector<int> BroadcastOperands;
+  // The step results, spread values and accumulators: BufferColumns columns
+  // of BufferRows rows each (Buffer; column c starts at row c * BufferRows).
+  // First StepColumns columns of results, each holding the result of one
+  // unit from the unit that writes it to the last that reads it, then
+  // taken by the next unit to write one: a column per result that is
+  // wanted at once, not per step. Then the spread values, then the
+  // accumulators. The rows are those of the largest call since the plan
+  // was made, in whole groups of kRowGroup and one group more, at most
+  // kBlockRows: a call of a few rows takes a few rows per column, and a
+  // call of more rows makes them grow. Operands in the buffer (operand, column; pointed into it
+  // whenever it is placed again).
+  TColumnStore Buffer;
+  int StepColumns = 0;
+  int BufferColumns = 0;
+  int BufferRows = 0;  // 0: not placed for the plan yet
+  std::vector<std::pair<int, int>> BufferOperands;
+  // Where the accumulator of each depth (1 on) starts in the placed buffer.
+  size_t AccumulatorAt[kFusedDepth + 1] = {};
   // Addresses of the bindings of the last call: when the next call binds
   // the same ones, ExternalBinding and the plan still hold.
   std::vector<double*> LastAddresses;
@@ -117,11 +170,11 @@ struct TChain {
   uint64_t ReadyGeneration = 0;
   std::vector<TColumnBinding> ReadyBindings;
   int ReadyRows = -1;
-  int InvariantColumns = 0;       // invariant steps
-  std::vector<double> Invariant;  // InvariantRows values per column
-  std::vector<double> Snapshot;   // InvariantRows values per column
-  int InvariantRows = -1;         // -1: Invariant not computed
-  int InvariantFault = 0;         // first row whose invariants raised
+  int InvariantColumns = 0;  // invariant steps
+  TColumnStore Invariant;    // InvariantRows values per column
+  TColumnStore Snapshot;     // InvariantRows values per column
+  int InvariantRows = -1;    // -1: Invariant not computed
+  int InvariantFault = 0;    // first row whose invariants raised
 
   // Machine code of the chain for a small data set (engine/expr/ExprMachineCode.h),
   // or null; made for the bindings MachineBinding (as ExternalBinding) and
@@ -149,6 +202,11 @@ inline void RunSteps(const TChain& chain) {
 // bindings (ExternalBinding) into classes, writes the fused programs and the
 // units of the varying steps, and lays out the buffers.
 void MakeColumnPlan(TChain& chain);
+
+// The chain's buffer (TChain::Buffer) ready for a call of rowCount rows,
+// and the operands in it pointed there: grown when the rows need more room
+// than it has, unchanged otherwise.
+void PlaceColumnBuffer(TChain& chain, int rowCount);
 
 // The column evaluation of TExpressionParser::EvaluateCompiledColumn on one
 // chain (same contract).

@@ -168,6 +168,7 @@ class TColumnEvaluation {
   void Prepare() {
     if (Ready(c_, rowCount_, bindings_, bindingCount_, generation_)) return;
     UpdatePlan();
+    PlaceColumnBuffer(c_, rowCount_);
     UpdateInvariants();
     BindOperands();
     UpdateMachineCode();
@@ -231,7 +232,11 @@ class TColumnEvaluation {
       same = std::memcmp(c_.Snapshot.data() + j * rows, ExternalColumn(c_.InvariantExternals[j]),
                          rows * sizeof(double)) == 0;
     if (same) return;
-    c_.Invariant.assign(static_cast<size_t>(c_.InvariantColumns) * rows, 0.0);
+    // Every value of both is written below (each kept step in every row,
+    // each column copied whole): they are not filled first.
+    c_.Invariant.clear();
+    c_.Invariant.resize(static_cast<size_t>(c_.InvariantColumns) * rows);
+    c_.Snapshot.clear();
     c_.Snapshot.resize(c_.InvariantExternals.size() * rows);
     for (size_t j = 0; j < c_.InvariantExternals.size(); ++j)
       std::memcpy(c_.Snapshot.data() + j * rows, ExternalColumn(c_.InvariantExternals[j]),
@@ -309,8 +314,9 @@ class TColumnEvaluation {
     ParallelTasks(chunks, [&](int k) {
       // This thread's own buffer, and the operands that read the buffer
       // (step results, spread values) pointed into it.
-      thread_local std::vector<double> buffer;
+      thread_local TColumnStore buffer;
       thread_local std::vector<const double*> base, moved;
+      buffer.clear();  // as Buffer: written before it is read
       buffer.resize(c_.Buffer.size());
       base.assign(c_.OperandBase.begin(), c_.OperandBase.end());
       moved.resize(c_.Operands.size());
@@ -378,11 +384,12 @@ class TColumnEvaluation {
   // Values read once per call that a block procedure needs as a column,
   // spread over their columns of a buffer laid out as Buffer.
   void FillSpread(double* buffer) const {
-    double* castBuf = buffer + static_cast<size_t>(c_.Count) * kBlockRows;
+    const size_t stride = static_cast<size_t>(c_.BufferRows);
+    double* castBuf = buffer + static_cast<size_t>(c_.StepColumns) * stride;
     const int fill = rowCount_ < kBlockRows ? rowCount_ : kBlockRows;
     for (const int o : c_.BroadcastOperands) {
       const TChain::TOperand& op = c_.Operands[static_cast<size_t>(o)];
-      double* buf = castBuf + static_cast<size_t>(op.Index) * kBlockRows;
+      double* buf = castBuf + static_cast<size_t>(op.Index) * stride;
       const double v = *op.Value;
       for (int i = 0; i < fill; ++i) buf[i] = v;
     }
@@ -425,13 +432,12 @@ class TColumnEvaluation {
   int RunRange(int from, int to, double* buffer, const double* const* base, const double** moved,
                const double* target = nullptr, double* lanes = nullptr) const {
     const TChain& c = c_;
-    double* stepBuf = buffer;
-    double* depthBuf = stepBuf + static_cast<size_t>(c.Count + c.BroadcastCount) * kBlockRows;
     const size_t operands = c.Operands.size();
     const int last = c.Count - 1;
     const TFusedInstr* code = c.Code.data();
     double* const results = results_;
-    double* const lastBuf = stepBuf + static_cast<size_t>(last) * kBlockRows;
+    // The last step is the last unit's.
+    double* const lastBuf = buffer + c.Units.back().Out;
     for (int row0 = from; row0 < to; row0 += kBlockRows) {
       const int n = to - row0 < kBlockRows ? to - row0 : kBlockRows;
       double* const lastOut = Written ? results + row0 : lastBuf;
@@ -442,7 +448,7 @@ class TColumnEvaluation {
         ptr = moved;
       }
       for (const TChain::TUnit& u : c.Units) {
-        double* out = u.Step == last ? lastOut : stepBuf + static_cast<size_t>(u.Step) * kBlockRows;
+        double* out = u.Step == last ? lastOut : buffer + u.Out;
         if (u.Proc) {
           const double* args[4] = {nullptr, nullptr, nullptr, nullptr};
           const TOperandId* ids = c.UnitArgs.data() + u.First;
@@ -450,8 +456,7 @@ class TColumnEvaluation {
           u.Proc(out, args, n);
         } else {
           for (const TFusedInstr* in = code + u.First, *end = in + u.Count; in != end; ++in) {
-            double* acc =
-                in->Depth == 0 ? out : depthBuf + static_cast<size_t>(in->Depth) * kBlockRows;
+            double* acc = in->Depth == 0 ? out : buffer + c.AccumulatorAt[in->Depth];
             in->Loop(acc, ptr, in->Args, n);
           }
         }

@@ -9,10 +9,14 @@
 //   OrderUnits        the units of the varying steps in chain order: fused
 //                     programs and single block procedures, with the
 //                     operands each reads;
-//   LayOutBuffers     one buffer for the step results, the spread values and
-//                     the accumulators, and where each operand starts.
+//   LayOutBuffers     the columns of one buffer for the step results (a
+//                     column serves one result after another), the spread
+//                     values and the accumulators, and where each operand
+//                     starts (PlaceColumnBuffer sizes the buffer for the
+//                     rows of a call).
 // Every operand is made once (Operand); what an argument of a step reads
 // decides its operand kind (Source).
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -499,17 +503,17 @@ class TColumnPlanner {
     }
   }
 
-  // Step results, spread values and the accumulators of fused programs in
-  // one buffer of kBlockRows rows each, and where each operand starts (or,
-  // for bound and kept columns and spread values, how it is found per call).
+  // Step results, spread values and the accumulators of fused programs as
+  // the columns of one buffer (the results' columns, the spread values
+  // after them, then the accumulators), and where each operand starts (or,
+  // for the buffer's columns, bound and kept columns and spread values, how
+  // it is found per call). The buffer itself is placed by the first call.
   void LayOutBuffers() {
-    const size_t need =
-        (static_cast<size_t>(c_.Count) + static_cast<size_t>(c_.BroadcastCount) + kFusedDepth + 1) *
-        kBlockRows;
-    c_.Buffer.assign(need, 0.0);
-    double* stepBuf = c_.Buffer.data();
-    double* castBuf = stepBuf + static_cast<size_t>(c_.Count) * kBlockRows;
-    double* depthBuf = castBuf + static_cast<size_t>(c_.BroadcastCount) * kBlockRows;
+    const std::vector<int> stepColumn = AssignStepColumns();
+    const int castColumn = c_.StepColumns;
+    const int depthColumn = castColumn + c_.BroadcastCount;
+    c_.BufferColumns = depthColumn + kFusedDepth + 1;
+    c_.BufferRows = 0;
     const size_t operands = c_.Operands.size();
     c_.OperandBase.assign(operands, nullptr);
     c_.OperandPtr.assign(operands, nullptr);
@@ -517,18 +521,19 @@ class TColumnPlanner {
     c_.ColumnOperands.clear();
     c_.InvariantOperands.clear();
     c_.BroadcastOperands.clear();
+    c_.BufferOperands.clear();
     for (size_t o = 0; o < operands; ++o) {
       const TChain::TOperand& op = c_.Operands[o];
       const int at = static_cast<int>(o);
       switch (op.Kind) {
         case kArgStep:
-          c_.OperandBase[o] = stepBuf + static_cast<size_t>(op.Index) * kBlockRows;
+          c_.BufferOperands.push_back({at, stepColumn[static_cast<size_t>(op.Index)]});
           break;
         case kArgDepth:
-          c_.OperandBase[o] = depthBuf + static_cast<size_t>(op.Index) * kBlockRows;
+          c_.BufferOperands.push_back({at, depthColumn + op.Index});
           break;
         case kArgBroadcast:
-          c_.OperandBase[o] = castBuf + static_cast<size_t>(op.Index) * kBlockRows;
+          c_.BufferOperands.push_back({at, castColumn + op.Index});
           c_.BroadcastOperands.push_back(at);
           break;
         case kArgScalar:
@@ -544,6 +549,59 @@ class TColumnPlanner {
           break;
       }
     }
+  }
+
+  // Calls read(step) for every step result that unit u reads.
+  template <class TRead>
+  void EachStepRead(const TChain::TUnit& u, TRead read) const {
+    auto operand = [&](TOperandId id) {
+      const TChain::TOperand& op = c_.Operands[id];
+      if (op.Kind == kArgStep) read(op.Index);
+    };
+    if (u.Proc) {
+      for (int i = 0; i < u.Count; ++i) operand(c_.UnitArgs[static_cast<size_t>(u.First + i)]);
+      return;
+    }
+    for (int i = 0; i < u.Count; ++i) {
+      const TFusedInstr& in = c_.Code[static_cast<size_t>(u.First + i)];
+      for (int a = 0; a < in.ArgCount; ++a) operand(in.Args[a]);
+    }
+  }
+
+  // The column of each unit's result (TUnit::Column; per step, for the
+  // operands that read it): in chain order a unit takes a column that no
+  // result still to be read holds, then the results it was the last to
+  // read give theirs back. So a unit never writes over what it reads, and
+  // a long chain of terms, whose results are read soon after they are
+  // written, takes a few columns whatever its length.
+  std::vector<int> AssignStepColumns() {
+    std::vector<int> lastReader(count_, -1), column(count_, -1), free;
+    const int units = static_cast<int>(c_.Units.size());
+    for (int u = 0; u < units; ++u)
+      EachStepRead(c_.Units[static_cast<size_t>(u)],
+                   [&](int step) { lastReader[static_cast<size_t>(step)] = u; });
+    int columns = 0;
+    for (int u = 0; u < units; ++u) {
+      TChain::TUnit& unit = c_.Units[static_cast<size_t>(u)];
+      if (free.empty()) {
+        unit.Column = columns++;
+      } else {
+        unit.Column = free.back();
+        free.pop_back();
+      }
+      const size_t written = static_cast<size_t>(unit.Step);
+      column[written] = unit.Column;
+      EachStepRead(unit, [&](int step) {
+        const size_t s = static_cast<size_t>(step);
+        if (lastReader[s] == u) {
+          free.push_back(column[s]);
+          lastReader[s] = -1;  // given back once, however often it is read
+        }
+      });
+      if (lastReader[written] < 0 && u + 1 < units) free.push_back(unit.Column);  // never read
+    }
+    c_.StepColumns = columns;
+    return column;
   }
 
   TChain& c_;
@@ -586,5 +644,28 @@ class TColumnPlanner {
 }  // namespace
 
 void MakeColumnPlan(TChain& chain) { TColumnPlanner(chain).Make(); }
+
+void PlaceColumnBuffer(TChain& chain, int rowCount) {
+  // The groups the rows take, and one more: short columns that follow
+  // each other line by line ran a fitness of a few rows about 1% slower
+  // than columns with a line between them (as 256-row columns have).
+  const int groups = (std::max(rowCount, 1) + kRowGroup - 1) / kRowGroup + 1;
+  const int rows = std::min(kBlockRows, groups * kRowGroup);
+  if (rows <= chain.BufferRows) return;
+  chain.BufferRows = rows;
+  // Nothing in it is kept from one call to the next: every column is
+  // written before it is read (the spread values per call, the step results
+  // and accumulators per block), so it is neither copied nor filled.
+  chain.Buffer.clear();
+  chain.Buffer.resize(static_cast<size_t>(chain.BufferColumns) * static_cast<size_t>(rows));
+  const size_t stride = static_cast<size_t>(rows);
+  double* const base = chain.Buffer.data();
+  for (const auto& [o, column] : chain.BufferOperands)
+    chain.OperandBase[static_cast<size_t>(o)] = base + static_cast<size_t>(column) * stride;
+  for (TChain::TUnit& u : chain.Units) u.Out = static_cast<size_t>(u.Column) * stride;
+  const size_t depthColumn = static_cast<size_t>(chain.StepColumns + chain.BroadcastCount);
+  for (int d = 0; d <= kFusedDepth; ++d)
+    chain.AccumulatorAt[d] = (depthColumn + static_cast<size_t>(d)) * stride;
+}
 
 }  // namespace qv::expr

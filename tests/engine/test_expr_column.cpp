@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -567,6 +568,114 @@ TEST_P(ExprColumnTest, LongExpressionsKeepEveryOperand) {
           << terms << " row " << r;
     }
   }
+}
+
+// The buffers of the step results, spread values and accumulators hold the
+// rows of the calls so far, not a whole block: a long chain on six rows
+// takes a few rows per step. When a later call evaluates more rows they
+// grow, and a call of fewer rows after it runs in them; every call, on this
+// thread or in chunks on several, gives the bits of one evaluation per row
+// (under AddressSanitizer a buffer too small for its rows shows too).
+TEST_P(ExprColumnTest, BuffersFollowTheRowsEvaluated) {
+  // Past the steps of machine code, so that the blocks run; fused sums,
+  // elementary functions, "if", spread values, kept and once-per-call parts.
+  std::string text = "a*x";
+  for (int k = 0; k < 150; ++k) {
+    const std::string n = std::to_string(k % 13 + 1);
+    const char* terms[] = {" + b1*exp(-b2*x)", " - if(x > y, a*x, b*y)", " + arctan2(b3, x + ",
+                           " + ln(x + 6)*sqrt(b4)", " - (y - b5)^2/(1 + x*x)"};
+    text += terms[k % 5];
+    if (k % 5 == 2) text += n + ")";
+  }
+  const int i = P.CompileText(text);
+  ASSERT_GT(P.StepCount(i), 512);
+  EXPECT_EQ(P.ColumnBufferBytes(i), 0u);
+  uint64_t generation = 0;
+  auto check = [&](int rows) {
+    SCOPED_TRACE(rows);
+    std::vector<double> expected;
+    for (int r = 0; r < rows; ++r) {
+      Vars[0] = X[static_cast<size_t>(r)];
+      Vars[1] = Y[static_cast<size_t>(r)];
+      expected.push_back(P.EvaluateCompiled(i));
+    }
+    const TColumnBinding b[] = {{&Vars[0], X.data()}, {&Vars[1], Y.data()}};
+    std::vector<double> got(static_cast<size_t>(rows), 0.0);
+    ASSERT_EQ(P.EvaluateCompiledColumn(i, rows, b, 2, got.data(), ++generation), rows);
+    for (int r = 0; r < rows; ++r)
+      ASSERT_TRUE(SameBits(got[static_cast<size_t>(r)], expected[static_cast<size_t>(r)]))
+          << "row " << r;
+    // In chunks of 128 rows on four threads, each with its own buffer.
+    SetEvaluationThreads(4);
+    std::vector<double> chunked(static_cast<size_t>(rows), 0.0);
+    double sum = -1;
+    const int done =
+        P.EvaluateCompiledColumnSquares(i, rows, b, 2, chunked.data(), 128, Y.data(), sum);
+    SetEvaluationThreads(0);
+    ASSERT_EQ(done, rows);
+    for (int r = 0; r < rows; ++r)
+      ASSERT_TRUE(SameBits(chunked[static_cast<size_t>(r)], expected[static_cast<size_t>(r)]))
+          << "row " << r;
+  };
+  check(6);
+  // A few rows per step (whole vector groups), where a block would take 256.
+  const size_t perStep = 16 * sizeof(double);
+  EXPECT_GT(P.ColumnBufferBytes(i), 0u);
+  EXPECT_LE(P.ColumnBufferBytes(i), static_cast<size_t>(P.StepCount(i)) * perStep);
+  for (int rows : {300, 5, 1, 17, 256, 257, 9}) check(rows);
+}
+
+// A column of the buffer holds one step's result after another: from the
+// unit that writes it to the last that reads it. A long sum takes a few
+// columns whatever its length, and no unit writes over a column it reads,
+// which matters to those that read their arguments again after writing
+// (the powers that the language's rules decide, "if" with conditions other
+// than 0 and 1, an elementary function judging its faults by its
+// arguments): every row gives the bits of one evaluation per row, and the
+// first row that raises is found.
+TEST_P(ExprColumnTest, ResultColumnsServeOneResultAfterAnother) {
+  std::string sum = "b1*exp(b2*x)";
+  for (int k = 1; k < 3000; ++k)
+    sum += std::string(k % 2 ? " + " : " - ") + "b" + std::to_string(k % 7 + 1) + "*sin(b" +
+           std::to_string((k + 3) % 7 + 1) + "*" + (k % 3 ? "x" : "y") + ")";
+  const char* texts[] = {
+      "(b1*x)^(round(y) + b2*0) + (b3*y + 4)^(b4*x - b5)",
+      "if(sin(b1*x), exp(b2*y), cos(b3*x)) - if(b4*y - 1, b5*x, b6*y)",
+      "exp(b2*y) + ln(b1*x - b3)",
+      "arctan2(b1*x, b2*y - 1) * sqrt(b3*y + 2) / (b4*x - b5)",
+  };
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  all.push_back(sum);
+  for (const std::string& t : all) {
+    SCOPED_TRACE(t.substr(0, 60));
+    const int i = P.CompileText(t);
+    for (const int rows : {6, 300}) {
+      SCOPED_TRACE(rows);
+      std::vector<double> expected;
+      int fault = rows;
+      for (int r = 0; r < rows; ++r) {
+        Vars[0] = X[static_cast<size_t>(r)];
+        Vars[1] = Y[static_cast<size_t>(r)];
+        try {
+          expected.push_back(P.EvaluateCompiled(i));
+        } catch (const EParserException&) {
+          fault = r;
+          break;
+        }
+      }
+      const TColumnBinding b[] = {{&Vars[0], X.data()}, {&Vars[1], Y.data()}};
+      std::vector<double> got(static_cast<size_t>(rows), 0.0);
+      ASSERT_EQ(P.EvaluateCompiledColumn(i, rows, b, 2, got.data()), fault);
+      for (int r = 0; r < fault; ++r)
+        ASSERT_TRUE(SameBits(got[static_cast<size_t>(r)], expected[static_cast<size_t>(r)]))
+            << "row " << r;
+    }
+  }
+  // 3,000 terms of a parameter times a sine on whole blocks: a few dozen
+  // columns of 256 rows, where one per step would take 3,000 and more.
+  const int i = P.CompileText(sum);
+  ASSERT_GT(P.StepCount(i), 9000);
+  EXPECT_LE(P.ColumnBufferBytes(i), size_t{64} * 256 * sizeof(double));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ExprColumnTest, ::testing::ValuesIn(expr::ElementaryWidths()),
