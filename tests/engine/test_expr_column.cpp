@@ -51,6 +51,31 @@ class ExprColumnTest : public exprtest::WidthFixture {
     return out;
   }
 
+  // The first rows of X and Y in one column call give the bits of one
+  // evaluation per row, up to the first row that raises, which the call
+  // names.
+  void ExpectColumnAsRows(int index, int rows) {
+    std::vector<double> expected;
+    int fault = rows;
+    for (int r = 0; r < rows; ++r) {
+      Vars[0] = X[static_cast<size_t>(r)];
+      Vars[1] = Y[static_cast<size_t>(r)];
+      try {
+        expected.push_back(P.EvaluateCompiled(index));
+      } catch (const EParserException&) {
+        fault = r;
+        break;
+      }
+    }
+    const TColumnBinding b[] = {{&Vars[0], X.data()}, {&Vars[1], Y.data()}};
+    std::vector<double> got(static_cast<size_t>(rows), 0.0);
+    ASSERT_EQ(P.EvaluateCompiledColumn(index, rows, b, 2, got.data()), fault);
+    for (int r = 0; r < fault; ++r)
+      ASSERT_TRUE(SameBits(got[static_cast<size_t>(r)], expected[static_cast<size_t>(r)]))
+          << "row " << r << ": " << got[static_cast<size_t>(r)] << " vs "
+          << expected[static_cast<size_t>(r)];
+  }
+
   int Column(int index, std::vector<double>& out) {
     const TColumnBinding b[] = {{&Vars[0], X.data()}, {&Vars[1], Y.data()}};
     out.assign(X.size(), 0.0);
@@ -526,25 +551,7 @@ TEST_P(ExprColumnTest, CompoundArithmeticKeepsTheBitsOfOneEvaluationPerRow) {
     const int i = P.CompileText(t);
     for (const int rows : {1, 2, 3, 5, 7, 9, 17, 37, 300}) {
       SCOPED_TRACE(rows);
-      std::vector<double> expected;
-      int fault = rows;
-      for (int r = 0; r < rows; ++r) {
-        Vars[0] = X[static_cast<size_t>(r)];
-        Vars[1] = Y[static_cast<size_t>(r)];
-        try {
-          expected.push_back(P.EvaluateCompiled(i));
-        } catch (const EParserException&) {
-          fault = r;
-          break;
-        }
-      }
-      const TColumnBinding b[] = {{&Vars[0], X.data()}, {&Vars[1], Y.data()}};
-      std::vector<double> got(static_cast<size_t>(rows), 0.0);
-      ASSERT_EQ(P.EvaluateCompiledColumn(i, rows, b, 2, got.data()), fault);
-      for (int r = 0; r < fault; ++r)
-        ASSERT_TRUE(SameBits(got[static_cast<size_t>(r)], expected[static_cast<size_t>(r)]))
-            << "row " << r << ": " << got[static_cast<size_t>(r)] << " vs "
-            << expected[static_cast<size_t>(r)];
+      ExpectColumnAsRows(i, rows);
     }
   }
 }
@@ -651,24 +658,7 @@ TEST_P(ExprColumnTest, ResultColumnsServeOneResultAfterAnother) {
     const int i = P.CompileText(t);
     for (const int rows : {6, 300}) {
       SCOPED_TRACE(rows);
-      std::vector<double> expected;
-      int fault = rows;
-      for (int r = 0; r < rows; ++r) {
-        Vars[0] = X[static_cast<size_t>(r)];
-        Vars[1] = Y[static_cast<size_t>(r)];
-        try {
-          expected.push_back(P.EvaluateCompiled(i));
-        } catch (const EParserException&) {
-          fault = r;
-          break;
-        }
-      }
-      const TColumnBinding b[] = {{&Vars[0], X.data()}, {&Vars[1], Y.data()}};
-      std::vector<double> got(static_cast<size_t>(rows), 0.0);
-      ASSERT_EQ(P.EvaluateCompiledColumn(i, rows, b, 2, got.data()), fault);
-      for (int r = 0; r < fault; ++r)
-        ASSERT_TRUE(SameBits(got[static_cast<size_t>(r)], expected[static_cast<size_t>(r)]))
-            << "row " << r;
+      ExpectColumnAsRows(i, rows);
     }
   }
   // 3,000 terms of a parameter times a sine on whole blocks: a few dozen
