@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppControls.h"
-#include "app/ChartUnit.h"
-#include "app/DataSheetHooks.h"
-#include "app/FileUnit.h"
 #include "app/FlashUnit.h"
-#include "app/InputFormHooks.h"
 #include "app/PFMainUnit.h"
+#include "app/ProgramWindows.h"
 #include "chart/VuzIduro.h"
 #include "editor/qt/QtCodeCompletionProposal.h"
 #include "platform/core/SysUtils.h"
@@ -46,25 +42,9 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   QThread::msleep(600);
 
-  qv::TFitForm form(args);
-  // The chart analysis window and the file browser.
-  qv::TFileBrowser browser(form);
-  qv::TFitFormHooks& hooks = form.Hooks();
-  // The data sheet window (results, data files, the population view).
-  qv::ConnectDataSheet(hooks);
-  // The input form: test values of a program model, favourite folders.
-  qv::ConnectInputForm(hooks);
-  hooks.ShowChartAnalysis = [&form] { qv::ShowChartAnalysis(form); };
-  std::string chartFolder;
-  hooks.SaveChart = [&chartFolder](qv::TChart& chart) {
-    qv::TChartForm::SaveChart(chart, chartFolder);
-  };
-  hooks.ToggleFileBrowser = [&browser] { browser.FilePanel1Click(); };
-  hooks.FileBrowserOpen = [&browser] { return browser.IsOpen(); };
-  hooks.EnableFileBrowser = [&browser](bool enabled) { browser.EnableControls(enabled); };
-  // Open again when it was open at the last close.
-  if (qv::ComponentTag(form.Action("FilePanel1")) > 0) browser.FilePanel1Click();
+  // The main window, its file browser and every hook between the windows.
+  std::unique_ptr<qv::TProgramWindows> windows = qv::CreateProgramWindows(args);
   splash.reset();
-  form.show();
+  windows->Form->show();
   return QApplication::exec();
 }
