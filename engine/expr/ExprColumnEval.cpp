@@ -30,7 +30,8 @@ namespace {
 // sixteen additions in flight instead of one. AddSquares adds n rows that
 // start at a multiple of 16 within their chunk.
 constexpr int kSquareLanes = 16;
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
+    !defined(QV_NO_TARGET_CLONES)
 __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 #endif
 void AddSquares(double* __restrict lane, const double* __restrict c, const double* __restrict t,

@@ -27,7 +27,8 @@ namespace {
 // The loops below are also built for processors with 256-bit vectors and
 // picked when the program starts: the same IEEE operations per row, four
 // rows at a time instead of two.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(QV_NO_TARGET_CLONES)
 #define QV_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define QV_WIDE_LOOP

@@ -42,8 +42,10 @@ std::atomic<TUiQueue*>& installedQueue() {
 }  // namespace
 
 TManualUiQueue& ManualUiQueue() {
-  static TManualUiQueue q;
-  return q;
+  // Never destroyed: a detached worker (an opener's reaper, say) may still
+  // post while the program's static objects are being torn down.
+  static TManualUiQueue* q = new TManualUiQueue;
+  return *q;
 }
 
 TUiQueue& UiQueue() {
