@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "editor/CodeEditTextBuffer.h"
@@ -130,14 +131,39 @@ TEST(ModelHighlighter, AllKeywordsAndTheirHashes) {
     EXPECT_EQ(TCodeSampleSyn::KeywordKind(k), tkPasKey) << k;
     EXPECT_EQ(TCodeSampleSyn::KeywordKind(lower), tkPasKey) << lower;
     EXPECT_EQ(TCodeSampleSyn::KeywordKind(upper), tkPasKey) << upper;
-    EXPECT_LE(TCodeSampleSyn::KeyHash(k), 166) << k;
   }
-  EXPECT_EQ(TCodeSampleSyn::KeyHash("If"), 15);
-  EXPECT_EQ(TCodeSampleSyn::KeyHash("And"), 19);
-  EXPECT_EQ(TCodeSampleSyn::KeyHash("Do"), 19);
-  EXPECT_EQ(TCodeSampleSyn::KeyHash("StartProgram"), 166);
   for (const char* w : {"Fi", "Ands", "Da", "Result_", "Hello", "World", "x", "VarParameters"})
     EXPECT_EQ(TCodeSampleSyn::KeywordKind(w), tkIdentifier) << w;
+  // Key words are looked up by a hash of their letters: a word that shares
+  // a key word's hash, its length or its first letters is still a name
+  // unless it is that key word. Every word one letter away from a key word
+  // (changed, dropped or added) is tried; those that are key words
+  // themselves ("Do"/"To", "Var"/"Vars"...) are skipped.
+  const std::set<std::string> known = [&] {
+    std::set<std::string> lower;
+    for (const char* k : keywords) {
+      std::string w = k;
+      for (char& ch : w) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      lower.insert(w);
+    }
+    return lower;
+  }();
+  for (const std::string& k : known) {
+    std::vector<std::string> near;
+    for (size_t i = 0; i < k.size(); ++i) {
+      for (char c = 'a'; c <= 'z'; ++c) {
+        std::string w = k;
+        w[i] = c;
+        near.push_back(w);
+      }
+      near.push_back(k.substr(0, i) + k.substr(i + 1));
+    }
+    for (char c = 'a'; c <= 'z'; ++c) near.push_back(k + c);
+    for (const std::string& w : near) {
+      if (w.empty() || known.count(w)) continue;
+      EXPECT_EQ(TCodeSampleSyn::KeywordKind(w), tkIdentifier) << w << " (near " << k << ")";
+    }
+  }
 }
 
 TEST(ModelHighlighter, AttributesNamesStylesColours) {

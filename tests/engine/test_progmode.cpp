@@ -140,33 +140,31 @@ TEST(ProgramSource, RewritesProgramLines) {
   for (const auto& c : cases) EXPECT_EQ(RewriteProgramLine(run.State, c.In), c.Out) << c.In;
 }
 
-TEST(ProgramSource, LibrarySourceHasTheHeaderTheBlockAndTheAdapter) {
+TEST(ProgramSource, TheLibrarySourceBuildsAndComputesTheModelsLine) {
+  REQUIRE_COMPILER();
+  // The names of kNamesModel in a block the compiler takes.
+  std::string model = kNamesModel;
+  model.replace(model.find("y[0] :="), 0, "begin\n");
+  model.replace(model.find("endprogram;"), 0, "end;\n");
   TProgramRun run;
-  ASSERT_TRUE(run.Read(kNamesModel));
+  ASSERT_TRUE(run.Read(model)) << run.Host.AllMessages();
   const std::vector<std::string> src = BuildFitDllSource(run.State);
-  const std::vector<std::string> head = {
-      "library FitDLL;",
-      "",
-      "Uses",
-      "   SysUtils, Math, Classes;",
-      "",
-      "Type",
-      "   Integer1Array = Array of Integer;",
-      "   Double1Array = Array of Double;",
-      "   Double2Array = Array of Array of Double;",
-      "   Double3Array = Array of Array of Array of Double;",
-      "",
-      "Procedure Run__DLL(FileID: Integer; DataNo: Integer1Array; XData: Double3Array; VCData: "
-      "Double2Array; "
-      "PData: Double1Array; Var YData: Double3Array);StdCall;"};
-  ASSERT_GT(src.size(), head.size() + 8);
-  EXPECT_EQ(std::vector<std::string>(src.begin(), src.begin() + head.size()), head);
-  EXPECT_EQ(src[kFitDllProgramLine],
+  // The library the program loads by name, with the model's block from the
+  // line where the compiler's error lines are mapped back to the model.
+  ASSERT_GT(src.size(), size_t(kFitDllProgramLine + 1));
+  EXPECT_EQ(src.front(), "library FitDLL;");
+  EXPECT_EQ(src[kFitDllProgramLine], "begin");
+  EXPECT_EQ(src[kFitDllProgramLine + 1],
             "YData[FileID,0,0] := PData[0] + PData[1] + PData[2] + 2 + VCData[FileID,0];");
-  EXPECT_EQ(std::vector<std::string>(src.begin() + 13, src.begin() + 18),
-            (std::vector<std::string>{"", "Exports", "", "Run__DLL;", ""}));
-  EXPECT_EQ(src[src.size() - 2], "Begin");
-  EXPECT_EQ(src.back(), "End.");
+  // What the source is for: Free Pascal builds it, and its exported
+  // procedure computes the model's line from the parameters, the constant
+  // and each data set's own value of the var-constant (1, then 2).
+  ASSERT_TRUE(BuildFitDll(run.State, run.Host)) << run.Host.AllMessages();
+  run.State.Model.ParameterValues = {0.5, 0.25, 0.125};
+  for (int file = 0; file < 2; ++file) {
+    ASSERT_TRUE(RunFitDll(run.State, file)) << file;
+    EXPECT_EQ(run.State.Model.Calculated[file][0][0], 0.5 + 0.25 + 0.125 + 2 + (file + 1)) << file;
+  }
 }
 
 // ---- Compiling, caching and loading ------------------------------------------------
