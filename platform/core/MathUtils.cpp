@@ -127,7 +127,6 @@ double Log2(double x) { return std::log2(x); }
 double Ln(double x) { return std::log(x); }
 double Exp(double x) { return std::exp(x); }
 double ArcTan2(double y, double x) { return std::atan2(y, x); }
-double Hypot(double x, double y) { return std::hypot(x, y); }
 double Sinh(double x) { return std::sinh(x); }
 double Cosh(double x) { return std::cosh(x); }
 double Tanh(double x) { return std::tanh(x); }
@@ -135,11 +134,8 @@ double ArcSinh(double x) { return std::asinh(x); }
 double ArcCosh(double x) { return std::acosh(x); }
 double ArcTanh(double x) { return std::atanh(x); }
 double Tan(double x) { return std::tan(x); }
-double Cotan(double x) { return 1.0 / std::tan(x); }
 double ArcSin(double x) { return std::asin(x); }
 double ArcCos(double x) { return std::acos(x); }
-double DegToRad(double degrees) { return degrees * (M_PI / 180.0); }
-double RadToDeg(double radians) { return radians * (180.0 / M_PI); }
 
 namespace {
 int64_t toInt64(double x, const char* what) {
@@ -160,8 +156,6 @@ int64_t Floor(double x) { return toInt64(std::floor(x), "Floor"); }
 double Sqr(double x) { return x * x; }
 
 int Sign(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
-bool IsNan(double x) { return std::isnan(x); }
-bool IsInfinite(double x) { return std::isinf(x); }
 
 bool SameValue(double a, double b, double epsilon) {
   if (epsilon == 0) epsilon = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
@@ -184,8 +178,5 @@ double SimpleRoundTo(double x, int digit) {
   if (x < 0) return std::trunc(x * f - 0.5) / f;
   return std::trunc(x * f + 0.5) / f;
 }
-
-bool InRange(double value, double lo, double hi) { return value >= lo && value <= hi; }
-double EnsureRange(double value, double lo, double hi) { return std::min(std::max(value, lo), hi); }
 
 }  // namespace qv

@@ -41,7 +41,6 @@ double Log2(double x);
 double Ln(double x);
 double Exp(double x);
 double ArcTan2(double y, double x);
-double Hypot(double x, double y);
 double Sinh(double x);
 double Cosh(double x);
 double Tanh(double x);
@@ -49,11 +48,8 @@ double ArcSinh(double x);
 double ArcCosh(double x);
 double ArcTanh(double x);
 double Tan(double x);
-double Cotan(double x);
 double ArcSin(double x);
 double ArcCos(double x);
-double DegToRad(double degrees);
-double RadToDeg(double radians);
 
 // Rounding as the run-time library does it: Round to nearest with ties to
 // even (2.5 -> 2, 3.5 -> 4), Trunc toward zero, Frac = x - Int(x).
@@ -68,8 +64,6 @@ int64_t Floor(double x);
 double Sqr(double x);
 
 int Sign(double x);  // -1, 0, 1
-bool IsNan(double x);
-bool IsInfinite(double x);
 // Equal within epsilon; epsilon 0 picks a tolerance relative to the
 // magnitudes (as the class library's SameValue).
 bool SameValue(double a, double b, double epsilon = 0);
@@ -78,7 +72,5 @@ bool IsZero(double x, double epsilon = 0);
 // as the class library's RoundTo), SimpleRoundTo rounds ties away from zero.
 double RoundTo(double x, int digit);
 double SimpleRoundTo(double x, int digit = -2);
-bool InRange(double value, double lo, double hi);
-double EnsureRange(double value, double lo, double hi);
 
 }  // namespace qv

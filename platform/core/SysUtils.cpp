@@ -348,7 +348,6 @@ int CompareText(std::string_view a, std::string_view b) {
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareText(a, b) == 0;
 }
-bool SameStr(std::string_view a, std::string_view b) { return a == b; }
 int AnsiCompareText(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
@@ -364,12 +363,6 @@ int AnsiCompareStr(std::string_view a, std::string_view b) { return CompareStr(a
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
 bool StartsText(std::string_view sub, std::string_view s) {
   return s.size() >= sub.size() && SameText(s.substr(0, sub.size()), sub);
-}
-bool EndsText(std::string_view sub, std::string_view s) {
-  return s.size() >= sub.size() && SameText(s.substr(s.size() - sub.size()), sub);
-}
-bool ContainsText(std::string_view s, std::string_view sub) {
-  return UpperCase(s).find(UpperCase(sub)) != std::string::npos;
 }
 int Pos(std::string_view sub, std::string_view s, int offset) {
   if (offset < 1 || sub.empty() || static_cast<size_t>(offset - 1) > s.size()) return 0;

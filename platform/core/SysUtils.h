@@ -296,13 +296,10 @@ std::string AnsiLowerCase(std::string_view s);
 int CompareStr(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
-bool SameStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 int AnsiCompareStr(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
 bool StartsText(std::string_view sub, std::string_view s);
-bool EndsText(std::string_view sub, std::string_view s);
-bool ContainsText(std::string_view s, std::string_view sub);
 // 1-based position of sub in s, 0 when absent (as the class library's Pos).
 int Pos(std::string_view sub, std::string_view s, int offset = 1);
 

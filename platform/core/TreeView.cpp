@@ -524,14 +524,6 @@ void TCustomTreeView::MakeNodeVisible(const TTreeNode* node) {
     ScrollBy(0, row - scrollRow_ - VisibleCount() + 1);
 }
 
-void TCustomTreeView::FullExpand() {
-  for (TTreeNode* n = items_.GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
-}
-
-void TCustomTreeView::FullCollapse() {
-  for (TTreeNode* n = items_.GetFirstNode(); n; n = n->GetNextSibling()) n->Collapse(true);
-}
-
 // ---- selection, expansion and editing --------------------------------------------------
 
 bool TCustomTreeView::CanChange(TTreeNode* node) {

@@ -200,8 +200,6 @@ class TCustomTreeView : public TControlCore {
   int ItemHeight();
   // Rows that fit the client height.
   int VisibleCount();
-  void FullExpand();
-  void FullCollapse();
   // The node's row (or its text only), client pixels.
   TRect NodeRect(const TTreeNode& node, bool textOnly);
   void ScrollBy(int dx, int rows);
