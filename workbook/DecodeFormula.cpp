@@ -1,5 +1,6 @@
 #include "workbook/DecodeFormula.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/Codepage.h"
@@ -915,6 +916,32 @@ int TokenLinks(TExcelVersion v, std::string_view t) {
   }
   return links;
 }
+
+int HighestFunction(TExcelVersion v, std::string_view t) {
+  int highest = -1;
+  size_t pos = 0;
+  while (pos < t.size()) {
+    long n = tokenSize(v, t, pos);
+    if (n < 0) break;
+    const char* d = t.data() + pos + 1;
+    int fn = -1;
+    switch (baseId(static_cast<uint8_t>(t[pos]))) {
+      case 0x21:
+        fn = v <= xvExcel30 ? static_cast<uint8_t>(d[0]) : readLE<uint16_t>(d);
+        break;
+      case 0x22:
+        fn = v <= xvExcel30 ? static_cast<uint8_t>(d[1]) : (readLE<uint16_t>(d + 1) & 0x7FFF);
+        break;
+      default:
+        break;
+    }
+    if (fn != 255) highest = std::max(highest, fn);
+    pos += 1 + static_cast<size_t>(n);
+  }
+  return highest;
+}
+
+int LastFunctionOf(TExcelVersion v) { return v <= xvExcel40 ? 335 : v == xvExcel50 ? 357 : 367; }
 
 void ConvertSharedFormula(TExcelVersion v, std::string& t, int col, int row) {
   const bool b8 = v >= xvExcel97;

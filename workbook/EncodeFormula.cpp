@@ -429,11 +429,16 @@ class TEncodeFormula::TParser {
         return;
       }
       case tkSheetRef: {
-        int ix = o_.SheetIndex ? o_.SheetIndex(tokSheet_) : -1;
+        // Excel 97 refers through an EXTERNSHEET entry; Excel 5 through the
+        // EXTERNSHEET record of the sheet (a negative index: one of this
+        // workbook's own, counted from 1) and the sheet's position.
+        const bool b8 = o_.Version >= xvExcel97;
+        const auto& lookup = b8 ? o_.SheetIndex : o_.SheetNumber;
+        int ix = lookup ? lookup(tokSheet_) : -1;
         if (ix < 0)
           throw EXLSError(Format("Unknown Sheet \"%s\" in formula \"%s\"", tokSheet_, whole_));
         std::string d;
-        if (o_.Version >= xvExcel97) {
+        if (b8) {
           appendLE<uint16_t>(d, static_cast<uint16_t>(ix));
         } else {
           appendLE<int16_t>(d, static_cast<int16_t>(-(ix + 1)));

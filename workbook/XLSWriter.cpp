@@ -121,6 +121,8 @@ class TXLSWriter::TImpl {
   }
   void checkRows();
   void chooseCodepage();
+  void planFormulas();
+  void externSheets5();
   std::string formulaText(const TFormulaCell& c);
   unsigned fontCharset(unsigned charset) const;
 
@@ -166,6 +168,18 @@ class TXLSWriter::TImpl {
   // Formula texts decoded while choosing the code page, for encoding the
   // formulas anew in this version's form.
   std::unordered_map<const TFormulaCell*, std::string> formulaTexts_;
+  // What each formula cell is written as: its tokens in this version's
+  // form, or its value (with the shared-string index of a string value of
+  // Excel 97, which goes into the table before it is written).
+  struct TFormulaPlan {
+    std::string Tokens, Extra;
+    bool AsValue = false;
+    uint32_t StringIndex = 0;
+  };
+  std::unordered_map<const TFormulaCell*, TFormulaPlan> plans_;
+  int asValues_ = 0;                       // formulas written as their values
+  std::vector<std::string> asValueCells_;  // the first of them, as Sheet!A1
+  bool sheetRefs5_ = false;                // an Excel 5 formula refers to a sheet
 };
 
 void TXLSWriter::TImpl::bof(uint16_t type) {
@@ -256,10 +270,111 @@ void TXLSWriter::TImpl::chooseCodepage() {
   codepage_ = chooser.Choose().Codepage;
 }
 
+namespace {
+
+// A sheet name as formulas write it: in single quotes unless it is letters,
+// digits, "_" and ".".
+std::string sheetInFormula(const std::string& name) {
+  for (char c : name) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '_' || c == '.';
+    if (!plain) return "'" + name + "'";
+  }
+  return name;
+}
+
+}  // namespace
+
+// Decides, before anything is written, what each formula becomes in this
+// version: its tokens as read when they are of this version's form, else
+// tokens encoded anew from its text; its value when the version cannot hold
+// it (names outside Excel 97, other sheets in Excel 4.0, array formulas of
+// another form, functions that came after the version) or when the encoder
+// refuses its text or writes tokens that read back as another formula. Encoding first registers the
+// sheets that formulas refer to, so that the link tables of the globals name them.
+void TXLSWriter::TImpl::planFormulas() {
+  plans_.clear();
+  asValues_ = 0;
+  asValueCells_.clear();
+  sheetRefs5_ = false;
+  const bool otherForm = tokenFamily(wb_.FormulaVersion) != tokenFamily(v_);
+  for (int i = 0; i < sheetsWritten(); ++i) {
+    TSheet& sh = wb_.Sheets.GetItem(i);
+    sh.Cells.ForEach([&](TCell& cell) {
+      const int type = cell.CellType();
+      if (type < ctNumberFormula) return;
+      auto& c = static_cast<TFormulaCell&>(cell);
+      TFormulaPlan plan;
+      plan.Tokens = c.Tokens;
+      plan.Extra = c.Extra;
+      const int links = TokenLinks(wb_.FormulaVersion, c.Tokens);
+      if (type == ctArrayFormula && otherForm) {
+        plan.AsValue = true;
+      } else if ((links & lkNames) && !(b8() && wb_.FormulaVersion >= xvExcel97)) {
+        // Names are carried from Excel 97 to Excel 97 only.
+        plan.AsValue = true;
+      } else if ((links & lkSheets) && v_ <= xvExcel40) {
+        plan.AsValue = true;  // an Excel 4.0 file holds one sheet
+      } else if (otherForm || (v_ == xvExcel50 && (links & lkSheets))) {
+        const std::string text = formulaText(c);
+        const TExcelVersion keep = wb_.Encoder.Version;
+        const int keepPage = wb_.Encoder.Codepage;
+        wb_.Encoder.Version = v_;
+        wb_.Encoder.Codepage = codepage_;
+        wb_.Encoder.Replaced = 0;
+        try {
+          plan.Tokens = wb_.Encoder.Encode(text, 8000);
+          plan.Extra.clear();
+          // Tokens that read back as another formula are never written
+          // (the texts of Excel 5 and 4.0 as the file's code page holds
+          // them: characters it lacks are counted and reported apart).
+          std::string expected = text;
+          if (!b8()) expected = DecodeCodepage(codepage_, EncodeCodepage(codepage_, text, nullptr));
+          TDecodeOptions o;
+          o.ListSeparator = wb_.Encoder.ListSeparator;
+          o.DecimalSeparator = wb_.Locale.Format.DecimalSeparator;
+          o.BaseCol = c.Col();
+          o.BaseRow = c.Row();
+          o.Codepage = codepage_;
+          const std::string back = DecodeFormulaTokens(
+              v_, plan.Tokens,
+              [this](int kind, int index, int nameIndex) {
+                return wb_.NameText(kind, index, nameIndex);
+              },
+              o);
+          if (back != expected)
+            plan.AsValue = true;
+          else
+            replaced_ += wb_.Encoder.Replaced;
+        } catch (const EXLSError&) {
+          plan.AsValue = true;
+        }
+        wb_.Encoder.Version = keep;
+        wb_.Encoder.Codepage = keepPage;
+      }
+      // Functions that came after the version are unknown to its readers.
+      if (!plan.AsValue && HighestFunction(v_, plan.Tokens) > LastFunctionOf(v_))
+        plan.AsValue = true;
+      if (plan.AsValue) {
+        ++asValues_;
+        if (asValueCells_.size() < 10)
+          asValueCells_.push_back(sheetInFormula(sh.Name()) + "!" +
+                                  RefToText(c.Col(), c.Row(), false, false));
+        if (b8() && type == ctStringFormula)
+          plan.StringIndex = wb_.Sheets.SST.AddString(static_cast<TStringFormulaCell&>(c).Value);
+      } else if (v_ == xvExcel50 && (TokenLinks(v_, plan.Tokens) & lkSheets)) {
+        sheetRefs5_ = true;
+      }
+      plans_.emplace(&c, std::move(plan));
+    });
+  }
+}
+
 void TXLSWriter::TImpl::Write(const std::string& fileName, TStream* target) {
   readRoad_ = !wb_.NotRead && wb_.Formats.Count() >= 16;
   checkRows();
   chooseCodepage();
+  planFormulas();
   s_.TargetStream = target;
   s_.ExtraObjects = wb_.PreserveMacros ? &wb_.ExtraObjects : nullptr;
   s_.OpenWrite(fileName, v_);
@@ -302,6 +417,12 @@ void TXLSWriter::TImpl::Write(const std::string& fileName, TStream* target) {
   if (cutTexts_ > 0)
     wb_.ShowMessage(Format("%d text(s) longer than 255 characters were cut to 255 in the %s file",
                            cutTexts_, VersionName(v_)));
+  if (asValues_ > 0) {
+    std::string cells;
+    for (const std::string& c : asValueCells_) cells += (cells.empty() ? "" : ", ") + c;
+    if (asValues_ > static_cast<int>(asValueCells_.size())) cells += ", ...";
+    wb_.ShowMessage(Format("%d formula(s) written as values: %s", asValues_, cells));
+  }
   if (replaced_ > 0)
     wb_.ShowMessage(Format(
         "%d character(s) fit no single Windows code page and were written as \"?\" (code page "
@@ -435,6 +556,20 @@ void TXLSWriter::TImpl::globals() {
     wb_.Sheets.SST.Write(s_);
   }
   rec(biff::EOF_);
+}
+
+// The link table of Excel 5 formulas that refer to other sheets, which
+// Excel 5 keeps in each sheet substream: EXTERNCOUNT, then one EXTERNSHEET
+// per sheet, in sheet order, each naming a sheet of this workbook (type 3).
+// A 3-D reference to sheet n refers to record n + 1 (as the index
+// -(n + 1)) and to the sheet's position n.
+void TXLSWriter::TImpl::externSheets5() {
+  word(biff::EXTERNCOUNT, static_cast<unsigned>(wb_.Sheets.Count()));
+  for (int i = 0; i < wb_.Sheets.Count(); ++i) {
+    const std::string name = text8(wb_.Sheets.GetItem(i).Name(), 255);
+    rec(biff::EXTERNSHEET,
+        TRecordBuilder().U8(static_cast<unsigned>(name.size())).U8(3).Bytes(name));
+  }
 }
 
 // The character set of an Excel 5 font: readers take a font's character
@@ -789,6 +924,7 @@ void TXLSWriter::TImpl::sheetStart(TSheet& sh, int) {
     rec(biff::VERTICALPAGEBREAKS, b);
   }
   pageSetup(ps);
+  if (v_ == xvExcel50 && sheetRefs5_) externSheets5();
   boolean(biff::PROTECT, sh.Options.Contains(soProtected));
   if (sh.DefaultColWidth > 0) word(biff::DEFCOLWIDTH, static_cast<unsigned>(sh.DefaultColWidth));
   for (int i = 0; i < sh.ColumnFormats.Count(); ++i) {
@@ -887,36 +1023,12 @@ void TXLSWriter::TImpl::cells(TSheet& sh) {
 
 void TXLSWriter::TImpl::formulaCell(TFormulaCell& c) {
   const int type = c.CellType();
-  std::string tokens = c.Tokens, extra = c.Extra;
-  // Tokens of another version's form are encoded anew from their text;
-  // a formula that cannot be is written as its value.
-  bool asValue = type == ctArrayFormula && tokenFamily(wb_.FormulaVersion) != tokenFamily(v_);
-  if (!asValue && tokenFamily(wb_.FormulaVersion) != tokenFamily(v_)) {
-    try {
-      const std::string text = formulaText(c);
-      const TExcelVersion keep = wb_.Encoder.Version;
-      const int keepPage = wb_.Encoder.Codepage;
-      wb_.Encoder.Version = v_;
-      wb_.Encoder.Codepage = codepage_;
-      wb_.Encoder.Replaced = 0;
-      try {
-        tokens = wb_.Encoder.Encode(text, 8000);
-      } catch (...) {
-        wb_.Encoder.Version = keep;
-        wb_.Encoder.Codepage = keepPage;
-        throw;
-      }
-      replaced_ += wb_.Encoder.Replaced;
-      wb_.Encoder.Version = keep;
-      wb_.Encoder.Codepage = keepPage;
-      extra.clear();
-    } catch (const EXLSError&) {
-      asValue = true;
-    }
-  }
-  // Excel 5 and 4.0 files get no link tables: formulas that need them are
-  // written as their values.
-  if (!asValue && !b8() && TokensUseLinks(v_, tokens)) asValue = true;
+  auto found = plans_.find(&c);
+  if (found == plans_.end()) return;  // a sheet this version does not write
+  const TFormulaPlan& plan = found->second;
+  const bool asValue = plan.AsValue;
+  const std::string& tokens = plan.Tokens;
+  const std::string& extra = plan.Extra;
   const uint16_t row = static_cast<uint16_t>(c.Row()), col = static_cast<uint16_t>(c.Col());
   const uint16_t xf = static_cast<uint16_t>(cellXF(c.FormatIndex));
   uint8_t res[8] = {};
@@ -953,7 +1065,7 @@ void TXLSWriter::TImpl::formulaCell(TFormulaCell& c) {
     switch (type) {
       case ctStringFormula:
         if (b8()) {
-          rec(biff::LABELSST, b.U32(wb_.Sheets.SST.AddString(stringResult)));
+          rec(biff::LABELSST, b.U32(plan.StringIndex));
         } else {
           std::string t = cellText8(stringResult);
           rec(biff::LABEL, b.U16(static_cast<unsigned>(t.size())).Bytes(t));
