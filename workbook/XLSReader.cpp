@@ -148,6 +148,7 @@ class TXLSReader::TImpl {
   void font(const TRecordView& r);
   void name(const TRecordView& r);
   void supBook(const TRecordView& r);
+  void name5(const TRecordView& r);
   void obj(const TRecordView& r);
   std::string noteText();
   void drawingGroup(const TRecordView& r);
@@ -706,7 +707,10 @@ bool TXLSReader::TImpl::nameRecord(uint16_t id, const TRecordView& r) {
     }
     case biff::NAME:
     case biff::NAME3:
-      if (b8()) name(r);
+      if (b8())
+        name(r);
+      else if (v_ == xvExcel50 && id == biff::NAME)
+        name5(r);
       break;
     case biff::EXTERNNAME:
     case biff::EXTERNNAME3: {
@@ -1035,6 +1039,17 @@ void TXLSReader::TImpl::name(const TRecordView& r) {
       wb_.AreaNames.Delete(wb_.AreaNames.Count() - 1);
     }
   }
+}
+
+// An Excel 5 NAME: the layout of Excel 97 with the name as 8-bit text in
+// the file's code page and Excel 5 tokens. It keeps its place among the
+// names, as cell formulas refer to it by position.
+void TXLSReader::TImpl::name5(const TRecordView& r) {
+  const uint16_t opts = r.U16(0);
+  const size_t cch = r.U8(3);
+  const size_t cce = r.U16(4);
+  std::string nm = text8(r.Bytes(14, cch));
+  wb_.NameDefs.AddName(opts, r.U8(2), r.U16(8), nm, std::string(r.Bytes(14 + cch, cce)), r.U16(6));
 }
 
 void TXLSReader::TImpl::supBook(const TRecordView& r) {

@@ -121,8 +121,13 @@ class TXLSWriter::TImpl {
   }
   void checkRows();
   void chooseCodepage();
+  void planNames();
   void planFormulas();
   void externSheets5();
+  void names5();
+  // Formula text in this version's tokens, or "" when the encoder refuses
+  // it or its tokens read back as another formula.
+  std::string encodeAnew(const std::string& text, int col, int row);
   std::string formulaText(const TFormulaCell& c);
   unsigned fontCharset(unsigned charset) const;
 
@@ -180,6 +185,12 @@ class TXLSWriter::TImpl {
   int asValues_ = 0;                       // formulas written as their values
   std::vector<std::string> asValueCells_;  // the first of them, as Sheet!A1
   bool sheetRefs5_ = false;                // an Excel 5 formula refers to a sheet
+  // The definitions of the defined names in this version's form, and
+  // whether every name could be carried (else no name is written, and the
+  // formulas that use names are written as their values).
+  std::vector<std::string> nameTokens_;
+  bool namesCarried_ = false;
+  bool nameSheetRefs5_ = false;  // an Excel 5 name refers to a sheet
 };
 
 void TXLSWriter::TImpl::bof(uint16_t type) {
@@ -285,13 +296,79 @@ std::string sheetInFormula(const std::string& name) {
 
 }  // namespace
 
+std::string TXLSWriter::TImpl::encodeAnew(const std::string& text, int col, int row) {
+  const TExcelVersion keep = wb_.Encoder.Version;
+  const int keepPage = wb_.Encoder.Codepage;
+  wb_.Encoder.Version = v_;
+  wb_.Encoder.Codepage = codepage_;
+  wb_.Encoder.Replaced = 0;
+  std::string tokens;
+  try {
+    tokens = wb_.Encoder.Encode(text, 8000);
+    // Tokens that read back as another formula are never written (the
+    // texts of Excel 5 and 4.0 as the file's code page holds them:
+    // characters it lacks are counted and reported apart).
+    std::string expected = text;
+    if (!b8()) expected = DecodeCodepage(codepage_, EncodeCodepage(codepage_, text, nullptr));
+    TDecodeOptions o;
+    o.ListSeparator = wb_.Encoder.ListSeparator;
+    o.DecimalSeparator = wb_.Locale.Format.DecimalSeparator;
+    o.BaseCol = col;
+    o.BaseRow = row;
+    o.Codepage = codepage_;
+    const std::string back = DecodeFormulaTokens(
+        v_, tokens,
+        [this](int kind, int index, int nameIndex) { return wb_.NameText(kind, index, nameIndex); },
+        o);
+    if (back != expected)
+      tokens.clear();
+    else
+      replaced_ += wb_.Encoder.Replaced;
+  } catch (const EXLSError&) {
+    tokens.clear();
+  }
+  wb_.Encoder.Version = keep;
+  wb_.Encoder.Codepage = keepPage;
+  return tokens;
+}
+
+// The defined names this version writes: Excel 97 to Excel 97 as read;
+// otherwise each definition is encoded anew from its text (in Excel 5
+// always, since its references to sheets go through this file's link
+// table). When one cannot be, no name is written. Excel 4.0 files get none.
+void TXLSWriter::TImpl::planNames() {
+  const TNameDefs& nd = wb_.NameDefs;
+  nameTokens_.clear();
+  nameSheetRefs5_ = false;
+  namesCarried_ = v_ > xvExcel40;
+  if (!namesCarried_) return;
+  const bool otherForm = tokenFamily(wb_.FormulaVersion) != tokenFamily(v_);
+  if (!otherForm && b8()) {
+    for (const TWorkbookName& n : nd.Names) nameTokens_.push_back(n.Tokens);
+    return;
+  }
+  // Area names made in this program hold Excel 97 tokens; Excel 5 files
+  // carry only the names read from a file.
+  for (int i = 0; i < wb_.AreaNames.Count(); ++i)
+    if (wb_.AreaNames.Item(i).LinkedName < 0 && !b8()) namesCarried_ = false;
+  for (const TWorkbookName& n : nd.Names) {
+    if (!namesCarried_) break;
+    std::string tokens = encodeAnew(wb_.DecodeTokens(n.Tokens, wb_.FormulaVersion, 0, 0), 0, 0);
+    if (tokens.empty()) namesCarried_ = false;
+    if (v_ == xvExcel50 && (TokenLinks(v_, tokens) & lkSheets)) nameSheetRefs5_ = true;
+    nameTokens_.push_back(std::move(tokens));
+  }
+  if (!namesCarried_) nameTokens_.clear();
+}
+
 // Decides, before anything is written, what each formula becomes in this
 // version: its tokens as read when they are of this version's form, else
 // tokens encoded anew from its text; its value when the version cannot hold
-// it (names outside Excel 97, other sheets in Excel 4.0, array formulas of
-// another form, functions that came after the version) or when the encoder
-// refuses its text or writes tokens that read back as another formula. Encoding first registers the
-// sheets that formulas refer to, so that the link tables of the globals name them.
+// it (names that are not carried, other sheets in Excel 4.0, array formulas
+// of another form, functions that came after the version) or when the
+// encoder refuses its text or writes tokens that read back as another
+// formula. Encoding first registers the sheets that formulas refer to, so
+// that the link tables of the globals name them.
 void TXLSWriter::TImpl::planFormulas() {
   plans_.clear();
   asValues_ = 0;
@@ -310,47 +387,14 @@ void TXLSWriter::TImpl::planFormulas() {
       const int links = TokenLinks(wb_.FormulaVersion, c.Tokens);
       if (type == ctArrayFormula && otherForm) {
         plan.AsValue = true;
-      } else if ((links & lkNames) && !(b8() && wb_.FormulaVersion >= xvExcel97)) {
-        // Names are carried from Excel 97 to Excel 97 only.
+      } else if ((links & lkNames) && !namesCarried_) {
         plan.AsValue = true;
       } else if ((links & lkSheets) && v_ <= xvExcel40) {
         plan.AsValue = true;  // an Excel 4.0 file holds one sheet
       } else if (otherForm || (v_ == xvExcel50 && (links & lkSheets))) {
-        const std::string text = formulaText(c);
-        const TExcelVersion keep = wb_.Encoder.Version;
-        const int keepPage = wb_.Encoder.Codepage;
-        wb_.Encoder.Version = v_;
-        wb_.Encoder.Codepage = codepage_;
-        wb_.Encoder.Replaced = 0;
-        try {
-          plan.Tokens = wb_.Encoder.Encode(text, 8000);
-          plan.Extra.clear();
-          // Tokens that read back as another formula are never written
-          // (the texts of Excel 5 and 4.0 as the file's code page holds
-          // them: characters it lacks are counted and reported apart).
-          std::string expected = text;
-          if (!b8()) expected = DecodeCodepage(codepage_, EncodeCodepage(codepage_, text, nullptr));
-          TDecodeOptions o;
-          o.ListSeparator = wb_.Encoder.ListSeparator;
-          o.DecimalSeparator = wb_.Locale.Format.DecimalSeparator;
-          o.BaseCol = c.Col();
-          o.BaseRow = c.Row();
-          o.Codepage = codepage_;
-          const std::string back = DecodeFormulaTokens(
-              v_, plan.Tokens,
-              [this](int kind, int index, int nameIndex) {
-                return wb_.NameText(kind, index, nameIndex);
-              },
-              o);
-          if (back != expected)
-            plan.AsValue = true;
-          else
-            replaced_ += wb_.Encoder.Replaced;
-        } catch (const EXLSError&) {
-          plan.AsValue = true;
-        }
-        wb_.Encoder.Version = keep;
-        wb_.Encoder.Codepage = keepPage;
+        plan.Tokens = encodeAnew(formulaText(c), c.Col(), c.Row());
+        plan.Extra.clear();
+        plan.AsValue = plan.Tokens.empty();
       }
       // Functions that came after the version are unknown to its readers.
       if (!plan.AsValue && HighestFunction(v_, plan.Tokens) > LastFunctionOf(v_))
@@ -374,6 +418,7 @@ void TXLSWriter::TImpl::Write(const std::string& fileName, TStream* target) {
   readRoad_ = !wb_.NotRead && wb_.Formats.Count() >= 16;
   checkRows();
   chooseCodepage();
+  planNames();
   planFormulas();
   s_.TargetStream = target;
   s_.ExtraObjects = wb_.PreserveMacros ? &wb_.ExtraObjects : nullptr;
@@ -523,6 +568,10 @@ void TXLSWriter::TImpl::globals() {
     chartOffsets_.push_back(boundSheet(wb_.InFileCharts.Item(i).Name, 0x0200));
   for (int i = 0; i < sheets; ++i)
     sheetOffsets_.push_back(boundSheet(wb_.Sheets.GetItem(i).Name(), 0));
+  if (v_ == xvExcel50) {
+    if (nameSheetRefs5_) externSheets5();
+    names5();
+  }
 
   if (b8()) {
     if (wb_.NotRead)
@@ -569,6 +618,28 @@ void TXLSWriter::TImpl::externSheets5() {
     const std::string name = text8(wb_.Sheets.GetItem(i).Name(), 255);
     rec(biff::EXTERNSHEET,
         TRecordBuilder().U8(static_cast<unsigned>(name.size())).U8(3).Bytes(name));
+  }
+}
+
+// NAME records of Excel 5: the layout of Excel 97 with the name as 8-bit
+// text and no encoding byte, and the definitions in Excel 5 tokens.
+void TXLSWriter::TImpl::names5() {
+  if (!namesCarried_) return;
+  const TNameDefs& nd = wb_.NameDefs;
+  for (size_t i = 0; i < nd.Names.size(); ++i) {
+    const TWorkbookName& n = nd.Names[i];
+    const std::string text = text8(n.Name, 255);
+    const std::string& tokens = nameTokens_[i];
+    rec(biff::NAME, TRecordBuilder()
+                        .U16(n.Options)
+                        .U8(n.Shortcut)
+                        .U8(static_cast<unsigned>(text.size()))
+                        .U16(static_cast<unsigned>(tokens.size()))
+                        .U16(0)
+                        .U16(static_cast<unsigned>(n.TabIndex))
+                        .U32(0)
+                        .Bytes(text)
+                        .Bytes(tokens));
   }
 }
 
@@ -751,8 +822,12 @@ void TXLSWriter::TImpl::names() {
         .Bytes(tokens);
     rec(biff::NAME, r);
   };
-  for (const TWorkbookName& n : nd.Names)
-    name(n.Options, n.Shortcut, n.ExternSheet, n.TabIndex, n.Name, n.Tokens);
+  if (!namesCarried_) return;
+  const bool asRead = tokenFamily(wb_.FormulaVersion) == tokenFamily(v_);
+  for (size_t i = 0; i < nd.Names.size(); ++i) {
+    const TWorkbookName& n = nd.Names[i];
+    name(n.Options, n.Shortcut, asRead ? n.ExternSheet : 0, n.TabIndex, n.Name, nameTokens_[i]);
+  }
   for (int i = 0; i < wb_.AreaNames.Count(); ++i) {
     const TAreaName& a = wb_.AreaNames.Item(i);
     if (a.LinkedName < 0) name(a.Options, 0, 0, a.TabIndex, a.AreaName(), a.Tokens);

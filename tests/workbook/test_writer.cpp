@@ -484,10 +484,10 @@ TEST(XLSWriter, KeptStoragesAreWrittenBack) {
 }
 
 // Formulas written for another version: each reads back as the same
-// formula, with the link tables its references to other sheets need, or
-// is written as its value and named in the message (names outside Excel
-// 97, the percent operator the encoder refuses, other sheets and functions
-// that came after Excel 4.0).
+// formula, with the link tables its references to other sheets and names
+// need, or is written as its value and named in the message (the percent
+// operator the encoder refuses; names, other sheets and functions that
+// came after Excel 4.0 in an Excel 4.0 file).
 TEST(XLSWriter, FormulasKeepTheirMeaningInEveryVersionOrAreNamed) {
   struct TCase {
     const char* source;
@@ -496,9 +496,9 @@ TEST(XLSWriter, FormulasKeepTheirMeaningInEveryVersionOrAreNamed) {
   };
   const TCase cases[] = {
       {"gn_formulas8.xls", xvExcel97, ""},
-      {"gn_formulas8.xls", xvExcel50, "2 formula(s) written as values: Data!F11, Data!F12"},
-      {"gn_formulas5.xls", xvExcel97, "2 formula(s) written as values: Data!F11, Data!F12"},
-      {"gn_formulas5.xls", xvExcel50, "1 formula(s) written as values: Data!F11"},
+      {"gn_formulas8.xls", xvExcel50, "1 formula(s) written as values: Data!F12"},
+      {"gn_formulas5.xls", xvExcel97, "1 formula(s) written as values: Data!F12"},
+      {"gn_formulas5.xls", xvExcel50, ""},
       {"gn_formulas8.xls", xvExcel40,
        "7 formula(s) written as values: Data!D1, Data!D2, Data!D3, Data!D7, Data!F11, Data!F12, "
        "Data!D18"},
@@ -531,10 +531,21 @@ TEST(XLSWriter, FormulasKeepTheirMeaningInEveryVersionOrAreNamed) {
       ++same;
     });
     EXPECT_GT(same, 40);
+    // The name the formulas use, with its definition.
+    const int rate = back.wb.NameIndexOf("Rate");
+    if (c.version == xvExcel40) {
+      EXPECT_EQ(rate, 0);
+    } else {
+      ASSERT_GT(rate, 0);
+      EXPECT_EQ(back.wb.DecodeTokens(back.wb.NameDefs.Names[static_cast<size_t>(rate - 1)].Tokens,
+                                     back.wb.FormulaVersion, 0, 0),
+                "Data!$A$1");
+    }
   }
-  // The references to "Other Sheet" go through the link table of each
-  // version: Excel 97's own SUPBOOK and an EXTERNSHEET entry for sheet 1;
-  // Excel 5's EXTERNSHEET records in the sheet substream, one per sheet.
+  // References to sheets go through the link tables of each version: Excel
+  // 97's own SUPBOOK with an EXTERNSHEET entry for "Data" (the name) and one
+  // for "Other Sheet" (the cells); Excel 5's EXTERNSHEET records, one per
+  // sheet, in the globals (for the name) and in each sheet substream.
   TBook b;
   b.wb.Filename = test::DataFile("gn_formulas5.xls");
   b.wb.Read();
@@ -542,16 +553,15 @@ TEST(XLSWriter, FormulasKeepTheirMeaningInEveryVersionOrAreNamed) {
   auto recs = FileRecords(b.wb.WriteToBytes());
   ASSERT_NE(FindRecord(recs, 0x01AE), nullptr);
   ASSERT_NE(FindRecord(recs, 0x0017), nullptr);
-  EXPECT_EQ(FindRecord(recs, 0x0017)->Body, std::string("\x01\x00\x00\x00\x01\x00\x01\x00", 8));
+  EXPECT_EQ(FindRecord(recs, 0x0017)->Body,
+            std::string("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x00", 14));
   b.wb.SetVersion(xvExcel50);
   recs = FileRecords(b.wb.WriteToBytes());
   std::vector<std::string> links;
   for (const auto& r : recs)
     if (r.Id == 0x0017) links.push_back(r.Body);
-  EXPECT_EQ(links, (std::vector<std::string>{"\x04\x03"
-                                             "Data",
-                                             "\x0B\x03Other Sheet",
-                                             "\x04\x03"
-                                             "Data",
-                                             "\x0B\x03Other Sheet"}));
+  const std::vector<std::string> table = {std::string("\x04\x03") + "Data", "\x0B\x03Other Sheet"};
+  std::vector<std::string> expected;
+  for (int copy = 0; copy < 3; ++copy) expected.insert(expected.end(), table.begin(), table.end());
+  EXPECT_EQ(links, expected);
 }
