@@ -602,6 +602,17 @@ std::string refText(TExcelVersion v, const TRefParts& r, bool offsets, int baseC
   return RefToText(col, row, !r.relCol, !r.relRow);
 }
 
+// A string literal as formulas write it: in double quotes, a quote inside
+// doubled.
+std::string quotedString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 class TDecoder {
  public:
   TDecoder(TExcelVersion v, std::string_view t, const TNameLookup& lookup, const TDecodeOptions& o,
@@ -692,7 +703,7 @@ class TDecoder {
               str = DecodeCodepage(o_.Codepage, r.Bytes(ex_ + 2, static_cast<size_t>(len)));
               used = 1 + static_cast<size_t>(len);
             }
-            s += "\"" + str + "\"";
+            s += quotedString(str);
             ex_ += 1 + used;
           } else {
             return "Bad element ID#" + std::to_string(type) + " in array";
@@ -758,7 +769,7 @@ class TDecoder {
         } else {
           s = DecodeCodepage(o_.Codepage, std::string_view(d + 1, len));
         }
-        push("\"" + s + "\"");
+        push(quotedString(s));
         break;
       }
       case 0x19:

@@ -189,12 +189,22 @@ class TEncodeFormula::TParser {
         ++pos_;
         return;
       case '"': {
-        size_t e = text_.find('"', pos_ + 1);
-        if (e == std::string_view::npos) throw EXLSError("Missing right quote");
+        // A string runs to the next quote; two quotes in a row stand for
+        // one quote inside it.
         tok_ = tkString;
-        tokText_ = std::string(text_.substr(pos_ + 1, e - pos_ - 1));
-        pos_ = e + 1;
-        return;
+        size_t at = pos_ + 1;
+        for (;;) {
+          size_t e = text_.find('"', at);
+          if (e == std::string_view::npos) throw EXLSError("Missing right quote");
+          tokText_ += text_.substr(at, e - at);
+          if (e + 1 < text_.size() && text_[e + 1] == '"') {
+            tokText_ += '"';
+            at = e + 2;
+            continue;
+          }
+          pos_ = e + 1;
+          return;
+        }
       }
       case '#': {
         size_t s = pos_;

@@ -164,7 +164,7 @@ TEST(Qvxls, ConvertNamesTheFormulasWrittenAsValues) {
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(r.StdErr, "qvxls: " + out +
                           ": 7 formula(s) written as values: Data!D1, Data!D2, Data!D3, Data!D7, "
-                          "Data!F11, Data!F12, Data!D18\n");
+                          "Data!F12, Data!F13, Data!D18\n");
   test::TBiff wide;
   wide.Bof8(0x0010).Number(0, 0, 1).Number(0, 256, 2).Eof();
   const std::string file = outDir() + "/wide.xls";

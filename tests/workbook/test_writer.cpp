@@ -496,11 +496,11 @@ TEST(XLSWriter, FormulasKeepTheirMeaningInEveryVersionOrAreNamed) {
   };
   const TCase cases[] = {
       {"gn_formulas8.xls", xvExcel97, ""},
-      {"gn_formulas8.xls", xvExcel50, "1 formula(s) written as values: Data!F12"},
-      {"gn_formulas5.xls", xvExcel97, "1 formula(s) written as values: Data!F12"},
+      {"gn_formulas8.xls", xvExcel50, "1 formula(s) written as values: Data!F13"},
+      {"gn_formulas5.xls", xvExcel97, "1 formula(s) written as values: Data!F13"},
       {"gn_formulas5.xls", xvExcel50, ""},
       {"gn_formulas8.xls", xvExcel40,
-       "7 formula(s) written as values: Data!D1, Data!D2, Data!D3, Data!D7, Data!F11, Data!F12, "
+       "7 formula(s) written as values: Data!D1, Data!D2, Data!D3, Data!D7, Data!F12, Data!F13, "
        "Data!D18"},
   };
   for (const TCase& c : cases) {

@@ -42,8 +42,8 @@ FORMULAS = [
     "=PMT(0.05,10,1000)", "=NPV(0.1,A1:A3)",
     # information
     "=ISNA(NA())", "=ISERROR(1/0)", "=NA()",
-    # strings, Booleans, errors, ranges
-    "=\"abc\"&\"def\"", "=B1&\"!\"", "=TRUE()", "=A1>2", "=A1=A2", "=1/0", "=#N/A",
+    # strings (a quote inside one, as gnumeric writes it), Booleans, errors, ranges
+    "=\"abc\"&\"def\"", "=B1&\"!\"", "=\"say \\\"hi\\\"\"&B2", "=TRUE()", "=A1>2", "=A1=A2", "=1/0", "=#N/A",
     "=SUM(A1:A5)", "=SUM($A$1:A5)", "=A1+A2*A3-A4/A5", "=-A1^2",
     # the name, the percent operator
     "=Rate*2", "=A2%",
