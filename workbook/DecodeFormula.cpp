@@ -1,5 +1,6 @@
 #include "workbook/DecodeFormula.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/Codepage.h"
@@ -19,8 +20,8 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 99, "MAX"},               // 7
     {0, 1, "ROW"},                // 8
     {0, 1, "COLUMN"},             // 9
-    {1, 1, "NA"},                 // 10
-    {1, 99, "NPV"},               // 11
+    {0, 0, "NA"},                 // 10
+    {2, 99, "NPV"},               // 11
     {1, 99, "STDEV"},             // 12
     {1, 2, "DOLLAR"},             // 13
     {1, 3, "FIXED"},              // 14
@@ -37,10 +38,10 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "INT"},                // 25
     {1, 1, "SIGN"},               // 26
     {2, 2, "ROUND"},              // 27
-    {3, 3, "LOOKUP"},             // 28
-    {1, 3, "INDEX"},              // 29
+    {2, 3, "LOOKUP"},             // 28
+    {2, 4, "INDEX"},              // 29
     {2, 2, "REPT"},               // 30
-    {1, 3, "MID"},                // 31
+    {3, 3, "MID"},                // 31
     {1, 1, "LEN"},                // 32
     {1, 1, "VALUE"},              // 33
     {0, 0, "TRUE"},               // 34
@@ -65,11 +66,11 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "GOTO"},               // 53
     {1, 1, "HALT"},               // 54
     {1, 1, "RETURN"},             // 55
-    {2, 5, "PV"},                 // 56
-    {2, 5, "FV"},                 // 57
-    {2, 5, "NPER"},               // 58
+    {3, 5, "PV"},                 // 56
+    {3, 5, "FV"},                 // 57
+    {3, 5, "NPER"},               // 58
     {3, 5, "PMT"},                // 59
-    {3, 5, "RATE"},               // 60
+    {3, 6, "RATE"},               // 60
     {3, 3, "MIRR"},               // 61
     {1, 2, "IRR"},                // 62
     {0, 0, "RAND"},               // 63
@@ -87,7 +88,7 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "AREAS"},              // 75
     {1, 1, "ROWS"},               // 76
     {1, 1, "COLUMNS"},            // 77
-    {2, 4, "OFFSET"},             // 78
+    {3, 5, "OFFSET"},             // 78
     {1, 1, "ABSREF"},             // 79
     {1, 1, "RELREF"},             // 80
     {1, 1, "ARGUMENT"},           // 81
@@ -134,7 +135,7 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "NAMES"},              // 122
     {1, 1, "DIRECTORY"},          // 123
     {2, 3, "FIND"},               // 124
-    {2, 2, "CELL"},               // 125
+    {1, 2, "CELL"},               // 125
     {1, 1, "ISERR"},              // 126
     {1, 1, "ISTEXT"},             // 127
     {1, 1, "ISNUMBER"},           // 128
@@ -152,8 +153,8 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "DATEVALUE"},          // 140
     {1, 1, "TIMEVALUE"},          // 141
     {3, 3, "SLN"},                // 142
-    {3, 3, "SYD"},                // 143
-    {3, 5, "DDB"},                // 144
+    {4, 4, "SYD"},                // 143
+    {4, 5, "DDB"},                // 144
     {1, 1, "GET.DEF"},            // 145
     {1, 1, "REFTEXT"},            // 146
     {1, 1, "TEXTREF"},            // 147
@@ -174,7 +175,7 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "CLEAN"},              // 162
     {1, 1, "MDETERM"},            // 163
     {1, 1, "MINVERSE"},           // 164
-    {1, 1, "MMULT"},              // 165
+    {2, 2, "MMULT"},              // 165
     {1, 1, "FILES"},              // 166
     {4, 6, "IPMT"},               // 167
     {4, 6, "PPMT"},               // 168
@@ -214,15 +215,15 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "202"},                // 202
     {1, 1, "203"},                // 203
     {1, 1, "USDOLLAR"},           // 204
-    {1, 1, "FINDB"},              // 205
-    {1, 1, "SEARCHB"},            // 206
-    {1, 1, "REPLACEB"},           // 207
-    {1, 1, "LEFTB"},              // 208
-    {1, 1, "RIGHTB"},             // 209
-    {1, 1, "MIDB"},               // 210
+    {2, 3, "FINDB"},              // 205
+    {2, 3, "SEARCHB"},            // 206
+    {4, 4, "REPLACEB"},           // 207
+    {1, 2, "LEFTB"},              // 208
+    {1, 2, "RIGHTB"},             // 209
+    {3, 3, "MIDB"},               // 210
     {1, 1, "LENB"},               // 211
-    {1, 2, "ROUNDUP"},            // 212
-    {1, 2, "ROUNDDOWN"},          // 213
+    {2, 2, "ROUNDUP"},            // 212
+    {2, 2, "ROUNDDOWN"},          // 213
     {1, 1, "ASC"},                // 214
     {1, 1, "DBCS"},               // 215
     {2, 3, "RANK"},               // 216
@@ -237,7 +238,7 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "END.IF"},             // 225
     {1, 1, "FOR.CELL"},           // 226
     {1, 99, "MEDIAN"},            // 227
-    {2, 99, "SUMPRODUCT"},        // 228
+    {1, 99, "SUMPRODUCT"},        // 228
     {1, 1, "SINH"},               // 229
     {1, 1, "COSH"},               // 230
     {1, 1, "TANH"},               // 231
@@ -281,9 +282,9 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 99, "AVEDEV"},            // 269
     {3, 5, "BETADIST"},           // 270
     {1, 1, "GAMMALN"},            // 271
-    {1, 1, "BETAINV"},            // 272
-    {3, 5, "BINOMDIST"},          // 273
-    {1, 1, "CHIDIST"},            // 274
+    {3, 5, "BETAINV"},            // 272
+    {4, 4, "BINOMDIST"},          // 273
+    {2, 2, "CHIDIST"},            // 274
     {2, 2, "CHIINV"},             // 275
     {2, 2, "COMBIN"},             // 276
     {3, 3, "CONFIDENCE"},         // 277
@@ -306,7 +307,7 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "NORMSDIST"},          // 294
     {3, 3, "NORMINV"},            // 295
     {1, 1, "NORMSINV"},           // 296
-    {1, 1, "STANDARDIZE"},        // 297
+    {3, 3, "STANDARDIZE"},        // 297
     {1, 1, "ODD"},                // 298
     {2, 2, "PERMUT"},             // 299
     {3, 3, "POISSON"},            // 300
@@ -359,8 +360,8 @@ const TExcelFunc ExcelFuncs[ExcelFuncCount] = {
     {1, 1, "COUNTBLANK"},         // 347
     {1, 1, "SCENARIO.GET"},       // 348
     {1, 1, "OPTIONS.LISTS.GET"},  // 349
-    {1, 1, "ISPMT"},              // 350
-    {1, 1, "DATEDIF"},            // 351
+    {4, 4, "ISPMT"},              // 350
+    {3, 3, "DATEDIF"},            // 351
     {1, 1, "DATESTRING"},         // 352
     {1, 1, "NUMBERSTRING"},       // 353
     {1, 2, "ROMAN"},              // 354
@@ -601,6 +602,17 @@ std::string refText(TExcelVersion v, const TRefParts& r, bool offsets, int baseC
   return RefToText(col, row, !r.relCol, !r.relRow);
 }
 
+// A string literal as formulas write it: in double quotes, a quote inside
+// doubled.
+std::string quotedString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 class TDecoder {
  public:
   TDecoder(TExcelVersion v, std::string_view t, const TNameLookup& lookup, const TDecodeOptions& o,
@@ -621,7 +633,8 @@ class TDecoder {
       token(id, t_.data() + pos + 1);
       pos += 1 + static_cast<size_t>(n);
     }
-    if (stack_.empty()) return "[ERROR]";
+    // Nothing to show (no token, or only a missing argument) is an error.
+    if (stack_.empty() || stack_.back().empty()) return "[ERROR]";
     return stack_.back();
   }
 
@@ -690,7 +703,7 @@ class TDecoder {
               str = DecodeCodepage(o_.Codepage, r.Bytes(ex_ + 2, static_cast<size_t>(len)));
               used = 1 + static_cast<size_t>(len);
             }
-            s += "\"" + str + "\"";
+            s += quotedString(str);
             ex_ += 1 + used;
           } else {
             return "Bad element ID#" + std::to_string(type) + " in array";
@@ -756,7 +769,7 @@ class TDecoder {
         } else {
           s = DecodeCodepage(o_.Codepage, std::string_view(d + 1, len));
         }
-        push("\"" + s + "\"");
+        push(quotedString(s));
         break;
       }
       case 0x19:
@@ -890,26 +903,56 @@ std::string DecodeFormulaTokens(TExcelVersion version, std::string_view tokens,
   return TDecoder(version, tokens, lookup, options, extra).Run();
 }
 
-bool TokensUseLinks(TExcelVersion v, std::string_view t) {
+int TokenLinks(TExcelVersion v, std::string_view t) {
+  int links = 0;
   size_t pos = 0;
   while (pos < t.size()) {
     long n = tokenSize(v, t, pos);
-    if (n < 0) return false;
+    if (n < 0) break;
     switch (baseId(static_cast<uint8_t>(t[pos]))) {
       case 0x23:
       case 0x39:
+        links |= lkNames;
+        break;
       case 0x3A:
       case 0x3B:
       case 0x3C:
       case 0x3D:
-        return true;
+        links |= lkSheets;
+        break;
       default:
         break;
     }
     pos += 1 + static_cast<size_t>(n);
   }
-  return false;
+  return links;
 }
+
+int HighestFunction(TExcelVersion v, std::string_view t) {
+  int highest = -1;
+  size_t pos = 0;
+  while (pos < t.size()) {
+    long n = tokenSize(v, t, pos);
+    if (n < 0) break;
+    const char* d = t.data() + pos + 1;
+    int fn = -1;
+    switch (baseId(static_cast<uint8_t>(t[pos]))) {
+      case 0x21:
+        fn = v <= xvExcel30 ? static_cast<uint8_t>(d[0]) : readLE<uint16_t>(d);
+        break;
+      case 0x22:
+        fn = v <= xvExcel30 ? static_cast<uint8_t>(d[1]) : (readLE<uint16_t>(d + 1) & 0x7FFF);
+        break;
+      default:
+        break;
+    }
+    if (fn != 255) highest = std::max(highest, fn);
+    pos += 1 + static_cast<size_t>(n);
+  }
+  return highest;
+}
+
+int LastFunctionOf(TExcelVersion v) { return v <= xvExcel40 ? 335 : v == xvExcel50 ? 357 : 367; }
 
 void ConvertSharedFormula(TExcelVersion v, std::string& t, int col, int row) {
   const bool b8 = v >= xvExcel97;

@@ -68,9 +68,22 @@ std::string DecodeFormulaTokens(TExcelVersion version, std::string_view tokens,
                                 const TNameLookup& lookup, const TDecodeOptions& options = {},
                                 std::string_view extra = {});
 
+// What of the workbook's link tables the tokens refer to: lkNames for
+// defined and external names (0x23, 0x39), lkSheets for 3-D references
+// and areas (0x3A to 0x3D); 0 for neither.
+enum : int { lkNames = 1, lkSheets = 2 };
+int TokenLinks(TExcelVersion version, std::string_view tokens);
+// The highest number of a built-in function the tokens call (add-in calls,
+// number 255, left out); -1 when they call none.
+int HighestFunction(TExcelVersion version, std::string_view tokens);
+// The highest built-in function number a version knows: Excel 4.0 ends
+// with TINV (335), Excel 5 with VIEW.GET (357), Excel 97 with VARA (367).
+int LastFunctionOf(TExcelVersion version);
 // True when the tokens refer to defined names, external names or other
 // sheets (tokens that need the link tables of the workbook globals).
-bool TokensUseLinks(TExcelVersion version, std::string_view tokens);
+inline bool TokensUseLinks(TExcelVersion version, std::string_view tokens) {
+  return TokenLinks(version, tokens) != 0;
+}
 
 // Rewrites, in place, the relative tokens of a shared formula for the
 // cell (col, row): relative references and areas become plain ones with

@@ -189,12 +189,22 @@ class TEncodeFormula::TParser {
         ++pos_;
         return;
       case '"': {
-        size_t e = text_.find('"', pos_ + 1);
-        if (e == std::string_view::npos) throw EXLSError("Missing right quote");
+        // A string runs to the next quote; two quotes in a row stand for
+        // one quote inside it.
         tok_ = tkString;
-        tokText_ = std::string(text_.substr(pos_ + 1, e - pos_ - 1));
-        pos_ = e + 1;
-        return;
+        size_t at = pos_ + 1;
+        for (;;) {
+          size_t e = text_.find('"', at);
+          if (e == std::string_view::npos) throw EXLSError("Missing right quote");
+          tokText_ += text_.substr(at, e - at);
+          if (e + 1 < text_.size() && text_[e + 1] == '"') {
+            tokText_ += '"';
+            at = e + 2;
+            continue;
+          }
+          pos_ = e + 1;
+          return;
+        }
       }
       case '#': {
         size_t s = pos_;
@@ -429,11 +439,16 @@ class TEncodeFormula::TParser {
         return;
       }
       case tkSheetRef: {
-        int ix = o_.SheetIndex ? o_.SheetIndex(tokSheet_) : -1;
+        // Excel 97 refers through an EXTERNSHEET entry; Excel 5 through the
+        // EXTERNSHEET record of the sheet (a negative index: one of this
+        // workbook's own, counted from 1) and the sheet's position.
+        const bool b8 = o_.Version >= xvExcel97;
+        const auto& lookup = b8 ? o_.SheetIndex : o_.SheetNumber;
+        int ix = lookup ? lookup(tokSheet_) : -1;
         if (ix < 0)
           throw EXLSError(Format("Unknown Sheet \"%s\" in formula \"%s\"", tokSheet_, whole_));
         std::string d;
-        if (o_.Version >= xvExcel97) {
+        if (b8) {
           appendLE<uint16_t>(d, static_cast<uint16_t>(ix));
         } else {
           appendLE<int16_t>(d, static_cast<int16_t>(-(ix + 1)));

@@ -39,11 +39,15 @@ class TEncodeFormula {
 
   // The workbook's services. NameIndex: the number (from 1) of a defined
   // name, 0 when unknown. SheetIndex: the external-sheet index of a sheet
-  // name (as written, without quotes), -1 when unknown. ExternName: for an
+  // name (as written, without quotes) in an Excel 97 file, -1 when unknown.
+  // SheetNumber: the position (from 0) of a sheet of this workbook, for the
+  // 3-D references of an Excel 5 file, -1 when there is none of that name.
+  // ExternName: for an
   // add-in function name, its external-sheet and name index (true when
   // known).
   std::function<int(const std::string& name)> NameIndex;
   std::function<int(const std::string& sheet)> SheetIndex;
+  std::function<int(const std::string& sheet)> SheetNumber;
   std::function<bool(const std::string& name, int& externSheet, int& nameIndex)> ExternName;
 
   // The tokens of a formula text (without a leading "="). Raises

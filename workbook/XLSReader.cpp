@@ -87,9 +87,12 @@ class TXLSReader::TImpl {
   std::string text8(std::string_view b) const { return DecodeCodepage(codepage_, b); }
   int xf(int index) const { return index >= 0 && index < wb_.Formats.Count() ? index : -1; }
   bool b8() const { return v_ >= xvExcel97; }
-  // A cell position the sheet can hold; others are left out.
-  bool cellOk(int col, int row) const {
-    return col >= 0 && col <= MaxCellCol && row >= 0 && row <= MaxCellRow;
+  // A cell position the sheet can hold; others are left out, and the
+  // cells with a value among them are counted for the message at the end.
+  bool cellOk(int col, int row, bool blank = false) {
+    if (col >= 0 && col <= MaxCellCol && row >= 0 && row <= MaxCellRow) return true;
+    if (!blank) ++leftOut_;
+    return false;
   }
   // A cell made in the current sheet's storage.
   template <class T, class... A>
@@ -145,6 +148,7 @@ class TXLSReader::TImpl {
   void font(const TRecordView& r);
   void name(const TRecordView& r);
   void supBook(const TRecordView& r);
+  void name5(const TRecordView& r);
   void obj(const TRecordView& r);
   std::string noteText();
   void drawingGroup(const TRecordView& r);
@@ -180,6 +184,9 @@ class TXLSReader::TImpl {
   // Texts whose records end before their stated length: read as far as
   // they go and reported once at the end.
   int cutTexts_ = 0;
+  // Cells past the last column a sheet holds (Excel 97 records can name
+  // columns up to 65535), left out and reported once at the end.
+  int leftOut_ = 0;
 };
 
 void TXLSReader::TImpl::Run(TXLSStream& s, TExcelVersion version) {
@@ -234,6 +241,9 @@ void TXLSReader::TImpl::Run(TXLSStream& s, TExcelVersion version) {
         Format("%d text(s) end before their stated length in the file; they were read "
                "as far as the file holds them",
                cutTexts_));
+  if (leftOut_ > 0)
+    wb_.ShowMessage(
+        Format("%d cell(s) past column IV were left out: a sheet holds 256 columns", leftOut_));
   if (wb_.OnProgress) wb_.OnProgress(100);
 }
 
@@ -331,7 +341,7 @@ bool TXLSReader::TImpl::cellRecord(uint16_t id, const TRecordView& r) {
       int row = r.U16(0), col = r.U16(2);
       size_t n = r.Size() >= 6 ? (r.Size() - 6) / 2 : 0;
       for (size_t i = 0; i < n; ++i, ++col)
-        if (cellOk(col, row)) emplace<TBlankCell>(CellKey(col, row), xf(r.U16(4 + i * 2)));
+        if (cellOk(col, row, true)) emplace<TBlankCell>(CellKey(col, row), xf(r.U16(4 + i * 2)));
       break;
     }
     case biff::RSTRING:
@@ -353,7 +363,7 @@ bool TXLSReader::TImpl::cellRecord(uint16_t id, const TRecordView& r) {
     }
     case biff::BLANK: {
       int row = r.U16(0), col = r.U16(2);
-      if (cellOk(col, row)) emplace<TBlankCell>(CellKey(col, row), xf(r.U16(4)));
+      if (cellOk(col, row, true)) emplace<TBlankCell>(CellKey(col, row), xf(r.U16(4)));
       break;
     }
     case biff::NUMBER: {
@@ -697,7 +707,10 @@ bool TXLSReader::TImpl::nameRecord(uint16_t id, const TRecordView& r) {
     }
     case biff::NAME:
     case biff::NAME3:
-      if (b8()) name(r);
+      if (b8())
+        name(r);
+      else if (v_ == xvExcel50 && id == biff::NAME)
+        name5(r);
       break;
     case biff::EXTERNNAME:
     case biff::EXTERNNAME3: {
@@ -1028,6 +1041,17 @@ void TXLSReader::TImpl::name(const TRecordView& r) {
   }
 }
 
+// An Excel 5 NAME: the layout of Excel 97 with the name as 8-bit text in
+// the file's code page and Excel 5 tokens. It keeps its place among the
+// names, as cell formulas refer to it by position.
+void TXLSReader::TImpl::name5(const TRecordView& r) {
+  const uint16_t opts = r.U16(0);
+  const size_t cch = r.U8(3);
+  const size_t cce = r.U16(4);
+  std::string nm = text8(r.Bytes(14, cch));
+  wb_.NameDefs.AddName(opts, r.U8(2), r.U16(8), nm, std::string(r.Bytes(14 + cch, cce)), r.U16(6));
+}
+
 void TXLSReader::TImpl::supBook(const TRecordView& r) {
   int ctab = r.U16(0);
   TSupBook b;
@@ -1304,7 +1328,7 @@ void TXLSReader::TImpl::hlink(const TRecordView& r) {
   uint32_t bytes = r.U32(p + 16);
   std::string url = Utf16LEToUtf8(r.Bytes(p + 20, bytes & ~1u));
   while (!url.empty() && url.back() == '\0') url.pop_back();
-  if (!cellOk(col, row)) return;
+  if (!cellOk(col, row, true)) return;
   sh->Hyperlinks.push_back({desc + "\t" + url, CellKey(col, row)});
 }
 

@@ -45,6 +45,7 @@ TXLSWorkbook::TXLSWorkbook(const LocaleSettings& locale)
   Encoder.DecimalSeparator = Locale.Format.DecimalSeparator;
   Encoder.NameIndex = [this](const std::string& n) { return NameIndexOf(n); };
   Encoder.SheetIndex = [this](const std::string& n) { return SheetIndexOf(n); };
+  Encoder.SheetNumber = [this](const std::string& n) { return SheetNumberOf(n); };
   Encoder.ExternName = [this](const std::string& n, int& es, int& ni) {
     return RegisterExternName(n, es, ni);
   };
@@ -251,6 +252,13 @@ int TXLSWorkbook::SheetIndexOf(const std::string& name) {
       return NameDefs.FindOrAddExternSheet(sb, i, i);
     }
   }
+  return -1;
+}
+
+int TXLSWorkbook::SheetNumberOf(const std::string& name) const {
+  const std::string up = AnsiUpperCase(name);
+  for (int i = 0; i < Sheets.Count(); ++i)
+    if (AnsiUpperCase(Sheets.GetItem(i).Name()) == up) return i;
   return -1;
 }
 

@@ -166,7 +166,13 @@ class TXLSWorkbook : public TFormulaHost {
   // what the version holds (16,384 rows before Excel 97) raises
   // TooManyRowsMessage and touches nothing. Texts of Excel 4.0 and 5 go in
   // the Windows code page that holds them all; when none does, in 1252,
-  // and OnMessage tells how many characters became "?".
+  // and OnMessage tells how many characters became "?". Formulas and the
+  // definitions of names of another version's form are encoded anew; a
+  // formula that the version cannot hold (a name, another sheet or a later
+  // function in Excel 4.0, text the encoder refuses such as "A2%", tokens
+  // that would read back as another formula) is written as its value, and
+  // OnMessage says "N formula(s) written as values: " with the first ten
+  // cells (Sheet!A1).
   void Write();
   // The bytes of the file Write would save.
   std::string WriteToBytes();
@@ -186,6 +192,8 @@ class TXLSWorkbook : public TFormulaHost {
   std::string NameText(int kind, int index, int nameIndex);
   // The external-sheet index of a sheet name for the encoder, -1 unknown.
   int SheetIndexOf(const std::string& name);
+  // The position of the sheet of that name (letter case ignored), -1 none.
+  int SheetNumberOf(const std::string& name) const;
   // The number (from 1) of a defined or area name, 0 unknown.
   int NameIndexOf(const std::string& name);
   // Registers an add-in function name; its external sheet and name index.

@@ -121,6 +121,13 @@ class TXLSWriter::TImpl {
   }
   void checkRows();
   void chooseCodepage();
+  void planNames();
+  void planFormulas();
+  void externSheets5();
+  void names5();
+  // Formula text in this version's tokens, or "" when the encoder refuses
+  // it or its tokens read back as another formula.
+  std::string encodeAnew(const std::string& text, int col, int row);
   std::string formulaText(const TFormulaCell& c);
   unsigned fontCharset(unsigned charset) const;
 
@@ -166,6 +173,24 @@ class TXLSWriter::TImpl {
   // Formula texts decoded while choosing the code page, for encoding the
   // formulas anew in this version's form.
   std::unordered_map<const TFormulaCell*, std::string> formulaTexts_;
+  // What each formula cell is written as: its tokens in this version's
+  // form, or its value (with the shared-string index of a string value of
+  // Excel 97, which goes into the table before it is written).
+  struct TFormulaPlan {
+    std::string Tokens, Extra;
+    bool AsValue = false;
+    uint32_t StringIndex = 0;
+  };
+  std::unordered_map<const TFormulaCell*, TFormulaPlan> plans_;
+  int asValues_ = 0;                       // formulas written as their values
+  std::vector<std::string> asValueCells_;  // the first of them, as Sheet!A1
+  bool sheetRefs5_ = false;                // an Excel 5 formula refers to a sheet
+  // The definitions of the defined names in this version's form, and
+  // whether every name could be carried (else no name is written, and the
+  // formulas that use names are written as their values).
+  std::vector<std::string> nameTokens_;
+  bool namesCarried_ = false;
+  bool nameSheetRefs5_ = false;  // an Excel 5 name refers to a sheet
 };
 
 void TXLSWriter::TImpl::bof(uint16_t type) {
@@ -256,10 +281,145 @@ void TXLSWriter::TImpl::chooseCodepage() {
   codepage_ = chooser.Choose().Codepage;
 }
 
+namespace {
+
+// A sheet name as formulas write it: in single quotes unless it is letters,
+// digits, "_" and ".".
+std::string sheetInFormula(const std::string& name) {
+  for (char c : name) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '_' || c == '.';
+    if (!plain) return "'" + name + "'";
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string TXLSWriter::TImpl::encodeAnew(const std::string& text, int col, int row) {
+  const TExcelVersion keep = wb_.Encoder.Version;
+  const int keepPage = wb_.Encoder.Codepage;
+  wb_.Encoder.Version = v_;
+  wb_.Encoder.Codepage = codepage_;
+  wb_.Encoder.Replaced = 0;
+  std::string tokens;
+  try {
+    tokens = wb_.Encoder.Encode(text, 8000);
+    // Tokens that read back as another formula are never written (the
+    // texts of Excel 5 and 4.0 as the file's code page holds them:
+    // characters it lacks are counted and reported apart).
+    std::string expected = text;
+    if (!b8()) expected = DecodeCodepage(codepage_, EncodeCodepage(codepage_, text, nullptr));
+    TDecodeOptions o;
+    o.ListSeparator = wb_.Encoder.ListSeparator;
+    o.DecimalSeparator = wb_.Locale.Format.DecimalSeparator;
+    o.BaseCol = col;
+    o.BaseRow = row;
+    o.Codepage = codepage_;
+    const std::string back = DecodeFormulaTokens(
+        v_, tokens,
+        [this](int kind, int index, int nameIndex) { return wb_.NameText(kind, index, nameIndex); },
+        o);
+    if (back != expected)
+      tokens.clear();
+    else
+      replaced_ += wb_.Encoder.Replaced;
+  } catch (const EXLSError&) {
+    tokens.clear();
+  }
+  wb_.Encoder.Version = keep;
+  wb_.Encoder.Codepage = keepPage;
+  return tokens;
+}
+
+// The defined names this version writes: Excel 97 to Excel 97 as read;
+// otherwise each definition is encoded anew from its text (in Excel 5
+// always, since its references to sheets go through this file's link
+// table). When one cannot be, no name is written. Excel 4.0 files get none.
+void TXLSWriter::TImpl::planNames() {
+  const TNameDefs& nd = wb_.NameDefs;
+  nameTokens_.clear();
+  nameSheetRefs5_ = false;
+  namesCarried_ = v_ > xvExcel40;
+  if (!namesCarried_) return;
+  const bool otherForm = tokenFamily(wb_.FormulaVersion) != tokenFamily(v_);
+  if (!otherForm && b8()) {
+    for (const TWorkbookName& n : nd.Names) nameTokens_.push_back(n.Tokens);
+    return;
+  }
+  // Area names made in this program hold Excel 97 tokens; Excel 5 files
+  // carry only the names read from a file.
+  for (int i = 0; i < wb_.AreaNames.Count(); ++i)
+    if (wb_.AreaNames.Item(i).LinkedName < 0 && !b8()) namesCarried_ = false;
+  for (const TWorkbookName& n : nd.Names) {
+    if (!namesCarried_) break;
+    std::string tokens = encodeAnew(wb_.DecodeTokens(n.Tokens, wb_.FormulaVersion, 0, 0), 0, 0);
+    if (tokens.empty()) namesCarried_ = false;
+    if (v_ == xvExcel50 && (TokenLinks(v_, tokens) & lkSheets)) nameSheetRefs5_ = true;
+    nameTokens_.push_back(std::move(tokens));
+  }
+  if (!namesCarried_) nameTokens_.clear();
+}
+
+// Decides, before anything is written, what each formula becomes in this
+// version: its tokens as read when they are of this version's form, else
+// tokens encoded anew from its text; its value when the version cannot hold
+// it (names that are not carried, other sheets in Excel 4.0, array formulas
+// of another form, functions that came after the version) or when the
+// encoder refuses its text or writes tokens that read back as another
+// formula. Encoding first registers the sheets that formulas refer to, so
+// that the link tables of the globals name them.
+void TXLSWriter::TImpl::planFormulas() {
+  plans_.clear();
+  asValues_ = 0;
+  asValueCells_.clear();
+  sheetRefs5_ = false;
+  const bool otherForm = tokenFamily(wb_.FormulaVersion) != tokenFamily(v_);
+  for (int i = 0; i < sheetsWritten(); ++i) {
+    TSheet& sh = wb_.Sheets.GetItem(i);
+    sh.Cells.ForEach([&](TCell& cell) {
+      const int type = cell.CellType();
+      if (type < ctNumberFormula) return;
+      auto& c = static_cast<TFormulaCell&>(cell);
+      TFormulaPlan plan;
+      plan.Tokens = c.Tokens;
+      plan.Extra = c.Extra;
+      const int links = TokenLinks(wb_.FormulaVersion, c.Tokens);
+      if (type == ctArrayFormula && otherForm) {
+        plan.AsValue = true;
+      } else if ((links & lkNames) && !namesCarried_) {
+        plan.AsValue = true;
+      } else if ((links & lkSheets) && v_ <= xvExcel40) {
+        plan.AsValue = true;  // an Excel 4.0 file holds one sheet
+      } else if (otherForm || (v_ == xvExcel50 && (links & lkSheets))) {
+        plan.Tokens = encodeAnew(formulaText(c), c.Col(), c.Row());
+        plan.Extra.clear();
+        plan.AsValue = plan.Tokens.empty();
+      }
+      // Functions that came after the version are unknown to its readers.
+      if (!plan.AsValue && HighestFunction(v_, plan.Tokens) > LastFunctionOf(v_))
+        plan.AsValue = true;
+      if (plan.AsValue) {
+        ++asValues_;
+        if (asValueCells_.size() < 10)
+          asValueCells_.push_back(sheetInFormula(sh.Name()) + "!" +
+                                  RefToText(c.Col(), c.Row(), false, false));
+        if (b8() && type == ctStringFormula)
+          plan.StringIndex = wb_.Sheets.SST.AddString(static_cast<TStringFormulaCell&>(c).Value);
+      } else if (v_ == xvExcel50 && (TokenLinks(v_, plan.Tokens) & lkSheets)) {
+        sheetRefs5_ = true;
+      }
+      plans_.emplace(&c, std::move(plan));
+    });
+  }
+}
+
 void TXLSWriter::TImpl::Write(const std::string& fileName, TStream* target) {
   readRoad_ = !wb_.NotRead && wb_.Formats.Count() >= 16;
   checkRows();
   chooseCodepage();
+  planNames();
+  planFormulas();
   s_.TargetStream = target;
   s_.ExtraObjects = wb_.PreserveMacros ? &wb_.ExtraObjects : nullptr;
   s_.OpenWrite(fileName, v_);
@@ -302,6 +462,12 @@ void TXLSWriter::TImpl::Write(const std::string& fileName, TStream* target) {
   if (cutTexts_ > 0)
     wb_.ShowMessage(Format("%d text(s) longer than 255 characters were cut to 255 in the %s file",
                            cutTexts_, VersionName(v_)));
+  if (asValues_ > 0) {
+    std::string cells;
+    for (const std::string& c : asValueCells_) cells += (cells.empty() ? "" : ", ") + c;
+    if (asValues_ > static_cast<int>(asValueCells_.size())) cells += ", ...";
+    wb_.ShowMessage(Format("%d formula(s) written as values: %s", asValues_, cells));
+  }
   if (replaced_ > 0)
     wb_.ShowMessage(Format(
         "%d character(s) fit no single Windows code page and were written as \"?\" (code page "
@@ -402,6 +568,10 @@ void TXLSWriter::TImpl::globals() {
     chartOffsets_.push_back(boundSheet(wb_.InFileCharts.Item(i).Name, 0x0200));
   for (int i = 0; i < sheets; ++i)
     sheetOffsets_.push_back(boundSheet(wb_.Sheets.GetItem(i).Name(), 0));
+  if (v_ == xvExcel50) {
+    if (nameSheetRefs5_) externSheets5();
+    names5();
+  }
 
   if (b8()) {
     if (wb_.NotRead)
@@ -435,6 +605,42 @@ void TXLSWriter::TImpl::globals() {
     wb_.Sheets.SST.Write(s_);
   }
   rec(biff::EOF_);
+}
+
+// The link table of Excel 5 formulas that refer to other sheets, which
+// Excel 5 keeps in each sheet substream: EXTERNCOUNT, then one EXTERNSHEET
+// per sheet, in sheet order, each naming a sheet of this workbook (type 3).
+// A 3-D reference to sheet n refers to record n + 1 (as the index
+// -(n + 1)) and to the sheet's position n.
+void TXLSWriter::TImpl::externSheets5() {
+  word(biff::EXTERNCOUNT, static_cast<unsigned>(wb_.Sheets.Count()));
+  for (int i = 0; i < wb_.Sheets.Count(); ++i) {
+    const std::string name = text8(wb_.Sheets.GetItem(i).Name(), 255);
+    rec(biff::EXTERNSHEET,
+        TRecordBuilder().U8(static_cast<unsigned>(name.size())).U8(3).Bytes(name));
+  }
+}
+
+// NAME records of Excel 5: the layout of Excel 97 with the name as 8-bit
+// text and no encoding byte, and the definitions in Excel 5 tokens.
+void TXLSWriter::TImpl::names5() {
+  if (!namesCarried_) return;
+  const TNameDefs& nd = wb_.NameDefs;
+  for (size_t i = 0; i < nd.Names.size(); ++i) {
+    const TWorkbookName& n = nd.Names[i];
+    const std::string text = text8(n.Name, 255);
+    const std::string& tokens = nameTokens_[i];
+    rec(biff::NAME, TRecordBuilder()
+                        .U16(n.Options)
+                        .U8(n.Shortcut)
+                        .U8(static_cast<unsigned>(text.size()))
+                        .U16(static_cast<unsigned>(tokens.size()))
+                        .U16(0)
+                        .U16(static_cast<unsigned>(n.TabIndex))
+                        .U32(0)
+                        .Bytes(text)
+                        .Bytes(tokens));
+  }
 }
 
 // The character set of an Excel 5 font: readers take a font's character
@@ -616,8 +822,12 @@ void TXLSWriter::TImpl::names() {
         .Bytes(tokens);
     rec(biff::NAME, r);
   };
-  for (const TWorkbookName& n : nd.Names)
-    name(n.Options, n.Shortcut, n.ExternSheet, n.TabIndex, n.Name, n.Tokens);
+  if (!namesCarried_) return;
+  const bool asRead = tokenFamily(wb_.FormulaVersion) == tokenFamily(v_);
+  for (size_t i = 0; i < nd.Names.size(); ++i) {
+    const TWorkbookName& n = nd.Names[i];
+    name(n.Options, n.Shortcut, asRead ? n.ExternSheet : 0, n.TabIndex, n.Name, nameTokens_[i]);
+  }
   for (int i = 0; i < wb_.AreaNames.Count(); ++i) {
     const TAreaName& a = wb_.AreaNames.Item(i);
     if (a.LinkedName < 0) name(a.Options, 0, 0, a.TabIndex, a.AreaName(), a.Tokens);
@@ -789,6 +999,7 @@ void TXLSWriter::TImpl::sheetStart(TSheet& sh, int) {
     rec(biff::VERTICALPAGEBREAKS, b);
   }
   pageSetup(ps);
+  if (v_ == xvExcel50 && sheetRefs5_) externSheets5();
   boolean(biff::PROTECT, sh.Options.Contains(soProtected));
   if (sh.DefaultColWidth > 0) word(biff::DEFCOLWIDTH, static_cast<unsigned>(sh.DefaultColWidth));
   for (int i = 0; i < sh.ColumnFormats.Count(); ++i) {
@@ -887,36 +1098,12 @@ void TXLSWriter::TImpl::cells(TSheet& sh) {
 
 void TXLSWriter::TImpl::formulaCell(TFormulaCell& c) {
   const int type = c.CellType();
-  std::string tokens = c.Tokens, extra = c.Extra;
-  // Tokens of another version's form are encoded anew from their text;
-  // a formula that cannot be is written as its value.
-  bool asValue = type == ctArrayFormula && tokenFamily(wb_.FormulaVersion) != tokenFamily(v_);
-  if (!asValue && tokenFamily(wb_.FormulaVersion) != tokenFamily(v_)) {
-    try {
-      const std::string text = formulaText(c);
-      const TExcelVersion keep = wb_.Encoder.Version;
-      const int keepPage = wb_.Encoder.Codepage;
-      wb_.Encoder.Version = v_;
-      wb_.Encoder.Codepage = codepage_;
-      wb_.Encoder.Replaced = 0;
-      try {
-        tokens = wb_.Encoder.Encode(text, 8000);
-      } catch (...) {
-        wb_.Encoder.Version = keep;
-        wb_.Encoder.Codepage = keepPage;
-        throw;
-      }
-      replaced_ += wb_.Encoder.Replaced;
-      wb_.Encoder.Version = keep;
-      wb_.Encoder.Codepage = keepPage;
-      extra.clear();
-    } catch (const EXLSError&) {
-      asValue = true;
-    }
-  }
-  // Excel 5 and 4.0 files get no link tables: formulas that need them are
-  // written as their values.
-  if (!asValue && !b8() && TokensUseLinks(v_, tokens)) asValue = true;
+  auto found = plans_.find(&c);
+  if (found == plans_.end()) return;  // a sheet this version does not write
+  const TFormulaPlan& plan = found->second;
+  const bool asValue = plan.AsValue;
+  const std::string& tokens = plan.Tokens;
+  const std::string& extra = plan.Extra;
   const uint16_t row = static_cast<uint16_t>(c.Row()), col = static_cast<uint16_t>(c.Col());
   const uint16_t xf = static_cast<uint16_t>(cellXF(c.FormatIndex));
   uint8_t res[8] = {};
@@ -953,7 +1140,7 @@ void TXLSWriter::TImpl::formulaCell(TFormulaCell& c) {
     switch (type) {
       case ctStringFormula:
         if (b8()) {
-          rec(biff::LABELSST, b.U32(wb_.Sheets.SST.AddString(stringResult)));
+          rec(biff::LABELSST, b.U32(plan.StringIndex));
         } else {
           std::string t = cellText8(stringResult);
           rec(biff::LABEL, b.U16(static_cast<unsigned>(t.size())).Bytes(t));

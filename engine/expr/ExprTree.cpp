@@ -160,17 +160,23 @@ void TCompiler::CheckArguments(TNode* root) {
       if (a) stack.push_back(a);
   }
   if (badWord || surplus_) SyntaxError();
-  // ":=" needs a variable on its left: the storage of a constant is never
-  // written.
+  // ":=" writes into the storage of its left operand: a bound variable, a
+  // generated variable, or a constant of the expression itself (a literal,
+  // which is also what the model readers put in place of a model's own
+  // constants). A built-in constant such as pi is one word shared by every
+  // expression of the parser, whose value folding has already put into
+  // other chains: writing it would make chains disagree, so it is refused.
   stack.push_back(root);
   while (!stack.empty()) {
     TNode* node = stack.back();
     stack.pop_back();
     if (node->Word == assign_) {
-      TNode* target = node->Args[0];
-      if (!dynamic_cast<TDoubleVariable*>(target->Word) &&
-          !dynamic_cast<TGeneratedVariable*>(target->Word))
-        SyntaxError();
+      TExprWord* target = node->Args[0]->Word;
+      const bool variable =
+          dynamic_cast<TDoubleVariable*>(target) || dynamic_cast<TGeneratedVariable*>(target);
+      const bool ownConstant =
+          dynamic_cast<TDoubleConstant*>(target) && parser_.words_.Find(target->Name()) != target;
+      if (!variable && !ownConstant) SyntaxError();
     }
     for (TNode* a : node->Args)
       if (a) stack.push_back(a);

@@ -212,3 +212,39 @@ TEST_F(SpreadXls, TreesWithoutWorksheetsAndSheetsTooWideForExcel) {
   }
   EXPECT_EQ(readFileBytes(file), written);
 }
+
+// An Excel 97 file whose cells go past column IV: the data sheet loads
+// what a sheet holds and says how many cells were left out.
+TEST_F(SpreadXls, CellsPastColumnIVAreCountedWhenLoading) {
+  std::string records;
+  auto rec = [&](uint16_t id, std::string body) {
+    appendLE<uint16_t>(records, id);
+    appendLE<uint16_t>(records, static_cast<uint16_t>(body.size()));
+    records += body;
+  };
+  auto number = [&](uint16_t row, uint16_t col, double v) {
+    std::string b;
+    appendLE<uint16_t>(b, row);
+    appendLE<uint16_t>(b, col);
+    appendLE<uint16_t>(b, 15);
+    appendLE<double>(b, v);
+    rec(0x0203, b);
+  };
+  std::string bof;
+  for (uint16_t w : {0x0600, 0x0010, 6319, 1997}) appendLE<uint16_t>(bof, w);
+  appendLE<uint32_t>(bof, 0);
+  appendLE<uint32_t>(bof, 262);
+  rec(0x0809, bof);
+  number(0, 0, 1.5);
+  number(0, 256, 2);
+  number(3, 1000, 3);
+  rec(0x000A, "");
+  const std::string file = OutFile("spread-xls", "wide.xls");
+  writeFileAtomic(file, records);
+  TSpreadDocument doc;
+  doc.NewDocument(1);
+  ASSERT_TRUE(doc.LoadXls(file));
+  EXPECT_EQ(doc.Worksheet(1)->GetCellText(0, 0), "1.5");
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "2 cell(s) past column IV were left out: a sheet holds 256 columns"});
+}

@@ -181,9 +181,10 @@ TEST_F(ExprParserTest, ErrorsRaiseTheirMessages) {
       {"1+2 sin(x)", "Syntax error in expression 1+2 sin(x)"},
       {"sin(x) cos(x)", "Syntax error in expression sin(x) cos(x)"},
       {"5! 3", "Syntax error in expression 5! 3"},
-      // ":=" writes only into a variable.
+      // ":=" writes into a variable or a constant of the expression, not
+      // into a built-in constant or a computed value.
       {"pi := 3", "Syntax error in expression pi := 3"},
-      {"3 := 4", "Syntax error in expression 3 := 4"},
+      {"(1+2) := 4", "Syntax error in expression (1+2) := 4"},
       // Literals that are no numbers.
       {"1e999", "'1e999' is not a valid floating point value"},
       {".", "'.' is not a valid floating point value"},
@@ -324,6 +325,17 @@ TEST_F(ExprParserTest, AssignmentWritesIntoVariables) {
   // pi := 3 is refused and pi stays.
   EXPECT_THROW(P->CompileText("pi := 3"), EParserException);
   EXPECT_EQ(Eval("pi+0"), kPi);
+  // A constant of the expression (as a model's constants are, once the
+  // readers have put their values in) takes the value for the rest of the
+  // evaluation; the same literal elsewhere is a constant of its own.
+  EXPECT_EQ(Eval("3 := 4"), 4);
+  EXPECT_EQ(Eval("(2.5 := 7) * 2"), 14);
+  const int k = P->CompileText("(5 := x) + 1");
+  x = 2;
+  EXPECT_EQ(P->EvaluateCompiled(k), 3);
+  x = 6;
+  EXPECT_EQ(P->EvaluateCompiled(k), 7);
+  EXPECT_EQ(Eval("5*2"), 10);
   // Nothing is stored by an evaluation that faults.
   x = 5;
   EXPECT_THROW(Eval("x := 1/(a-2)"), EParserException);

@@ -2,8 +2,10 @@
 // and texts that pass through both.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "WorkbookTestSupport.h"
 #include "workbook/DecodeFormula.h"
 #include "workbook/EncodeFormula.h"
 #include "workbook/XLSNames.h"
@@ -70,11 +72,13 @@ TEST(FormulaTokens, Decoder) {
       {"03", "<Val missing>"},
       {"", "[ERROR]"},
       {"1E05", "[ERROR]"},  // cut short
+      {"16", "[ERROR]"},    // only a missing argument: an empty text
       {"1F000000000000F83F13", "-1.5"},
       {"1C07", "#DIV/0!"},
       {"1D01", "TRUE"},
       {"170300616263", "\"abc\""},
-      {"170101A903", "\"Ω\""},  // UTF-16 string
+      {"170300612262", "\"a\"\"b\""},  // a quote inside is doubled
+      {"170101A903", "\"Ω\""},         // UTF-16 string
       {"24010000C0", "A2"},
       {"4400000000", "$A$1"},
       {"250000010000C001C0", "A1:B2"},
@@ -117,6 +121,7 @@ TEST(FormulaTokens, Encoder) {
       {"#N/A", "1C2A"},
       {"#DIV/0!", "1C07"},
       {"\"ab\"&\"c\"", "170200616217010063 08"},
+      {"\"a\"\"b\"", "170300612262"},
       {"A1<>B$2", "44000000C0440100 01400E"},
       {"IF(TRUE,1,2)", "1D011E01001E0200420301 00"},
       {"(1)", "1E010015"},
@@ -206,4 +211,114 @@ TEST(FormulaTokens, SharedFormulaRewrite) {
   }
   EXPECT_TRUE(TokensUseLinks(xvExcel97, bytes("3A000000000000")));
   EXPECT_FALSE(TokensUseLinks(xvExcel97, bytes("1E0100")));
+}
+
+namespace {
+
+// The tokens of a formula in the form the peers and we may differ in
+// without meaning something else: operand classes are folded into one,
+// the attribute tokens (volatile, the jumps of IF and CHOOSE) are dropped
+// and the attribute sum becomes SUM with one argument. Empty for a call
+// of an add-in function (a function the peer does not know).
+std::string plainTokens(TExcelVersion v, std::string_view t) {
+  std::string out;
+  size_t p = 0;
+  auto take = [&](size_t n) {
+    out += hex(t.substr(p, n));
+    p += n;
+  };
+  while (p < t.size()) {
+    auto id = static_cast<uint8_t>(t[p]);
+    const int base = id < 0x20 ? id : ((id & 0x1F) | 0x20);
+    out += hex(std::string(1, static_cast<char>(base)));
+    ++p;
+    switch (base) {
+      case 0x16:
+        break;
+      case 0x17: {
+        size_t len = static_cast<uint8_t>(t[p]);
+        take(v >= xvExcel97 ? 2 + len * ((t[p + 1] & 1) ? 2 : 1) : 1 + len);
+        break;
+      }
+      case 0x19: {
+        out.resize(out.size() - 2);
+        const auto opt = static_cast<uint8_t>(t[p]);
+        size_t n = 3;
+        if (opt & 0x04) n += (readLE<uint16_t>(t.data() + p + 1) + 1u) * 2;
+        if (opt & 0x10) out += "22010400";
+        p += n;
+        break;
+      }
+      case 0x1C:
+      case 0x1D:
+        take(1);
+        break;
+      case 0x1E:
+      case 0x21:
+        take(2);
+        break;
+      case 0x1F:
+        take(8);
+        break;
+      case 0x22:
+        take(3);
+        break;
+      default:
+        return "";  // an add-in call or a token this table has no use for
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every function of the table that LibreOffice or gnumeric writes, called
+// with the smallest and the largest argument count of its entry: the peer's
+// tokens decode to the call, and the encoder writes the call in the
+// peer's form, fixed or variable, token for token. A peer that wants more
+// arguments than the entry's smallest count pads the call with missing
+// arguments; the other peer must then write it as it stands.
+TEST(FormulaTokens, FunctionTableAgreesWithThePeers) {
+  std::set<std::string> padded, plain;
+  for (const char* file : {"gn_funcs8.xls", "gn_funcs5.xls", "lo_funcs8.xls"}) {
+    SCOPED_TRACE(file);
+    test::TTestBook b;
+    b.wb.Filename = test::DataFile(file);
+    b.wb.Read();
+    TSheet& sh = b.wb.Sheets[0];
+    const TExcelVersion v = b.wb.FormulaVersion;
+    int checked = 0;
+    sh.Cells.ForEach([&](TCell& c) {
+      auto* f = dynamic_cast<TFormulaCell*>(&c);
+      if (!f || c.Col() != 0) return;
+      const std::string call = sh.GetCellText(1, c.Row());
+      const std::string peer = plainTokens(v, f->Tokens);
+      // Calls the peer does not know: written as an add-in call, an error
+      // or a constant. The macro-sheet ERROR is gnumeric's own ERROR().
+      if (peer.find("21") == std::string::npos && peer.find("22") == std::string::npos) return;
+      if (call.rfind("ERROR(", 0) == 0) return;
+      SCOPED_TRACE(call);
+      const std::string text = b.wb.DecodeTokens(f->Tokens, v, c.Col(), c.Row());
+      if (text.size() > call.size() &&
+          text.compare(0, call.size() - 1, call, 0, call.size() - 1) == 0 &&
+          text.find_first_not_of(",)", call.size() - 1) == std::string::npos) {
+        padded.insert(call);
+        return;
+      }
+      EXPECT_EQ(text, call);
+      b.wb.Encoder.Version = v;
+      std::string ours;
+      try {
+        ours = plainTokens(v, b.wb.Encoder.Encode(call));
+      } catch (const EXLSError& e) {
+        ours = e.Message();
+      }
+      EXPECT_EQ(ours, peer);
+      plain.insert(call);
+      ++checked;
+    });
+    // The peers know most functions of the table (not the macro-sheet ones).
+    EXPECT_GT(checked, 250);
+  }
+  for (const std::string& call : padded) EXPECT_EQ(plain.count(call), 1u) << call;
 }

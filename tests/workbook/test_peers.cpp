@@ -4,14 +4,19 @@
 // read), and the qvxls tool converting between the versions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "WorkbookTestSupport.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Process.h"
 #include "tests/main/PeerTools.h"
+#include "workbook/DecodeFormula.h"
 #include "workbook/XLSDump.h"
 #include "workbook/XLSWorkbook.h"
 
@@ -350,5 +355,212 @@ TEST(Peers, EightBitCodePagesReachThePeers) {
       SCOPED_TRACE(std::string("LibreOffice ") + cases[i].name);
       compare(i, readDump(conv + "/" + cases[i].name + ".xls"));
     }
+  }
+}
+
+namespace {
+
+// The cells of a workbook as a peer reads them, by sheet name, row and
+// column: formulas as "=" and their text in the peer's own syntax, other
+// cells as their values.
+using TPeerCells = std::map<std::tuple<std::string, int, int>, std::string>;
+
+// LibreOffice's text export of every sheet with formulas: one file
+// "<base>-<sheet>.csv" per sheet, fields separated by TAB, quoted with '"'.
+TPeerCells readLibreOfficeSheets(const std::string& dir, const std::string& base) {
+  TPeerCells cells;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(base + "-", 0) != 0 || e.path().extension() != ".csv") continue;
+    const std::string sheet = name.substr(base.size() + 1, name.size() - base.size() - 5);
+    const std::string text = readFileBytes(e.path().string());
+    int row = 0, col = 0;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      const char c = i < text.size() ? text[i] : '\n';
+      if (quoted) {
+        if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          field += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == '\t' || c == '\n') {
+        if (!field.empty()) cells[{sheet, row, col}] = field;
+        field.clear();
+        if (c == '\t') {
+          ++col;
+        } else {
+          ++row;
+          col = 0;
+        }
+      } else {
+        field += c;
+      }
+    }
+  }
+  return cells;
+}
+
+std::string xmlText(std::string s) {
+  static const std::pair<const char*, const char*> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : kEntities)
+    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += std::strlen(to))
+      s.replace(p, std::strlen(from), to);
+  return s;
+}
+
+std::string attribute(const std::string& tag, const std::string& name) {
+  size_t p = tag.find(" " + name + "=\"");
+  if (p == std::string::npos) return "";
+  p += name.size() + 3;
+  return tag.substr(p, tag.find('"', p) - p);
+}
+
+// gnumeric's own file (gzip-compressed XML) of a workbook: cells whose
+// expression repeats an earlier one carry only its ExprID.
+TPeerCells readGnumericSheets(const std::string& file) {
+  TProcessResult z = RunProcess("gzip", {"-dc", file}, 60000);
+  EXPECT_TRUE(z.Succeeded()) << z.StdErr;
+  const std::string& x = z.StdOut;
+  TPeerCells cells;
+  std::map<std::string, std::string> shared;
+  for (size_t s = 0; (s = x.find("<gnm:Sheet ", s)) != std::string::npos;) {
+    const size_t end = x.find("</gnm:Sheet>", s);
+    const size_t n = x.find("<gnm:Name>", s) + 10;
+    const std::string sheet = xmlText(x.substr(n, x.find('<', n) - n));
+    for (size_t c = x.find("<gnm:Cell ", s); c < end; c = x.find("<gnm:Cell ", c + 1)) {
+      const size_t close = x.find('>', c);
+      const std::string tag = x.substr(c, close - c);
+      std::string text;
+      if (tag.back() != '/')
+        text = xmlText(x.substr(close + 1, x.find("</gnm:Cell>", close) - close - 1));
+      const std::string id = attribute(tag, "ExprID");
+      if (!id.empty()) {
+        if (text.empty())
+          text = shared[id];
+        else
+          shared[id] = text;
+      }
+      cells[{sheet, std::stoi(attribute(tag, "Row")), std::stoi(attribute(tag, "Col"))}] = text;
+    }
+    s = end;
+  }
+  return cells;
+}
+
+}  // namespace
+
+// Every formula of a workbook made by gnumeric (references to another
+// sheet, each function family, strings, Booleans, errors, ranges, a name,
+// the percent operator) converted by qvxls 97->97, 97->5, 5->97, 5->5 and
+// 97->4, and read back by LibreOffice and by gnumeric: each reads the
+// formula as it reads it in the source, or, where the target cannot hold
+// it, reads its value and the tool's message names the cell.
+TEST(Peers, FormulasSurviveEveryConversion) {
+  const bool libreoffice = test::UsePeer(have("soffice"), "LibreOffice (soffice)");
+  const bool gnumeric = test::UsePeer(have("ssconvert"), "gnumeric (ssconvert)");
+  if (!libreoffice && !gnumeric) GTEST_SKIP() << "no peer is installed";
+  const std::string dir = outDir() + "/conversions";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  struct TConversion {
+    const char* from;
+    const char* format;
+    std::string out;
+    std::string message;  // what qvxls said
+  };
+  std::vector<TConversion> conversions = {
+      {"gn_formulas8", "97", "", ""}, {"gn_formulas8", "5", "", ""}, {"gn_formulas5", "97", "", ""},
+      {"gn_formulas5", "5", "", ""},  {"gn_formulas8", "4", "", ""},
+  };
+  std::vector<std::string> files;
+  for (const char* source : {"gn_formulas8", "gn_formulas5"}) {
+    files.push_back(dir + "/" + source + ".xls");
+    std::filesystem::copy_file(test::DataFile(std::string(source) + ".xls"), files.back());
+  }
+  for (TConversion& c : conversions) {
+    c.out = std::string(c.from).substr(3) + "_to_" + c.format;
+    TProcessResult r = RunProcess(
+        QVXLS_PATH,
+        {"convert", dir + "/" + c.from + ".xls", dir + "/" + c.out + ".xls", "--format", c.format},
+        60000);
+    ASSERT_EQ(r.ExitCode, 0) << r.StdErr;
+    c.message = r.StdErr;
+    files.push_back(dir + "/" + c.out + ".xls");
+  }
+  // The cells the message names after "written as values: ".
+  auto named = [](const std::string& message) {
+    std::set<std::string> cells;
+    size_t p = message.find("written as values: ");
+    if (p == std::string::npos) return cells;
+    std::string list = message.substr(p + 19);
+    list = list.substr(0, list.find('\n'));
+    for (size_t a = 0; a < list.size();) {
+      size_t e = list.find(", ", a);
+      if (e == std::string::npos) e = list.size();
+      cells.insert(list.substr(a, e - a));
+      a = e + 2;
+    }
+    return cells;
+  };
+  auto compare = [&](const TPeerCells& source, const TPeerCells& target, const TConversion& c) {
+    SCOPED_TRACE(std::string(c.from) + " --format " + c.format);
+    // Excel 4.0 holds the first sheet, whatever the peer calls it.
+    std::string onlySheet;
+    if (std::string(c.format) == "4")
+      for (const auto& [key, text] : target) onlySheet = std::get<0>(key);
+    std::set<std::string> values;
+    int formulas = 0;
+    for (const auto& [key, text] : source) {
+      if (text.empty() || text[0] != '=') continue;
+      const auto& [sheet, row, col] = key;
+      if (!onlySheet.empty() && sheet != "Data") continue;
+      ++formulas;
+      auto it = target.find({onlySheet.empty() ? sheet : onlySheet, row, col});
+      const std::string got = it == target.end() ? "" : it->second;
+      if (!got.empty() && got[0] == '=') {
+        EXPECT_EQ(got, text) << sheet << " " << RefToText(col, row, false, false);
+      } else {
+        values.insert(sheet + "!" + RefToText(col, row, false, false));
+      }
+    }
+    EXPECT_GT(formulas, 50);
+    EXPECT_EQ(named(c.message), values) << c.message;
+    if (!values.empty()) {
+      EXPECT_NE(c.message.find(std::to_string(values.size()) + " formula(s) written as values: "),
+                std::string::npos)
+          << c.message;
+    }
+  };
+  if (libreoffice) {
+    const std::string csv = dir + "/libreoffice";
+    std::vector<std::string> args = {"-env:UserInstallation=file://" + outDir() + "/lo-profile",
+                                     "--headless",
+                                     "--convert-to",
+                                     "csv:Text - txt - csv (StarCalc):9,34,76,1,,0,false,true,"
+                                     "false,true,false,-1",
+                                     "--outdir",
+                                     csv};
+    args.insert(args.end(), files.begin(), files.end());
+    TProcessResult r = RunProcess("soffice", args, 300000);
+    ASSERT_TRUE(r.Succeeded()) << r.StdErr;
+    for (const TConversion& c : conversions)
+      compare(readLibreOfficeSheets(csv, c.from), readLibreOfficeSheets(csv, c.out), c);
+  }
+  if (gnumeric) {
+    for (const std::string& f : files) {
+      TProcessResult r = RunProcess("ssconvert", {f, ChangeFileExt(f, ".gnumeric")}, 120000);
+      ASSERT_TRUE(r.Succeeded()) << r.StdErr;
+    }
+    for (const TConversion& c : conversions)
+      compare(readGnumericSheets(dir + "/" + c.from + ".gnumeric"),
+              readGnumericSheets(dir + "/" + c.out + ".gnumeric"), c);
   }
 }

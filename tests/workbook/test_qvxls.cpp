@@ -154,3 +154,24 @@ TEST(Qvxls, ConvertStaysWithinWhatTheTargetHolds) {
   ::chmod(locked.c_str(), 0600);
   EXPECT_EQ(readFileBytes(locked), "old content");
 }
+
+// Formulas the target version cannot hold become their values, and convert
+// names them on stderr with status 0; cells past column IV that a dump
+// leaves out are counted there too.
+TEST(Qvxls, ConvertNamesTheFormulasWrittenAsValues) {
+  const std::string out = outDir() + "/formulas4.xls";
+  TProcessResult r = qvxls({"convert", data("gn_formulas8.xls"), out, "--format", "4"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.StdErr, "qvxls: " + out +
+                          ": 7 formula(s) written as values: Data!D1, Data!D2, Data!D3, Data!D7, "
+                          "Data!F12, Data!F13, Data!D18\n");
+  test::TBiff wide;
+  wide.Bof8(0x0010).Number(0, 0, 1).Number(0, 256, 2).Eof();
+  const std::string file = outDir() + "/wide.xls";
+  writeFileAtomic(file, wide.Str());
+  TProcessResult d = qvxls({"dump", file});
+  EXPECT_EQ(d.ExitCode, 0);
+  EXPECT_EQ(d.StdOut, "## Sheet 1\n1\n");
+  EXPECT_EQ(d.StdErr, "qvxls: " + file +
+                          ": 1 cell(s) past column IV were left out: a sheet holds 256 columns\n");
+}

@@ -541,3 +541,28 @@ TEST(XLSReader, EightBitTextsFollowTheCodePage) {
     EXPECT_EQ(book.wb.DecodeTokens(f->Tokens, xvExcel50, 0, 1), "\"" + c.text + "\"");
   }
 }
+
+// Excel 97 records can name columns past IV, which a sheet cannot hold:
+// those cells are left out, and the cells with a value among them are
+// counted in one message.
+TEST(XLSReader, CellsPastColumnIVAreLeftOutAndCounted) {
+  TBiff b;
+  b.Bof8(0x0010).Number(0, 0, 1).Number(0, 300, 2);
+  TRecordBuilder mulrk;
+  mulrk.U16(1).U16(254);
+  for (int i = 0; i < 4; ++i) mulrk.U16(15).U32(static_cast<uint32_t>((i + 1) << 2) | 2u);
+  mulrk.U16(257);
+  b.Rec(0x00BD, mulrk);
+  b.Rec(0x0201, TRecordBuilder().U16(2).U16(400).U16(15));  // a blank: nothing lost
+  b.Eof();
+  TBook book;
+  book.wb.ReadFromBytes(b.Str());
+  TSheet& sh = book.wb.Sheets[0];
+  EXPECT_EQ(sh.Cells.Count(), 3);
+  EXPECT_EQ(sh.GetCellText(0, 0), "1");
+  EXPECT_EQ(sh.GetCellText(254, 1), "1");
+  EXPECT_EQ(sh.GetCellText(255, 1), "2");
+  EXPECT_EQ(book.messages,
+            std::vector<std::string>{
+                "3 cell(s) past column IV were left out: a sheet holds 256 columns"});
+}

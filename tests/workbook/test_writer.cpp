@@ -9,6 +9,7 @@
 
 #include "WorkbookTestSupport.h"
 #include "platform/core/Classes.h"
+#include "workbook/DecodeFormula.h"
 #include "workbook/XLSDump.h"
 #include "workbook/XLSWorkbook.h"
 
@@ -480,4 +481,87 @@ TEST(XLSWriter, KeptStoragesAreWrittenBack) {
   plain.wb.PreserveMacros = false;
   plain.wb.ReadFromBytes(WriteCompoundFile(root));
   EXPECT_EQ(plain.wb.ExtraObjects.Count(), 0);
+}
+
+// Formulas written for another version: each reads back as the same
+// formula, with the link tables its references to other sheets and names
+// need, or is written as its value and named in the message (the percent
+// operator the encoder refuses; names, other sheets and functions that
+// came after Excel 4.0 in an Excel 4.0 file).
+TEST(XLSWriter, FormulasKeepTheirMeaningInEveryVersionOrAreNamed) {
+  struct TCase {
+    const char* source;
+    TExcelVersion version;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {"gn_formulas8.xls", xvExcel97, ""},
+      {"gn_formulas8.xls", xvExcel50, "1 formula(s) written as values: Data!F13"},
+      {"gn_formulas5.xls", xvExcel97, "1 formula(s) written as values: Data!F13"},
+      {"gn_formulas5.xls", xvExcel50, ""},
+      {"gn_formulas8.xls", xvExcel40,
+       "7 formula(s) written as values: Data!D1, Data!D2, Data!D3, Data!D7, Data!F12, Data!F13, "
+       "Data!D18"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " as " + VersionName(c.version));
+    TBook b, back;
+    b.wb.Filename = test::DataFile(c.source);
+    b.wb.Read();
+    b.wb.SetVersion(c.version);
+    back.wb.ReadFromBytes(b.wb.WriteToBytes());
+    EXPECT_EQ(b.messages,
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    TSheet& from = b.wb.Sheets[0];
+    TSheet& to = back.wb.Sheets[0];
+    int same = 0;
+    from.Cells.ForEach([&](TCell& cell) {
+      auto* f = dynamic_cast<TFormulaCell*>(&cell);
+      if (!f) return;
+      const std::string name = "Data!" + RefToText(cell.Col(), cell.Row(), false, false);
+      auto* g = dynamic_cast<TFormulaCell*>(to.Cells.Find(CellKey(cell.Col(), cell.Row())));
+      if (!g) {
+        EXPECT_NE(c.message.find(name), std::string::npos) << name;
+        EXPECT_EQ(to.GetCellText(cell.Col(), cell.Row()), from.GetCellText(cell.Col(), cell.Row()));
+        return;
+      }
+      EXPECT_EQ(back.wb.DecodeTokens(g->Tokens, back.wb.FormulaVersion, cell.Col(), cell.Row()),
+                b.wb.DecodeTokens(f->Tokens, b.wb.FormulaVersion, cell.Col(), cell.Row()))
+          << name;
+      ++same;
+    });
+    EXPECT_GT(same, 40);
+    // The name the formulas use, with its definition.
+    const int rate = back.wb.NameIndexOf("Rate");
+    if (c.version == xvExcel40) {
+      EXPECT_EQ(rate, 0);
+    } else {
+      ASSERT_GT(rate, 0);
+      EXPECT_EQ(back.wb.DecodeTokens(back.wb.NameDefs.Names[static_cast<size_t>(rate - 1)].Tokens,
+                                     back.wb.FormulaVersion, 0, 0),
+                "Data!$A$1");
+    }
+  }
+  // References to sheets go through the link tables of each version: Excel
+  // 97's own SUPBOOK with an EXTERNSHEET entry for "Data" (the name) and one
+  // for "Other Sheet" (the cells); Excel 5's EXTERNSHEET records, one per
+  // sheet, in the globals (for the name) and in each sheet substream.
+  TBook b;
+  b.wb.Filename = test::DataFile("gn_formulas5.xls");
+  b.wb.Read();
+  b.wb.SetVersion(xvExcel97);
+  auto recs = FileRecords(b.wb.WriteToBytes());
+  ASSERT_NE(FindRecord(recs, 0x01AE), nullptr);
+  ASSERT_NE(FindRecord(recs, 0x0017), nullptr);
+  EXPECT_EQ(FindRecord(recs, 0x0017)->Body,
+            std::string("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x00", 14));
+  b.wb.SetVersion(xvExcel50);
+  recs = FileRecords(b.wb.WriteToBytes());
+  std::vector<std::string> links;
+  for (const auto& r : recs)
+    if (r.Id == 0x0017) links.push_back(r.Body);
+  const std::vector<std::string> table = {std::string("\x04\x03") + "Data", "\x0B\x03Other Sheet"};
+  std::vector<std::string> expected;
+  for (int copy = 0; copy < 3; ++copy) expected.insert(expected.end(), table.begin(), table.end());
+  EXPECT_EQ(links, expected);
 }

@@ -10,8 +10,9 @@
 // sheet with more rows than the target version holds), with a one-line
 // message on stderr; no file is written then. What the workbook reports
 // while it reads or writes (texts cut short in the file, characters that
-// no single code page of an Excel 5 or 4.0 file holds) goes to stderr too,
-// one line each, and the status stays 0.
+// no single code page of an Excel 5 or 4.0 file holds, formulas the target
+// version cannot hold and that were written as their values, naming the
+// first of them) goes to stderr too, one line each, and the status stays 0.
 #include <cstdio>
 #include <functional>
 #include <iostream>
