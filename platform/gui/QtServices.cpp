@@ -314,12 +314,15 @@ TFileDialogResult TQtDialogs::SaveDialog(const TFileDialogOptions& o) {
 
 bool TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt,
                             std::string& value) {
-  bool ok = false;
-  QString v = QInputDialog::getText(DialogOwner(), QString::fromStdString(caption),
-                                    QString::fromStdString(prompt), QLineEdit::Normal,
-                                    QString::fromStdString(value), &ok);
-  if (ok) value = v.toStdString();
-  return ok;
+  QInputDialog dialog(DialogOwner());
+  dialog.setWindowTitle(QString::fromStdString(caption));
+  dialog.setLabelText(QString::fromStdString(prompt));
+  dialog.setTextValue(QString::fromStdString(value));
+  // Laid out at its full size first, so that it is centred as shown.
+  dialog.adjustSize();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  value = dialog.textValue().toStdString();
+  return true;
 }
 
 bool TQtDialogs::PrintDialog(const std::string& title) {
