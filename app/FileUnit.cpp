@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -61,7 +62,11 @@ TFileForm::TFileForm(TFitForm& Main, QWidget* parent) : QWidget(parent), main_(M
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
 
-  auto* bar = new QHBoxLayout;
+  // A tool bar, so that the browser docks narrow: the buttons that do not
+  // fit are offered under its extension button.
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("ToolBar1");
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto tool = [&](const char* name, const char* tip, const char* text,
                   std::function<void()> handler) {
     auto* b = new QToolButton(this);
@@ -93,8 +98,7 @@ TFileForm::TFileForm(TFitForm& Main, QWidget* parent) : QWidget(parent), main_(M
           [this] { GuardHostCall("FolderMenuPopup", [&] { FolderMenuPopup(); }); });
   favourites->setMenu(FolderMenu);
   favourites->setPopupMode(QToolButton::MenuButtonPopup);
-  bar->addStretch(1);
-  layout->addLayout(bar);
+  layout->addWidget(bar);
 
   UiShellCombo1 = new TUiShellComboWidget(this);
   UiShellCombo1->setObjectName("UiShellCombo1");

@@ -296,7 +296,7 @@ TEST_F(FileBrowserTest, DocksAndFloatsAsTheUserChoosesAndKeepsTheChoice) {
   auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
   EXPECT_FALSE(placed.intersects(global(main->menuBar())));
   for (QToolBar* bar : main->findChildren<QToolBar*>()) {
-    if (bar->isVisible()) {
+    if (bar->isVisible() && bar->window() == main.get()) {
       EXPECT_FALSE(placed.intersects(global(bar)))
           << StdStr(bar->objectName()) << " " << global(bar).y() << "+" << bar->height() << " "
           << placed.y();
@@ -320,6 +320,8 @@ TEST_F(FileBrowserTest, DocksAndFloatsAsTheUserChoosesAndKeepsTheChoice) {
   dock->setFloating(false);
   EXPECT_TRUE(main->DockFlag());
   EXPECT_EQ(main->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+  // Before the user chose a width, the default one.
+  EXPECT_TRUE(WaitFor([&] { return dock->width() == 180; })) << dock->width();
   const int width = dock->width() + 60;
   main->resizeDocks({dock}, {width}, Qt::Horizontal);
   ASSERT_TRUE(WaitFor([&] { return dock->width() == width; }));
