@@ -20,6 +20,7 @@
 // the item to the trash and leaves the open model's modified state alone.
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -137,7 +138,7 @@ class TFileBrowser {
   void KeepSettings();
   TFitForm& main_;
   std::unique_ptr<TFileForm> form_;
-  QObject* panelWatch_ = nullptr;
+  QPointer<QObject> panelWatch_;
 };
 
 }  // namespace qv
