@@ -265,6 +265,25 @@ TEST_F(FileBrowserTest, RightClickAndTheMenuKeysShowTheBrowsersMenu) {
   EXPECT_FALSE(FileExists(work + "/c.mff"));
   EXPECT_TRUE(WaitFor([&] { return Shows("renamed.mff"); }));
 
+  // Its other items: Open goes into a folder, One Level Up out of it, the
+  // views switch the list, Delete asks first.
+  Select("sub & more");
+  f.ShellMenu->findChild<QAction*>("Open1")->trigger();
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == work + "/sub & more"; }));
+  f.ShellMenu->findChild<QAction*>("OneLeveUpAction")->trigger();
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == work && Shows("a.mff"); }));
+  const std::pair<const char*, TViewStyle> views[] = {
+      {"IconView1", vsIcon}, {"ListView1", vsList}, {"ReportView1", vsReport}};
+  for (const auto& [view, style] : views) {
+    f.ShellMenu->findChild<QAction*>(view)->trigger();
+    EXPECT_EQ(f.ShellList().ViewStyle(), style) << view;
+  }
+  dialogs.PushResult(mrNo);
+  Select("a.mff");
+  f.ShellMenu->findChild<QAction*>("DelShellFile")->trigger();
+  EXPECT_EQ(dialogs.Log().back().Text, "Are you sure to delete selected file/folder?");
+  EXPECT_TRUE(FileExists(work + "/a.mff"));
+
   // The menu key and Shift+F10 in the list bring it up for the selection,
   // the small icons checked now.
   f.SetViewStyle(1);
