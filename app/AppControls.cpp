@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QVariant>
+#include <QWindow>
 
 namespace qv {
 
@@ -67,6 +69,36 @@ void SetComponentCaption(QObject* object, const std::string& caption) {
     m->setTitle(QStr(caption));
   else
     object->setProperty("Caption", QStr(caption));
+}
+
+namespace {
+
+// Keeps a native window's name equal to its widget's window title, through
+// every re-creation of the window (floating and docking make new ones).
+class TWindowNamer : public QObject {
+ public:
+  explicit TWindowNamer(QWidget* widget) : QObject(widget), widget_(widget) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == widget_ &&
+        (e->type() == QEvent::WinIdChange || e->type() == QEvent::WindowTitleChange))
+      if (QWindow* w = widget_->windowHandle()) w->setTitle(widget_->windowTitle());
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+}  // namespace
+
+void NameNativeWindow(QWidget* widget) {
+  // Its siblings stay without windows of their own.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  widget->installEventFilter(new TWindowNamer(widget));
+  widget->setAttribute(Qt::WA_NativeWindow);
+  if (QWindow* w = widget->windowHandle()) w->setTitle(widget->windowTitle());
 }
 
 QObject* FindNamedObject(const QObject* root, const std::string& name) {

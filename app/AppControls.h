@@ -48,6 +48,11 @@ void SetComponentCaption(QObject* object, const std::string& caption);
 // when there is none.
 QObject* FindNamedObject(const QObject* root, const std::string& name);
 
+// Gives a control a window of its own, named by its window title and
+// renamed with it, so that whatever finds windows by name (the real-input
+// tests among them) finds the control, docked or floating.
+void NameNativeWindow(QWidget* widget);
+
 inline QString QStr(const std::string& s) { return QString::fromStdString(s); }
 inline std::string StdStr(const QString& s) { return s.toStdString(); }
 

@@ -3,13 +3,14 @@
 #include <fcntl.h>
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSplitter>
+#include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/QtHost.h"
+#include "platform/gui/QtPopupMenu.h"
 #include "support/KitAppUtils.h"
 
 namespace qv {
@@ -60,7 +62,11 @@ TFileForm::TFileForm(TFitForm& Main, QWidget* parent) : QWidget(parent), main_(M
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
 
-  auto* bar = new QHBoxLayout;
+  // A tool bar, so that the browser docks narrow: the buttons that do not
+  // fit are offered under its extension button.
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("ToolBar1");
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto tool = [&](const char* name, const char* tip, const char* text,
                   std::function<void()> handler) {
     auto* b = new QToolButton(this);
@@ -92,8 +98,7 @@ TFileForm::TFileForm(TFitForm& Main, QWidget* parent) : QWidget(parent), main_(M
           [this] { GuardHostCall("FolderMenuPopup", [&] { FolderMenuPopup(); }); });
   favourites->setMenu(FolderMenu);
   favourites->setPopupMode(QToolButton::MenuButtonPopup);
-  bar->addStretch(1);
-  layout->addLayout(bar);
+  layout->addWidget(bar);
 
   UiShellCombo1 = new TUiShellComboWidget(this);
   UiShellCombo1->setObjectName("UiShellCombo1");
@@ -127,7 +132,8 @@ TFileForm::TFileForm(TFitForm& Main, QWidget* parent) : QWidget(parent), main_(M
   };
   list.OnFolderChanged = [this] { UiShellList1FolderChanged(); };
 
-  // The browser's context menu replaces the shell's.
+  // The browser's own context menu (the list's shell menu stays off): a
+  // right click, the menu key and Shift+F10 in the list bring it up.
   ShellMenu = new QMenu(this);
   ShellMenu->setObjectName("ShellMenu");
   auto item = [&](const char* name, const char* caption, std::function<void()> handler) {
@@ -137,24 +143,25 @@ TFileForm::TFileForm(TFitForm& Main, QWidget* parent) : QWidget(parent), main_(M
             [name, handler] { GuardHostCall(name, [&] { handler(); }); });
     return a;
   };
-  item("Open1", "Open", [this] { Open1Click(); });
+  item("Open1", "&Open", [this] { Open1Click(); });
+  item("OneLeveUpAction", "One &Level Up", [this] { OneLeveUpActionExecute(); });
+  ShellMenu->addSeparator();
+  item("RenameAction", "Rena&me", [this] { RenameActionExecute(); });
+  item("DelShellFile", "&Delete", [this] { DelShellFileExecute(); });
   ShellMenu->addSeparator();
   const char* views[] = {"IconView1", "ListView1", "ReportView1", "SmallIconView1"};
-  const char* captions[] = {"Icons", "List", "Details", "Small Icons"};
+  const char* captions[] = {"&Icons", "L&ist", "De&tails", "&Small Icons"};
   for (int tag = 0; tag < 4; ++tag) {
     QAction* a = item(views[tag], captions[tag], [this, tag] { IconView1Click(tag); });
     a->setCheckable(true);
     SetComponentTag(a, tag);
   }
-  ShellMenu->addSeparator();
-  item("RenameAction", "Rename", [this] { RenameActionExecute(); });
-  item("DelShellFile", "Delete", [this] { DelShellFileExecute(); });
-  item("OneLeveUpAction", "One Level Up", [this] { OneLeveUpActionExecute(); });
-  list.ShowMenu = [this](const std::vector<TUiShellMenuItem>&, int x, int y) {
-    GuardHostCall("ShellMenuPopup", [&] { ShellMenuPopup(); });
-    ShellMenu->exec(UiShellList1->mapToGlobal(QPoint(x, y)));
-    return 0;
-  };
+  connect(ShellMenu, &QMenu::aboutToShow, this,
+          [this] { GuardHostCall("ShellMenuPopup", [&] { ShellMenuPopup(); }); });
+  list.PopupMenu = std::make_shared<TQtPopupMenu>(ShellMenu);
+  // The list has a window of its own named after it.
+  UiShellList1->setWindowTitle("UiShellList1");
+  NameNativeWindow(UiShellList1);
   UiShellList1->installEventFilter(this);
   FilterBox->lineEdit()->installEventFilter(this);
 
@@ -224,9 +231,18 @@ void TFileForm::LoadSettings() {
     }
     const std::string fpanel = ini.ReadString(Section, "FPanel", "");
     if (!fpanel.empty()) FPanelCaption = fpanel;
-    const int w = StrToIntDef(ini.ReadString(Section, "Width", "0"), 0);
-    const int h = StrToIntDef(ini.ReadString(Section, "Height", "0"), 0);
-    if (w > 50 && h > 50) resize(w, h);
+    // "left,top,right,bottom" of where it floated.
+    int pos[4] = {0, 0, 0, 0};
+    const std::string norm = ini.ReadString(Section, "NormPos", "");
+    std::size_t at = 0;
+    int parts = 0;
+    for (; parts < 4 && at <= norm.size(); ++parts) {
+      const std::size_t comma = std::min(norm.find(',', at), norm.size());
+      if (!TryStrToInt(Trim(norm.substr(at, comma - at)), pos[parts])) break;
+      at = comma + 1;
+    }
+    if (parts == 4 && pos[2] > pos[0] && pos[3] > pos[1])
+      FloatingRect = QRect(QPoint(pos[0], pos[1]), QPoint(pos[2] - 1, pos[3] - 1));
   } catch (const std::exception&) {
     // An unreadable settings file leaves the defaults.
   }
@@ -244,8 +260,12 @@ void TFileForm::SaveSettings() {
     for (std::size_t i = 0; i < LBox.size(); ++i)
       ini.WriteString(Section, "Favourite" + std::to_string(i), LBox[i]);
     ini.WriteString(Section, "FPanel", FPanelCaption);
-    ini.WriteString(Section, "Width", std::to_string(width()));
-    ini.WriteString(Section, "Height", std::to_string(height()));
+    if (FloatingRect.isValid())
+      ini.WriteString(Section, "NormPos",
+                      std::to_string(FloatingRect.left()) + "," +
+                          std::to_string(FloatingRect.top()) + "," +
+                          std::to_string(FloatingRect.right() + 1) + "," +
+                          std::to_string(FloatingRect.bottom() + 1));
     ini.Flush();
   } catch (const std::exception& e) {
     ErrorBox(e.what());
@@ -300,9 +320,7 @@ void TFileForm::Open1Click() {
   }
 }
 
-void TFileForm::UiShellList1FolderChanged() {
-  if (QObject* dock = main_.Component("LDockPanel")) SetComponentCaption(dock, Folder());
-}
+void TFileForm::UiShellList1FolderChanged() { main_.SetBrowserFolder(Folder()); }
 
 void TFileForm::OneLeveUpActionExecute() {
   std::string path = Folder();
@@ -474,76 +492,132 @@ bool TFileForm::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
-void TFileForm::closeEvent(QCloseEvent* e) {
-  GuardHostCall("FormCloseQuery", [&] { FormCloseQuery(); });
-  QWidget::closeEvent(e);
-  if (OnClosed) OnClosed();
-}
-
 void TFileForm::EnableControls(bool Enabled) {
   for (QWidget* w : controls_) w->setEnabled(Enabled);
 }
 
 // ---- the main window's side ----------------------------------------------------------------
 
+namespace {
+
+// What the browser follows of its dock panel: the close button of its
+// title bar, and where it floats.
+class TPanelWatch : public QObject {
+ public:
+  TPanelWatch(QDockWidget* panel, std::function<void()> closed, std::function<void()> moved)
+      : QObject(panel), panel_(panel), closed_(std::move(closed)), moved_(std::move(moved)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == panel_) {
+      if (e->type() == QEvent::Close)
+        GuardHostCall("FormClose", [&] { closed_(); });
+      else if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && panel_->isFloating() &&
+               panel_->isVisible())
+        moved_();
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QDockWidget* panel_;
+  std::function<void()> closed_;
+  std::function<void()> moved_;
+};
+
+// A first floating size: a narrow column as tall as the main window.
+constexpr int kFloatingWidth = 260;
+constexpr int kFloatingMaxHeight = 560;
+
+}  // namespace
+
+TFileBrowser::TFileBrowser(TFitForm& Main) : main_(Main) {
+  if (QDockWidget* dock = main_.DockPanel()) {
+    panelWatch_ = new TPanelWatch(
+        dock, [this] { Closed(); },
+        [this, dock] {
+          if (form_) form_->FloatingRect = QRect(dock->frameGeometry().topLeft(), dock->size());
+        });
+    dock->installEventFilter(panelWatch_);
+  }
+}
+
 TFileBrowser::~TFileBrowser() {
-  if (form_) form_->SaveSettings();
+  if (form_) KeepSettings();
+  delete panelWatch_;
+}
+
+QRect TFileBrowser::FloatingPlace() const {
+  QScreen* screen = main_.screen();
+  const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  QRect last = form_ ? form_->FloatingRect : QRect();
+  if (last.isValid() && last.width() >= 80 && last.height() >= 80 && avail.intersects(last)) {
+    // Where it floated last, moved back onto the screen as far as needed.
+    last.setSize(last.size().boundedTo(avail.size()));
+    last.moveLeft(std::clamp(last.left(), avail.left(), avail.right() + 1 - last.width()));
+    last.moveTop(std::clamp(last.top(), avail.top(), avail.bottom() + 1 - last.height()));
+    return last;
+  }
+  const QRect frame = main_.frameGeometry();
+  QRect r(0, 0, kFloatingWidth, std::min({frame.height(), kFloatingMaxHeight, avail.height()}));
+  if (frame.right() + 1 + r.width() <= avail.right() + 1) {
+    r.moveTopLeft(QPoint(frame.right() + 1, std::max(frame.top(), avail.top())));
+  } else if (frame.left() - r.width() >= avail.left()) {
+    r.moveTopLeft(QPoint(frame.left() - r.width(), std::max(frame.top(), avail.top())));
+  } else {
+    // No room beside it: over its left edge, below its menu and tool bar.
+    QWidget* central = main_.centralWidget();
+    const QPoint below = central ? central->mapToGlobal(QPoint(0, 0)) : main_.geometry().topLeft();
+    r.moveTopLeft(QPoint(std::max(below.x(), avail.left()), below.y()));
+    r.setBottom(std::min(r.bottom(), avail.bottom()));
+  }
+  return r;
 }
 
 void TFileBrowser::FilePanel1Click() {
-  QAction* action = main_.Action("FilePanel1");
   if (form_) {
-    if (action) SetComponentTag(action, 0);
     Close();
     return;
   }
-  QWidget* dock = main_.Get<QWidget>("LDockPanel");
-  QObject* splitter = main_.Component("LSplitter");
-  const bool docked = splitter && ComponentTag(splitter) == 1 && dock;
-  if (docked) {
-    form_ = std::make_unique<TFileForm>(main_, dock);
-    dock->layout()->addWidget(form_.get());
-    int width = ComponentTag(dock);
-    if (width <= 0) width = 180;
-    dock->setVisible(true);
-    if (auto* s = qobject_cast<QSplitter*>(splitter)) {
-      QList<int> sizes = s->sizes();
-      if (sizes.size() >= 2) {
-        const int total = sizes[0] + sizes[1];
-        sizes[0] = width;
-        sizes[1] = std::max(0, total - width);
-        s->setSizes(sizes);
-      }
-    }
+  QDockWidget* dock = main_.DockPanel();
+  if (!dock) return;
+  form_ = std::make_unique<TFileForm>(main_, dock);
+  dock->setWindowTitle(form_->windowTitle());
+  dock->setWidget(form_.get());
+  if (main_.DockFlag()) {
+    dock->setFloating(false);
+    dock->show();
+    main_.resizeDocks({dock}, {main_.DockWidth()}, Qt::Horizontal);
   } else {
-    form_ = std::make_unique<TFileForm>(main_, &main_);
-    form_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    dock->setFloating(true);
+    // Placed by its frame, sized by its contents.
+    const QRect place = FloatingPlace();
+    dock->resize(place.size());
+    dock->move(place.topLeft());
+    dock->show();
+    // Once shown its frame is known: the frame goes where it was meant to.
+    if (dock->frameGeometry().topLeft() != place.topLeft()) dock->move(place.topLeft());
   }
-  form_->setAttribute(Qt::WA_DeleteOnClose, false);
-  if (action) SetComponentTag(action, 1);
-  if (dock) {
-    const std::string start = ComponentCaption(dock);
-    if (!start.empty() && DirectoryExists(start)) form_->SetFolder(start);
-  }
-  form_->show();
-  form_->resize(form_->width() + 1, form_->height());
-  // Its own close button closes the browser as the menu does.
-  form_->OnClosed = [this] { Closed(); };
+  const std::string start = main_.BrowserFolder();
+  if (!start.empty() && DirectoryExists(start)) form_->SetFolder(start);
 }
+
+void TFileBrowser::KeepSettings() { form_->FormCloseQuery(); }
 
 void TFileBrowser::Close() {
   if (!form_) return;
-  form_->FormCloseQuery();
-  if (QWidget* dock = main_.Get<QWidget>("LDockPanel")) dock->setVisible(false);
+  KeepSettings();
   std::unique_ptr<TFileForm> form = std::move(form_);
+  if (QDockWidget* dock = main_.DockPanel()) dock->hide();
   form->hide();
   form.reset();
 }
 
 void TFileBrowser::Closed() {
-  if (QAction* action = main_.Action("FilePanel1")) SetComponentTag(action, 0);
-  if (QWidget* dock = main_.Get<QWidget>("LDockPanel")) dock->setVisible(false);
-  if (form_) form_.release()->deleteLater();
+  if (!form_) return;
+  KeepSettings();
+  // The panel is in the middle of closing; the form goes after that.
+  form_.release()->deleteLater();
 }
 
 void TFileBrowser::EnableControls(bool Enabled) {

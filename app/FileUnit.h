@@ -1,13 +1,18 @@
 // The file browser, TFileForm ("File Browse"): a folder combo over a shell
 // list of one folder, a file filter, view styles, rename, delete (to the
 // trash) and a menu of favourite folders; a double click on a model file
-// opens it in the main window. It is opened and closed from the main
-// window's "File Browse" command through TFileBrowser, which also keeps it
-// docked into the main window's left dock panel when the dock flag is set,
-// and floating (always on top) otherwise.
+// opens it in the main window. Its context menu ShellMenu (Open, One Level
+// Up, Rename, Delete and the four views) comes up on a right click in the
+// list, the menu key and Shift+F10.
+//
+// It is opened and closed from the main window's "File Browse" command
+// through TFileBrowser, which puts it into the main window's dock panel:
+// docked at the main window's left edge when the stored choice says so,
+// floating beside the main window otherwise. The user docks and floats it
+// with the panel's title bar; the main window keeps the choice.
 //
 // What it keeps between runs (the filter text and list, the favourites,
-// the favourites button's folder, its placement) lives in the settings
+// the favourites button's folder, where it floats) lives in the settings
 // file, section "TFileForm".
 //
 // Paths are the items' own paths, so the root folder and names with any
@@ -15,6 +20,8 @@
 // the item to the trash and leaves the open model's modified state alone.
 #pragma once
 
+#include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -49,6 +56,9 @@ class TFileForm : public QWidget {
   // favourites button opens.
   std::vector<std::string> LBox;
   std::string FPanelCaption;
+  // Where the browser floated last: its frame's top left on the screen and
+  // its size (empty before it ever floated).
+  QRect FloatingRect;
 
   TUiCustomShellList& ShellList();
   std::string Folder();
@@ -80,8 +90,6 @@ class TFileForm : public QWidget {
   // Delete in the list deletes, Enter in the list opens, Enter in the
   // filter box applies the filter; true when the key was used.
   bool FormKeyDown(int Key, bool ListFocused, bool FilterFocused);
-  // After its own close button closed it.
-  std::function<void()> OnClosed;
 
   // Edits the favourites (the list in order, the ticked one); true on OK.
   // The default shows the input form's folder page through the main
@@ -96,7 +104,6 @@ class TFileForm : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
 
  private:
   TFitForm& main_;
@@ -104,10 +111,11 @@ class TFileForm : public QWidget {
 };
 
 // The main window's side of the browser: FilePanel1Click opens or closes
-// it; the main window's hooks call these.
+// it; the main window's hooks call these. The browser lives in the main
+// window's dock panel (TFitForm::DockPanel) while it is open.
 class TFileBrowser {
  public:
-  explicit TFileBrowser(TFitForm& Main) : main_(Main) {}
+  explicit TFileBrowser(TFitForm& Main);
   ~TFileBrowser();
   TFileBrowser(const TFileBrowser&) = delete;
   TFileBrowser& operator=(const TFileBrowser&) = delete;
@@ -116,13 +124,21 @@ class TFileBrowser {
   bool IsOpen() const { return form_ != nullptr; }
   void EnableControls(bool Enabled);
   TFileForm* Form() const { return form_.get(); }
-  // Closing from the browser itself (its close button).
+  // Closing from the browser itself (the close button of its title bar).
   void Closed();
+  // Where the browser floats when it opens floating (its frame's top left
+  // and its size): where it floated last when that is on the screen, else
+  // beside the main window (right of it, else left of it, else inside it
+  // below its menu and tool bar).
+  QRect FloatingPlace() const;
 
  private:
   void Close();
+  // Keeps where it floats and the other settings.
+  void KeepSettings();
   TFitForm& main_;
   std::unique_ptr<TFileForm> form_;
+  QPointer<QObject> panelWatch_;
 };
 
 }  // namespace qv

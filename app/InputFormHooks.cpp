@@ -1,6 +1,7 @@
 #include "app/InputFormHooks.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <algorithm>
 
 #include "app/spread/qt/TestUnit.h"
@@ -8,8 +9,40 @@
 
 namespace qv {
 
+namespace {
+
+// The window the form belongs to: the modal dialog in front, else the
+// window the user works in.
+QWidget* FormOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+// Shows the form modally at its full size, centred on its owner (on the
+// screen without one); the result of exec.
+int ExecCentred(TTestForm& form) {
+  form.adjustSize();
+  QWidget* owner = form.parentWidget() ? form.parentWidget()->window() : nullptr;
+  QScreen* screen = owner ? owner->screen() : form.screen();
+  const QRect area = owner ? owner->frameGeometry()
+                           : (screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+  QRect r(QPoint(0, 0), form.frameGeometry().size());
+  r.moveCenter(area.center());
+  if (screen) {
+    const QRect avail = screen->availableGeometry();
+    r.moveLeft(
+        std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() + 1 - r.width())));
+    r.moveTop(
+        std::clamp(r.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - r.height())));
+  }
+  form.move(r.topLeft());
+  return form.exec();
+}
+
+}  // namespace
+
 bool EditTestValuesInForm(const std::vector<std::string>& Titles, std::vector<double>& Values) {
-  TTestForm form(QApplication::activeWindow());
+  TTestForm form(FormOwner());
   const int rows = static_cast<int>(Titles.size());
   form.XLS.SetRowCount(rows);
   form.XLS.SetCellText(0, -1, "VarParameter Values");
@@ -37,19 +70,19 @@ bool EditTestValuesInForm(const std::vector<std::string>& Titles, std::vector<do
       typed[static_cast<std::size_t>(j)] = v;
   };
   form.XLG->Grid().SetCurCell(0, 0);
-  if (form.exec() != QDialog::Accepted) return false;
+  if (ExecCentred(form) != QDialog::Accepted) return false;
   Values = typed;
   return true;
 }
 
 bool EditFavouritesInForm(std::vector<std::string>& Folders, int& Ticked) {
-  TTestForm form(QApplication::activeWindow());
+  TTestForm form(FormOwner());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   form.Folders.Items = Folders;
   form.Folders.Checked = Ticked >= 0 && Ticked < static_cast<int>(Folders.size()) ? Ticked : -1;
   form.ShowFolderPage();
   QApplication::restoreOverrideCursor();
-  if (form.exec() != QDialog::Accepted) return false;
+  if (ExecCentred(form) != QDialog::Accepted) return false;
   Folders = form.Folders.Items;
   Ticked = form.Folders.Checked;
   return true;

@@ -407,17 +407,12 @@ void TFitForm::BuildPages() {
   central->setChildrenCollapsible(false);
   setCentralWidget(central);
 
-  auto* dock = new QWidget(central);
-  dock->setObjectName("LDockPanel");
-  new QVBoxLayout(dock);
-  dock->layout()->setContentsMargins(0, 0, 0, 0);
-  dock->setVisible(false);
-  central->addWidget(dock);
+  BuildDockPanel();
 
   pages_ = new TUiPageControlWidget(central);
   pages_->setObjectName("PageControl1");
   central->addWidget(pages_);
-  central->setStretchFactor(1, 1);
+  central->setStretchFactor(0, 1);
 
   QWidget* program = pages_->AddPage("Program");
   program->setObjectName("TabSheet1");

@@ -51,6 +51,7 @@
 
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -191,6 +192,25 @@ class TFitForm : public QMainWindow {
   void ExitActionExecute();
   void Program1Click();
 
+  // ---- the left dock panel (PFMainDock.cpp) ---------------------------------
+  // LDockPanel, a dock widget of the window's left area, holds the file
+  // browser docked or floating. The user floats it by dragging its title
+  // bar away or double-clicking it, and docks it by dropping it on the
+  // window's left edge; the choice (LSplitter.Tag) and the docked width
+  // (LDockPanel.Tag) are stored settings.
+  QDockWidget* DockPanel() const { return dockPanel_; }
+  // Whether the browser docks (LSplitter.Tag = 1) rather than floats.
+  bool DockFlag() const;
+  // The docked width: the stored one, 180 before the user chose one.
+  int DockWidth() const;
+  // The folder the browser opens in (LDockPanel.Caption).
+  std::string BrowserFolder() const;
+  void SetBrowserFolder(const std::string& Folder);
+  // The handlers: docked, floated, and the docked width changed by the user.
+  void LDockPanelDockDrop();
+  void LDockPanelUnDock();
+  void LSplitterMoved();
+
   // ---- run road (PFMainRun.cpp) ------------------------------------------------
   void RunButtonClick();
   void StopButtonClick();
@@ -319,6 +339,7 @@ class TFitForm : public QMainWindow {
   void BuildPages();
   void BuildResultsPage(QWidget* page);
   void BuildInspector();
+  void BuildDockPanel();
   void BuildStatusBar();
   void RegisterComponents();
   void SetupStorage();
@@ -409,6 +430,7 @@ class TFitForm : public QMainWindow {
   QWidget* leftPanel_ = nullptr;
   QWidget* panel11_ = nullptr;
   QWidget* inspectPanel_ = nullptr;
+  QDockWidget* dockPanel_ = nullptr;
   QComboBox* objComboBox_ = nullptr;
   TQtPropInspector* objInspec_ = nullptr;
   QToolBar* toolBar_ = nullptr;

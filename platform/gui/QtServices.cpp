@@ -205,9 +205,20 @@ QString QtFileFilter(const std::string& filter) {
   return parts.join(";;");
 }
 
+namespace {
+
+// The window a dialog belongs to, which it is centred on: the modal dialog
+// in front, else the window the user works in (none: the screen's centre).
+QWidget* DialogOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+}  // namespace
+
 int TQtDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                            TMsgDlgButtons buttons) {
-  QMessageBox box;
+  QMessageBox box(DialogOwner());
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
   switch (type) {
@@ -269,7 +280,8 @@ int TQtDialogs::MessageBox(const std::string& text, const std::string& caption, 
 namespace {
 
 TFileDialogResult RunFileDialog(const TFileDialogOptions& o, bool save) {
-  QFileDialog dlg(nullptr, QString::fromStdString(o.Title), QString::fromStdString(o.InitialDir));
+  QFileDialog dlg(DialogOwner(), QString::fromStdString(o.Title),
+                  QString::fromStdString(o.InitialDir));
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save              ? QFileDialog::AnyFile
                   : o.MultiSelect   ? QFileDialog::ExistingFiles
@@ -302,12 +314,15 @@ TFileDialogResult TQtDialogs::SaveDialog(const TFileDialogOptions& o) {
 
 bool TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt,
                             std::string& value) {
-  bool ok = false;
-  QString v = QInputDialog::getText(nullptr, QString::fromStdString(caption),
-                                    QString::fromStdString(prompt), QLineEdit::Normal,
-                                    QString::fromStdString(value), &ok);
-  if (ok) value = v.toStdString();
-  return ok;
+  QInputDialog dialog(DialogOwner());
+  dialog.setWindowTitle(QString::fromStdString(caption));
+  dialog.setLabelText(QString::fromStdString(prompt));
+  dialog.setTextValue(QString::fromStdString(value));
+  // Laid out at its full size first, so that it is centred as shown.
+  dialog.adjustSize();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  value = dialog.textValue().toStdString();
+  return true;
 }
 
 bool TQtDialogs::PrintDialog(const std::string& title) {
@@ -316,7 +331,7 @@ bool TQtDialogs::PrintDialog(const std::string& title) {
   QPrinter& p = qt->QPrinterObject();
   p.setDocName(QString::fromStdString(title));
   p.setCopyCount(1);
-  QPrintDialog dialog(&p, QApplication::activeWindow());
+  QPrintDialog dialog(&p, DialogOwner());
   dialog.setWindowTitle("Print");
   if (dialog.exec() != QDialog::Accepted) return false;
   qt->TakeDialogChoice();
@@ -324,16 +339,16 @@ bool TQtDialogs::PrintDialog(const std::string& title) {
 }
 
 bool TQtDialogs::SelectFolder(const std::string& caption, std::string& folder) {
-  const QString chosen = QFileDialog::getExistingDirectory(
-      QApplication::activeWindow(), QString::fromStdString(caption), QString::fromStdString(folder),
-      QFileDialog::ShowDirsOnly);
+  const QString chosen =
+      QFileDialog::getExistingDirectory(DialogOwner(), QString::fromStdString(caption),
+                                        QString::fromStdString(folder), QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty()) return false;
   folder = chosen.toStdString();
   return true;
 }
 
 bool TQtDialogs::ColorDialog(TColor& color) {
-  QColor c = QColorDialog::getColor(ToQColor(color));
+  QColor c = QColorDialog::getColor(ToQColor(color), DialogOwner());
   if (!c.isValid()) return false;
   color = RGB(c.red(), c.green(), c.blue());
   return true;
@@ -341,7 +356,7 @@ bool TQtDialogs::ColorDialog(TColor& color) {
 
 bool TQtDialogs::FontDialog(TFont& font) {
   bool ok = false;
-  QFont f = QFontDialog::getFont(&ok, ToQFont(font));
+  QFont f = QFontDialog::getFont(&ok, ToQFont(font), DialogOwner());
   if (!ok) return false;
   font.SetName(f.family().toStdString());
   if (f.pixelSize() > 0)

@@ -2,6 +2,7 @@
 // afterwards, and guards that fix $HOME and the mount table for a test.
 #pragma once
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -51,6 +52,16 @@ class TTempTree {
 
   std::string Root;
 };
+
+// The threads of this process.
+inline int CountThreads() {
+  int n = 0;
+  DIR* d = ::opendir("/proc/self/task");
+  while (dirent* e = ::readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  ::closedir(d);
+  return n;
+}
 
 // Sets an environment variable for the life of the guard.
 class TEnvGuard {

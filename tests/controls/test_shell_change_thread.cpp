@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -43,10 +44,46 @@ bool waitForPost(TRecorder& r, int ms) {
   return true;
 }
 
-// Lets the watcher read whatever is pending, then delivers it.
-void settle(int ms = 100) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  ManualUiQueue().Drain();
+// Waits until the watcher publishes Count watches (at most 5 s).
+bool WaitUntilCount(const TChangeHandlerThread& th, int count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (th.WatchCount() != count) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Drains the UI queue until a post for Slot arrives or the time is up.
+bool waitForSlot(TRecorder& r, int slot, int ms) {
+  const auto seen = [&] {
+    return std::any_of(r.Posts.begin(), r.Posts.end(), [&](const TPost& p) { return p.W == slot; });
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!seen()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (ManualUiQueue().WaitPending(static_cast<int>(left.count()))) ManualUiQueue().Drain();
+  }
+  return true;
+}
+
+// Proves that the watcher has read, and the queue delivered, every change
+// made before: a change in the marker folder, watched by the same thread in
+// slot Marker, arrives. The watcher reads changes in the order they
+// happened and posts one batch's messages together; a second marker, read
+// in a later batch, arrives after all of the first one's batch. The
+// markers' own messages are then taken out of the record.
+void flushThrough(TRecorder& r, const TTempTree& marker, int slot) {
+  static int made = 0;
+  for (int round = 0; round < 2; ++round) {
+    marker.File("m" + std::to_string(made++));  // a new name: a change that counts
+    ASSERT_TRUE(waitForSlot(r, slot, 5000)) << "the marker did not arrive";
+    r.Posts.erase(
+        std::remove_if(r.Posts.begin(), r.Posts.end(), [&](const TPost& p) { return p.W == slot; }),
+        r.Posts.end());
+  }
 }
 
 int countFds(const char* target) {
@@ -62,20 +99,18 @@ int countFds(const char* target) {
   return n;
 }
 
-int countThreads() {
-  int n = 0;
-  DIR* d = ::opendir("/proc/self/task");
-  while (dirent* e = ::readdir(d))
-    if (e->d_name[0] != '.') ++n;
-  ::closedir(d);
-  return n;
-}
-
 class ChangeThread : public ::testing::Test {
  protected:
   void SetUp() override { ManualUiQueue().Drain(); }
   void TearDown() override { ManualUiQueue().Drain(); }
+  // Watches the marker folder in the thread's next free slot.
+  int watchMarker(TChangeHandlerThread& th) {
+    int slot = -1;
+    EXPECT_TRUE(th.AddWatch(M.Root, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
+    return slot;
+  }
   TTempTree T;
+  TTempTree M;  // the marker folder, outside every watched tree
   TRecorder R;
 };
 
@@ -94,10 +129,11 @@ TEST_F(ChangeThread, CreatedFileArrivesAsOneMessageForItsSlot) {
 
   // A burst gives at most one message per batch read, never one per change
   // more than there were changes, all for the slot.
+  const int marker = watchMarker(th);
   R.Posts.clear();
   for (int i = 0; i < 20; ++i) T.File("burst" + std::to_string(i));
-  ASSERT_TRUE(waitForPost(R, 5000));
-  settle(150);
+  flushThrough(R, M, marker);
+  EXPECT_GE(R.Posts.size(), 1u);
   EXPECT_LE(R.Posts.size(), 20u);
   for (const TPost& p : R.Posts) EXPECT_EQ(p.W, slot);
 }
@@ -106,37 +142,42 @@ TEST_F(ChangeThread, FiltersChooseFilesOrFolders) {
   TChangeHandlerThread th(R.Target, WM_SHELL_CHANGE);
   int slot = -1;
   ASSERT_TRUE(th.AddWatch(T.Root, FILE_NOTIFY_CHANGE_DIR_NAME, 0, slot));
+  const int marker = watchMarker(th);
   T.File("file.txt");
-  settle();
+  flushThrough(R, M, marker);
   EXPECT_TRUE(R.Posts.empty());
   T.Dir("folder");
-  EXPECT_TRUE(waitForPost(R, 5000));
+  EXPECT_TRUE(waitForSlot(R, slot, 5000));
   // Content changes do not count for name filters.
   R.Posts.clear();
   T.File("file.txt", "more");
-  settle();
+  flushThrough(R, M, marker);
   EXPECT_TRUE(R.Posts.empty());
 }
 
 TEST_F(ChangeThread, SixtyThreeSlotsAndNoMore) {
   TChangeHandlerThread th(R.Target, WM_SHELL_CHANGE);
-  for (int i = 0; i < TChangeHandlerThread::kSlotCount; ++i) {
+  // 62 watches of one folder, the last slot the marker's.
+  const int last = TChangeHandlerThread::kSlotCount - 1;
+  for (int i = 0; i < last; ++i) {
     int slot = -1;
     ASSERT_TRUE(th.AddWatch(T.Root, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
     EXPECT_EQ(slot, i);
   }
+  ASSERT_EQ(watchMarker(th), last);
   const std::string other = T.Dir("other");
   int slot = 0;
   EXPECT_FALSE(th.AddWatch(other, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
   EXPECT_EQ(slot, -1);
   EXPECT_EQ(th.WatchCount(), 63);
+  R.Posts.clear();
   T.File("other/x");
-  settle();
+  flushThrough(R, M, last);
   EXPECT_TRUE(R.Posts.empty());
 
-  // One change in the shared folder reaches every slot once.
+  // One change in the shared folder reaches every slot watching it.
   T.File("y");
-  std::vector<int> seen(63, 0);
+  std::vector<int> seen(std::size_t(last), 0);
   const auto everySlotSeen = [&] {
     std::fill(seen.begin(), seen.end(), 0);
     for (const TPost& p : R.Posts) ++seen.at(static_cast<std::size_t>(p.W));
@@ -152,9 +193,11 @@ TEST_F(ChangeThread, SixtyThreeSlotsAndNoMore) {
   EXPECT_EQ(slot, 5);
   ASSERT_TRUE(th.RemoveAllWatches());
   EXPECT_EQ(th.WatchCount(), 0);
+  // Nothing is watched any more: only the marker, watched anew, speaks.
+  const int marker = watchMarker(th);
   R.Posts.clear();
   T.File("z");
-  settle();
+  flushThrough(R, M, marker);
   EXPECT_TRUE(R.Posts.empty());
 }
 
@@ -178,17 +221,19 @@ TEST_F(ChangeThread, SubtreeWatchesFoldersBelowNewOnesIncluded) {
   ASSERT_TRUE(waitForPost(R, 5000));
   T.Dir("a/new");
   ASSERT_TRUE(waitForPost(R, 5000));
-  settle();
+  // The new folder is watched once its creation has been read.
+  flushThrough(R, M, watchMarker(th));
   R.Posts.clear();
   T.File("a/new/inside.txt");
-  EXPECT_TRUE(waitForPost(R, 5000));
+  EXPECT_TRUE(waitForSlot(R, slot, 5000));
 
   // Without the subtree flag a deeper change is not seen.
   TRecorder flat;
   TChangeHandlerThread th2(flat.Target, WM_SHELL_CHANGE);
   ASSERT_TRUE(th2.AddWatch(T.Root, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
+  const int marker = watchMarker(th2);
   T.File("a/b/c/deeper.txt");
-  settle();
+  flushThrough(flat, M, marker);
   EXPECT_TRUE(flat.Posts.empty());
 }
 
@@ -200,35 +245,47 @@ TEST_F(ChangeThread, AWatchedFolderThatGoesAwayPostsAndFreesItsSlot) {
   ::rmdir(dir.c_str());
   ASSERT_TRUE(waitForPost(R, 5000));
   EXPECT_EQ(R.Posts.back().W, slot);
-  settle();
+  // The count is published before the message is posted.
   EXPECT_EQ(th.WatchCount(), 0);
 }
 
 TEST_F(ChangeThread, NoTargetPostsNothingButKeepsWatching) {
-  TChangeHandlerThread th(nullptr, WM_SHELL_CHANGE);
-  int slot = -1;
-  ASSERT_TRUE(th.AddWatch(T.Root, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
-  T.File("a");
-  settle();
-  T.File("b");
-  settle();
+  const std::string gone = T.Dir("gone");
+  {
+    TChangeHandlerThread th(nullptr, WM_SHELL_CHANGE);
+    int slot = -1;
+    ASSERT_TRUE(th.AddWatch(T.Root, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
+    ASSERT_TRUE(th.AddWatch(gone, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
+    T.File("a");
+    T.File("b");
+    // The second folder going away frees its slot once the watcher has read
+    // it, and with it every change before it.
+    ::rmdir(gone.c_str());
+    ASSERT_TRUE(WaitUntilCount(th, 1));
+  }  // the thread has ended: whatever it posted is queued
   EXPECT_EQ(ManualUiQueue().Pending(), 0u);
-  EXPECT_EQ(th.WatchCount(), 1);
 }
 
 TEST_F(ChangeThread, PostsToAClosedTargetAreDropped) {
-  TChangeHandlerThread th(R.Target, WM_SHELL_CHANGE);
-  int slot = -1;
-  ASSERT_TRUE(th.AddWatch(T.Root, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
-  T.File("a");
-  ASSERT_TRUE(ManualUiQueue().WaitPending(1000));
-  R.Target->Close();  // the control goes before the queued call runs
+  const std::string gone = T.Dir("gone");
+  {
+    TChangeHandlerThread th(R.Target, WM_SHELL_CHANGE);
+    int slot = -1;
+    ASSERT_TRUE(th.AddWatch(T.Root, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
+    T.File("a");
+    ASSERT_TRUE(ManualUiQueue().WaitPending(5000));
+    R.Target->Close();  // the control goes before the queued call runs
+    EXPECT_GE(ManualUiQueue().Drain(), 1);
+    EXPECT_TRUE(R.Posts.empty());
+    // A later change is dropped too: the watcher has read it once a folder
+    // that went away after it has lost its slot.
+    ASSERT_TRUE(th.AddWatch(gone, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
+    T.File("b");
+    ::rmdir(gone.c_str());
+    ASSERT_TRUE(WaitUntilCount(th, 1));
+  }  // the thread has ended: whatever it posted is queued
   ManualUiQueue().Drain();
   EXPECT_TRUE(R.Posts.empty());
-  T.File("b");
-  settle();
-  EXPECT_TRUE(R.Posts.empty());
-  EXPECT_EQ(ManualUiQueue().Pending(), 0u);
 }
 
 TEST_F(ChangeThread, AnAddWhoseCallerGaveUpIsUndone) {
@@ -240,26 +297,27 @@ TEST_F(ChangeThread, AnAddWhoseCallerGaveUpIsUndone) {
   ASSERT_TRUE(th.RemoveWatch(62));  // commands run in order: the add is done
   EXPECT_EQ(th.WatchCount(), acknowledged ? 1 : 0);
   if (!acknowledged) {
+    const int marker = watchMarker(th);
     T.File("a");
-    settle();
+    flushThrough(R, M, marker);
     EXPECT_TRUE(R.Posts.empty());
   }
 }
 
 TEST_F(ChangeThread, DestructionLeavesNoInstanceAndNoThread) {
   const int fds = countFds("anon_inode:inotify");
-  const int threads = countThreads();
+  const int threads = test::CountThreads();
   {
     TChangeHandlerThread th(R.Target, WM_SHELL_CHANGE);
     int slot = -1;
     ASSERT_TRUE(th.AddWatch(T.Root, FILE_NOTIFY_CHANGE_FILE_NAME, 0, slot));
     ASSERT_TRUE(th.AddWatch(T.Dir("sub"), FILE_NOTIFY_CHANGE_FILE_NAME, 1, slot));
     EXPECT_EQ(countFds("anon_inode:inotify"), fds + 1);
-    EXPECT_EQ(countThreads(), threads + 1);
+    EXPECT_EQ(test::CountThreads(), threads + 1);
     T.File("late");  // a change that may still be in flight
   }
   EXPECT_EQ(countFds("anon_inode:inotify"), fds);
-  EXPECT_EQ(countThreads(), threads);
+  EXPECT_EQ(test::CountThreads(), threads);
 }
 
 TEST_F(ChangeThread, ManyThreadsComeAndGoUnderChurn) {

@@ -496,15 +496,24 @@ TEST_F(ShellList, StreamedPropertiesKeepTheFolderOnlyWhenUnlinked) {
 TEST(ShellListLifetime, DestroyedWithChangesInFlight) {
   TTempTree t;
   TFakeFontService fonts{7, 14};
+  ManualUiQueue().Drain();
+  const int threads = test::CountThreads();
   for (int round = 0; round < 5; ++round) {
     auto list = std::make_unique<TUiShellList>();
     TFakeControlHost host(list.get(), 300, 200, &fonts);
     list->Folder().SetPath(t.Root);
+    ASSERT_NE(list->ChangeThread(), nullptr);  // it watches its folder
+    EXPECT_EQ(test::CountThreads(), threads + 1);
+    ManualUiQueue().Drain();  // what the fill queued
     t.File("f" + std::to_string(round));
-    ManualUiQueue().WaitPending(500);
+    // The change is on its way to the list when the list goes.
+    ASSERT_TRUE(ManualUiQueue().WaitPending(5000)) << "no change was posted";
     host.Attach(nullptr);
-    list.reset();  // queued calls for it are dropped
-    ManualUiQueue().Drain();
+    list.reset();
+    // Its watcher has ended with it; the queued call finds it gone and is
+    // dropped.
+    EXPECT_EQ(test::CountThreads(), threads);
+    EXPECT_GE(ManualUiQueue().Drain(), 1);
   }
 }
 

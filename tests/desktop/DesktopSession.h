@@ -126,6 +126,42 @@ class TDesktopSession {
         TimeoutMs);
     return id;
   }
+  // The first visible top-level window (one of the screen's own, not
+  // inside another window) whose title matches; empty when there is none.
+  std::string TopWindow(const std::string& TitleRegex) {
+    std::string ids = XDo({"search", "--maxdepth", "1", "--onlyvisible", "--name", TitleRegex});
+    return ids.substr(0, ids.find('\n'));
+  }
+  // The visible top-level windows of a window class (e.g. "quorvane").
+  std::vector<std::string> TopWindows(const std::string& Class) {
+    std::vector<std::string> windows;
+    const std::string ids = XDo({"search", "--maxdepth", "1", "--onlyvisible", "--class", Class});
+    std::size_t at = 0;
+    while (at < ids.size()) {
+      std::size_t end = ids.find('\n', at);
+      if (end == std::string::npos) end = ids.size();
+      if (end > at) windows.push_back(ids.substr(at, end - at));
+      at = end + 1;
+    }
+    return windows;
+  }
+  // Drags with the left button, as a user does: pressed at (X, Y) of the
+  // window From, moved in steps to (ToX, ToY) of the window To, released.
+  void Drag(const std::string& From, int X, int Y, const std::string& To, int ToX, int ToY,
+            int Steps = 8) {
+    XDo({"mousemove", "--sync", "--window", From, std::to_string(X), std::to_string(Y)});
+    XDo({"mousedown", "1"});
+    const TGeometry from = Geometry(From), to = Geometry(To);
+    for (int i = 1; i <= Steps; ++i) {
+      // Through the screen, from the start to the end point.
+      const int sx = from.X + X + (to.X + ToX - from.X - X) * i / Steps;
+      const int sy = from.Y + Y + (to.Y + ToY - from.Y - Y) * i / Steps;
+      XDo({"mousemove", "--sync", std::to_string(sx), std::to_string(sy)});
+    }
+    XDo({"mousemove", "--sync", "--window", To, std::to_string(ToX + 1), std::to_string(ToY)});
+    XDo({"mousemove", "--sync", "--window", To, std::to_string(ToX), std::to_string(ToY)});
+    XDo({"mouseup", "1"});
+  }
   // Waits until no visible window's title matches.
   bool WaitWindowGone(const std::string& TitleRegex, int TimeoutMs = 30000) {
     return WaitUntil(

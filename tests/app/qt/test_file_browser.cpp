@@ -4,20 +4,25 @@
 // a model in the main window (and not asking for the open one), rename
 // that never replaces and refuses separators, delete to the trash that
 // keeps the editor's modified state, favourites with their exact paths and
-// edited in the input form's folder page, and the root folder's items
-// opened by their own paths.
+// edited in the input form's folder page (centred on its owner), the root
+// folder's items opened by their own paths, the browser's context menu on
+// a right click and on the keys, and docking, floating and where it floats.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <filesystem>
 #include <fstream>
 
@@ -79,13 +84,36 @@ class FileBrowserTest : public ::testing::Test {
     if (!browser->IsOpen()) browser->FilePanel1Click();
     TFileForm& f = *browser->Form();
     f.SetFolder(work);
-    Settle();
+    EXPECT_TRUE(WaitFor([&] { return f.Folder() == work && !Names().empty(); }));
     return f;
   }
-  static void Settle(int ms = 50) {
+  // Runs the event loop until Ready holds (at most Ms); whether it does.
+  static bool WaitFor(const std::function<bool()>& Ready, int Ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!Ready()) {
+      if (t.elapsed() > Ms) return false;
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+  TListItem* Item(const std::string& name) {
+    TListItems& items = browser->Form()->ShellList().Items();
+    for (int i = 0; i < items.Count(); ++i)
+      if (Name(items.Item(i)) == name) return &items.Item(i);
+    return nullptr;
+  }
+  // The middle of an item's label in the list's viewport, once laid out.
+  QPoint LabelPoint(const std::string& name) {
+    QPoint at;
+    EXPECT_TRUE(WaitFor([&] {
+      TListItem* item = Item(name);
+      if (!item || !browser->Form()->UiShellList1->isVisible()) return false;
+      const TRect r = item->DisplayRect(drLabel);
+      at = QPoint(r.Left + 4, (r.Top + r.Bottom) / 2);
+      return r.Right > r.Left;
+    }));
+    return at;
   }
   std::vector<std::string> Names() {
     std::vector<std::string> v;
@@ -132,7 +160,7 @@ TEST_F(FileBrowserTest, FilterAppliesAndTypedFiltersAreKept) {
   // The list's items give the filter between "." and ")".
   f.FilterBox->setCurrentText("Text Files (*.txt)");
   f.FilterBoxChange();
-  Settle();
+  EXPECT_TRUE(WaitFor([&] { return Shows("b.txt"); }));
   EXPECT_EQ(f.ShellList().FileFilter(), "*.txt");
   EXPECT_TRUE(Shows("b.txt"));
   EXPECT_FALSE(Shows("a.mff"));
@@ -153,8 +181,7 @@ TEST_F(FileBrowserTest, FileAddedToTheFolderShowsAfterTheHoldBack) {
   WriteText(work + "/new.mff", "// new\n");
   QElapsedTimer t;
   t.start();
-  while (!Shows("new.mff") && t.elapsed() < 6000) Settle(50);
-  EXPECT_TRUE(Shows("new.mff"));
+  EXPECT_TRUE(WaitFor([&] { return Shows("new.mff"); }, 6000));
   // Within twice the unfocused hold-back.
   EXPECT_LT(t.elapsed(), 4500);
 }
@@ -185,15 +212,7 @@ TEST_F(FileBrowserTest, DoubleClickOpensAModelAndTheOpenOneWithoutAsking) {
 TEST_F(FileBrowserTest, MouseDoubleClickOnAModelOpensItInTheMainWindow) {
   TFileForm& f = Open();
   f.SetViewStyle(3);
-  f.resize(320, 300);
-  Settle(100);
-  TListItem* target = nullptr;
-  TListItems& items = f.ShellList().Items();
-  for (int i = 0; i < items.Count(); ++i)
-    if (Name(items.Item(i)) == "a.mff") target = &items.Item(i);
-  ASSERT_NE(target, nullptr);
-  const TRect r = target->DisplayRect(drLabel);
-  const QPointF at(r.Left + 4, (r.Top + r.Bottom) / 2.0);
+  const QPointF at = LabelPoint("a.mff");
   QWidget* list = f.UiShellList1->viewport();
   const QPointF global = list->mapToGlobal(at);
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
@@ -203,10 +222,150 @@ TEST_F(FileBrowserTest, MouseDoubleClickOnAModelOpensItInTheMainWindow) {
                   Qt::NoModifier);
     QApplication::sendEvent(list, &e);
   }
-  Settle(100);
-  EXPECT_EQ(main->FileName(), work + "/a.mff");
+  EXPECT_TRUE(WaitFor([&] { return main->FileName() == work + "/a.mff"; }));
   EXPECT_TRUE(Messages().empty());
   ASSERT_TRUE(f.grab().save(QStr(std::string(QV_BINARY_DIR) + "/file-browser.png"), "PNG"));
+}
+
+TEST_F(FileBrowserTest, RightClickAndTheMenuKeysShowTheBrowsersMenu) {
+  TFileForm& f = Open();
+  f.SetViewStyle(3);
+  // Its items, in order.
+  std::vector<std::string> names;
+  for (QAction* a : f.ShellMenu->actions())
+    if (!a->isSeparator()) names.push_back(StdStr(a->objectName()));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Open1", "OneLeveUpAction", "RenameAction", "DelShellFile",
+                                      "IconView1", "ListView1", "ReportView1", "SmallIconView1"}));
+  // A right click on an item selects it and brings the menu up, the view
+  // in use checked.
+  QWidget* list = f.UiShellList1->viewport();
+  const QPoint at = LabelPoint("c.mff");
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), QPointF(list->mapToGlobal(at)), Qt::RightButton,
+                  type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(list, &e);
+  }
+  ASSERT_TRUE(WaitFor([&] { return f.ShellMenu->isVisible(); }));
+  EXPECT_EQ(f.SelectedPath(), work + "/c.mff");
+  for (const char* view : {"IconView1", "ListView1", "ReportView1", "SmallIconView1"})
+    EXPECT_EQ(f.ShellMenu->findChild<QAction*>(view)->isChecked(),
+              std::string(view) == "ReportView1")
+        << view;
+  // Its Rename asks for the name and renames to the one typed.
+  TScriptedDialogs::TAnswer answer;
+  answer.Value = "renamed.mff";
+  dialogs.Push(answer);
+  f.ShellMenu->findChild<QAction*>("RenameAction")->trigger();
+  f.ShellMenu->hide();
+  ASSERT_FALSE(dialogs.Log().empty());
+  EXPECT_EQ(dialogs.Log().back().Text, "Enter New File Name");
+  EXPECT_TRUE(FileExists(work + "/renamed.mff"));
+  EXPECT_FALSE(FileExists(work + "/c.mff"));
+  EXPECT_TRUE(WaitFor([&] { return Shows("renamed.mff"); }));
+
+  // Its other items: Open goes into a folder, One Level Up out of it, the
+  // views switch the list, Delete asks first.
+  Select("sub & more");
+  f.ShellMenu->findChild<QAction*>("Open1")->trigger();
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == work + "/sub & more"; }));
+  f.ShellMenu->findChild<QAction*>("OneLeveUpAction")->trigger();
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == work && Shows("a.mff"); }));
+  const std::pair<const char*, TViewStyle> views[] = {
+      {"IconView1", vsIcon}, {"ListView1", vsList}, {"ReportView1", vsReport}};
+  for (const auto& [view, style] : views) {
+    f.ShellMenu->findChild<QAction*>(view)->trigger();
+    EXPECT_EQ(f.ShellList().ViewStyle(), style) << view;
+  }
+  dialogs.PushResult(mrNo);
+  Select("a.mff");
+  f.ShellMenu->findChild<QAction*>("DelShellFile")->trigger();
+  EXPECT_EQ(dialogs.Log().back().Text, "Are you sure to delete selected file/folder?");
+  EXPECT_TRUE(FileExists(work + "/a.mff"));
+
+  // The menu key and Shift+F10 in the list bring it up for the selection,
+  // the small icons checked now.
+  f.SetViewStyle(1);
+  Select("a.mff");
+  f.UiShellList1->setFocus();
+  for (auto [key, modifiers] :
+       {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+    ASSERT_FALSE(f.ShellMenu->isVisible());
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(f.UiShellList1, &press);
+    ASSERT_TRUE(WaitFor([&] { return f.ShellMenu->isVisible(); })) << key;
+    EXPECT_TRUE(f.ShellMenu->findChild<QAction*>("SmallIconView1")->isChecked());
+    EXPECT_EQ(f.SelectedPath(), work + "/a.mff");
+    f.ShellMenu->hide();
+  }
+}
+
+TEST_F(FileBrowserTest, DocksAndFloatsAsTheUserChoosesAndKeepsTheChoice) {
+  QDockWidget* dock = main->DockPanel();
+  ASSERT_NE(dock, nullptr);
+  // The first time it floats beside the main window, clear of its menu and
+  // tool bar, on the screen.
+  TFileForm& f = Open();
+  EXPECT_EQ(dock->widget(), &f);
+  EXPECT_TRUE(dock->isFloating());
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_EQ(StdStr(dock->windowTitle()), "File Browse");
+  const QRect placed = dock->frameGeometry();
+  auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  EXPECT_FALSE(placed.intersects(global(main->menuBar())));
+  for (QToolBar* bar : main->findChildren<QToolBar*>()) {
+    if (bar->isVisible() && bar->window() == main.get()) {
+      EXPECT_FALSE(placed.intersects(global(bar)))
+          << StdStr(bar->objectName()) << " " << global(bar).y() << "+" << bar->height() << " "
+          << placed.y();
+    }
+  }
+  EXPECT_TRUE(main->screen()->availableGeometry().contains(placed));
+  EXPECT_FALSE(main->DockFlag());
+
+  // Where the user moved it, it floats the next time.
+  dock->move(placed.topLeft() + QPoint(7, 5));
+  const QRect moved = dock->frameGeometry();
+  browser->FilePanel1Click();
+  EXPECT_FALSE(browser->IsOpen());
+  EXPECT_FALSE(dock->isVisible());
+  Open();
+  EXPECT_TRUE(dock->isFloating());
+  EXPECT_EQ(dock->frameGeometry(), moved);
+
+  // Dropped on the main window's left edge it docks there; the choice and
+  // the width the user gives it hold for the next time.
+  dock->setFloating(false);
+  EXPECT_TRUE(main->DockFlag());
+  EXPECT_EQ(main->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+  // Before the user chose a width, the default one.
+  EXPECT_TRUE(WaitFor([&] { return dock->width() == 180; })) << dock->width();
+  const int width = dock->width() + 60;
+  main->resizeDocks({dock}, {width}, Qt::Horizontal);
+  ASSERT_TRUE(WaitFor([&] { return dock->width() == width; }));
+  main->LSplitterMoved();
+  EXPECT_EQ(main->DockWidth(), width);
+  browser->FilePanel1Click();
+  Open();
+  EXPECT_FALSE(dock->isFloating());
+  EXPECT_TRUE(WaitFor([&] { return dock->width() == width; }));
+
+  // Its title bar's close button closes the browser as the menu does.
+  dock->close();
+  EXPECT_TRUE(WaitFor([&] { return !browser->IsOpen(); }));
+  Open();
+  EXPECT_FALSE(dock->isFloating());
+
+  // Floated again, it stays floating; the main window keeps the choice in
+  // its settings.
+  dock->setFloating(true);
+  EXPECT_FALSE(main->DockFlag());
+  browser.reset();
+  main->close();
+  TIniSettings ini(GetDefaultIniName());
+  EXPECT_EQ(ini.ReadString("TFitForm", "LSplitter_Tag", ""), "0");
+  EXPECT_EQ(ini.ReadString("TFitForm", "LDockPanel_Tag", ""), std::to_string(width));
 }
 
 TEST_F(FileBrowserTest, RenameNeverReplacesAndFollowsTheOpenModel) {
@@ -276,8 +435,7 @@ TEST_F(FileBrowserTest, FavouritesKeepTheirPathsExactly) {
   EXPECT_EQ(StdStr(actions[0]->data().toString()), odd);
   EXPECT_EQ(StdStr(actions[0]->text()), work + "/sub && more");
   actions[0]->trigger();
-  Settle();
-  EXPECT_EQ(f.Folder(), odd);
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == odd; }));
   f.FolderMenuPopup();
   EXPECT_TRUE(f.FolderMenu->actions()[0]->isChecked());
   // A folder that has gone is reported and dropped.
@@ -296,8 +454,7 @@ TEST_F(FileBrowserTest, FavouritesKeepTheirPathsExactly) {
   EXPECT_EQ(f.FPanelCaption, work);
   f.SetFolder(odd);
   f.ToolButton3Click();
-  Settle();
-  EXPECT_EQ(f.Folder(), work);
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == work; }));
 }
 
 TEST_F(FileBrowserTest, FavouritesAreEditedInTheFolderSelectionForm) {
@@ -307,6 +464,9 @@ TEST_F(FileBrowserTest, FavouritesAreEditedInTheFolderSelectionForm) {
   f.LBox = {work, sub};
   f.FPanelCaption = sub;
   std::string title;
+  QRect shown, owner;
+  main->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == main.get(); }));
   QTimer::singleShot(0, [&] {
     auto* form = qobject_cast<TTestForm*>(QApplication::activeModalWidget());
     if (!form) {
@@ -314,6 +474,8 @@ TEST_F(FileBrowserTest, FavouritesAreEditedInTheFolderSelectionForm) {
       return;
     }
     title = form->windowTitle().toStdString();
+    shown = form->frameGeometry();
+    owner = main->frameGeometry();
     EXPECT_EQ(form->ListBox1->count(), 2);
     EXPECT_EQ(form->ListBox1->item(1)->checkState(), Qt::Checked);
     form->ListBox1->item(0)->setCheckState(Qt::Checked);
@@ -325,11 +487,14 @@ TEST_F(FileBrowserTest, FavouritesAreEditedInTheFolderSelectionForm) {
   });
   f.Edit1Click();
   EXPECT_EQ(title, "Folder Selection");
+  // Centred on the window it was opened from.
+  EXPECT_LE((shown.center() - owner.center()).manhattanLength(), 6)
+      << shown.x() << "," << shown.y() << " in " << owner.x() << "," << owner.y();
   EXPECT_EQ(f.LBox, (std::vector<std::string>{work, sub, "/"}));
   EXPECT_EQ(f.FPanelCaption, work);
   // The favourites menu lists them, the ticked one checked when open.
   f.SetFolder(work);
-  Settle();
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == work; }));
   f.FolderMenuPopup();
   const QList<QAction*> actions = f.FolderMenu->actions();
   ASSERT_EQ(actions.size(), 5);
@@ -342,15 +507,13 @@ TEST_F(FileBrowserTest, RootFolderItemsHaveTheirOwnPaths) {
   f.FilterBox->setCurrentText("*.*");
   f.FilterBoxChange();
   f.SetFolder("/");
-  Settle();
+  ASSERT_TRUE(WaitFor([&] { return Shows("usr"); }));
   Select("usr");
   EXPECT_EQ(f.SelectedPath(), "/usr");
   f.Open1Click();
-  Settle();
-  EXPECT_EQ(f.Folder(), "/usr");
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == "/usr"; }));
   f.OneLeveUpActionExecute();
-  Settle();
-  EXPECT_EQ(f.Folder(), "/");
+  EXPECT_TRUE(WaitFor([&] { return f.Folder() == "/"; }));
   // Views from the menu's tags and the check mark.
   f.IconView1Click(2);
   f.ShellMenuPopup();
@@ -367,7 +530,7 @@ TEST_F(FileBrowserTest, ControlsFollowTheSearchState) {
   browser->EnableControls(true);
   EXPECT_TRUE(f.UiShellList1->isEnabled());
   // The folder shown is where the browser opens next time.
-  EXPECT_EQ(ComponentCaption(main->Component("LDockPanel")), work);
+  EXPECT_EQ(main->BrowserFolder(), work);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QThread>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "../ShellTestSupport.h"
 #include "controls/qt/QtUiShell.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Classes.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/QtServices.h"
+#include "platform/gui/QtThreadPost.h"
 
 using namespace qv;
 using test::TMountGuard;
@@ -153,17 +155,52 @@ TEST_F(ShellWidgets, FileBrowserPicture) {
   EXPECT_TRUE(varied);
 }
 
+// The Qt program's UI queue, counting the calls queued and the calls run.
+class TCountingUiQueue : public TUiQueue {
+ public:
+  void Queue(std::function<void()> call) override {
+    ++queued;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, call = std::move(call)] {
+          call();
+          ++ran;
+        },
+        Qt::QueuedConnection);
+  }
+  std::atomic<int> queued{0}, ran{0};
+};
+
 TEST_F(ShellWidgets, AWidgetDestroyedWithChangesInFlight) {
+  static TCountingUiQueue queue;  // outlives every watcher of the test
+  SetUiQueue(&queue);
+  const int threads = test::CountThreads();
   for (int round = 0; round < 3; ++round) {
     auto w = std::make_unique<TUiShellListWidget>();
     w->ShellList().Folder().SetPath(T.Root);
     w->show();
-    pumpUntil([&] { return w->ShellList().Items().Count() > 0; }, 10000);
+    ASSERT_TRUE(pumpUntil([&] { return w->ShellList().Items().Count() > 0; }, 10000));
+    EXPECT_EQ(test::CountThreads(), threads + 1);
+    QApplication::processEvents();  // what the fill queued
+    const int before = queue.queued;
     T.File("churn" + std::to_string(round));
-    QThread::msleep(30);  // the watcher has posted by now
+    // The watcher has posted the change; it has not reached the list yet.
+    QElapsedTimer t;
+    t.start();
+    while (queue.queued == before && t.elapsed() < 5000) QThread::usleep(500);
+    ASSERT_GT(queue.queued, before) << "no change was posted";
     w.reset();
-    QApplication::processEvents();  // the queued call finds its target closed
+    // The watcher went with the widget, and the queued call, run now, finds
+    // its target closed.
+    EXPECT_EQ(test::CountThreads(), threads);
+    ASSERT_TRUE(pumpUntil([&] { return queue.ran == queue.queued; }, 5000));
   }
+  InstallQtUiQueue();
+  // A list made afterwards still shows what changed.
+  TUiShellListWidget w;
+  w.ShellList().Folder().SetPath(T.Root);
+  w.show();
+  EXPECT_TRUE(pumpUntil([&] { return find(w.ShellList(), "churn2") != nullptr; }, 10000));
 }
 
 }  // namespace
