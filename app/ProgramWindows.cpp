@@ -1,6 +1,5 @@
 #include "app/ProgramWindows.h"
 
-#include "app/AppControls.h"
 #include "app/ChartUnit.h"
 #include "app/DataSheetHooks.h"
 #include "app/FileUnit.h"
@@ -35,8 +34,8 @@ std::unique_ptr<TProgramWindows> CreateProgramWindows(std::vector<std::string> A
   hooks.ToggleFileBrowser = [&browser] { browser.FilePanel1Click(); };
   hooks.FileBrowserOpen = [&browser] { return browser.IsOpen(); };
   hooks.EnableFileBrowser = [&browser](bool enabled) { browser.EnableControls(enabled); };
-  // Open again when it was open at the last close.
-  if (ComponentTag(form.Action("FilePanel1")) > 0) browser.FilePanel1Click();
+  // The browser opens again when it was open at the last close: the main
+  // window's stored settings, restored when it is first shown, say so.
   return windows;
 }
 

@@ -31,9 +31,9 @@ struct TProgramWindows {
 };
 
 // Builds the main window for the command line Args (one optional file
-// name), its file browser, and connects every hook of the main window; the
-// file browser opens again when it was open at the last close. The windows
-// are not shown.
+// name), its file browser, and connects every hook of the main window. The
+// windows are not shown; when the main window is first shown, its stored
+// settings open the file browser again if it was open at the last close.
 std::unique_ptr<TProgramWindows> CreateProgramWindows(std::vector<std::string> Args);
 
 }  // namespace qv
