@@ -228,7 +228,7 @@ TEST(DriverCommandLine, BadNumbersAndNamesAreUsageErrors) {
   // The list of valid names holds every setting.
   const std::string unknown = Drive({model, "--set", "NoSuchBox=1"}).Err;
   for (TSettingName name : TFitSettings().Names())
-    EXPECT_NE(unknown.find(" " + name.String()), std::string::npos) << name.String();
+    EXPECT_NE(unknown.find(" " + name.KeyString()), std::string::npos) << name.KeyString();
   // The seed's whole range is accepted.
   EXPECT_EQ(
       Drive({model, "--seed", "4294967295", "--set", "RB2=True", "--set", "ComboBox1=10"}).Exit, 0);
@@ -240,7 +240,8 @@ TEST(DriverCommandLine, HelpListsTheSettingsAndExitCodes) {
   TDriverRun run = Drive({"--help"});
   ASSERT_EQ(run.Exit, 0);
   for (TSettingName name : TFitSettings().Names())
-    EXPECT_TRUE(run.Out.find("\n  " + name.String() + "  ") != std::string::npos) << name.String();
+    EXPECT_TRUE(run.Out.find("\n  " + name.KeyString() + "  ") != std::string::npos)
+        << name.KeyString();
   for (const char* line :
        {"  0  a search ran and reported", "  1  a usage error", "  2  the model was refused",
         "  3  the settings were refused", "      an item number (default 3):\n",

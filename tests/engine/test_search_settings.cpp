@@ -92,7 +92,8 @@ TEST(CheckAlgorithmSettings, RefusesEmptyAndSmallEntries) {
   };
   for (const Case& c : cases) {
     TSearchRun run(c.Set);
-    EXPECT_FALSE(CheckAlgorithmSettings(run.Host, static_cast<TAlgorithm>(c.Algorithm)))
+    EXPECT_FALSE(
+        CheckAlgorithmSettings(run.Host.Options, run.Host, static_cast<TAlgorithm>(c.Algorithm)))
         << c.Message;
     ASSERT_EQ(run.Messages(), std::vector<std::string>{c.Message});
     EXPECT_EQ(run.Host.Messages[0].Kind, mtInformation);
@@ -100,11 +101,12 @@ TEST(CheckAlgorithmSettings, RefusesEmptyAndSmallEntries) {
   }
   // The first failing test ends the check; a genetic population of 2 passes.
   TSearchRun first({{"PCBox2", ""}, {"PMBox2", ""}, {"PopulationBox2", "2"}});
-  EXPECT_FALSE(CheckAlgorithmSettings(first.Host, TAlgorithm::Genetic));
+  EXPECT_FALSE(CheckAlgorithmSettings(first.Host.Options, first.Host, TAlgorithm::Genetic));
   EXPECT_EQ(first.Messages(), std::vector<std::string>{"No value for \"Crossover Rate\"!"});
   TSearchRun defaults;
   for (int a = 0; a < 4; ++a)
-    EXPECT_TRUE(CheckAlgorithmSettings(defaults.Host, static_cast<TAlgorithm>(a)));
+    EXPECT_TRUE(
+        CheckAlgorithmSettings(defaults.Host.Options, defaults.Host, static_cast<TAlgorithm>(a)));
   EXPECT_TRUE(defaults.Messages().empty());
 }
 
@@ -294,13 +296,13 @@ TEST(ReadSearchSettings, ARefusedRunWritesNoSettingBack) {
       {{"RadioGroup2", "2"}, {"NSizeBox", "99"}, {"CBB2", ""}, {"RB3", "True"}, {"SSEEdit", "0"}});
   run.Host.StopAfterPumps = 20;  // a run that was not refused ends
   EXPECT_FALSE(run.Run(kLine));
-  EXPECT_EQ(run.Host.Options.Text(TSettingName::CBB2), "");
-  EXPECT_EQ(run.Host.Options.Text(TSettingName::NSizeBox), "99");
+  EXPECT_EQ(run.Host.Options.Text(TSettingName::UpdateRate), "");
+  EXPECT_EQ(run.Host.Options.Text(TSettingName::NeighbourhoodSize), "99");
   EXPECT_EQ(run.Host.Calls, std::vector<std::string>{"FocusSetting SSEEdit"});
   TSearchRun directed({{"RB3", "True"}, {"CBB2", "0"}});
   directed.Host.StopAfterPumps = 20;
   EXPECT_FALSE(directed.Run(kMaximum));
-  EXPECT_FALSE(directed.Host.Options.Checked(TSettingName::RB1));
+  EXPECT_FALSE(directed.Host.Options.Checked(TSettingName::StopByAutoDetect));
 }
 
 // The edges of each meaning are taken, and a box that the chosen criterion
@@ -411,7 +413,7 @@ TEST(ReadSearchSettings, AResumedRunKeepsItsPopulationsFamilyAndCoding) {
     const std::string algorithm = run.Line("Algorithms: ");
     run.Apply(c.Then);
     run.Host.StopAfterPumps = run.Host.Pumps + 3;
-    ASSERT_TRUE(run.Controller->Resume());
+    ASSERT_TRUE(run.Resume());
     EXPECT_EQ(run.State.Model.EncodeDecode, genes);
     EXPECT_EQ(run.State.Run.Algorithm, family);
     EXPECT_EQ(run.Settings().Algorithm, family);
@@ -444,7 +446,7 @@ TEST(PrepareSearch, ReadsTheRunSettings) {
                   {"REdit", "0.5"}});
   ASSERT_TRUE(run.Run(kLine));
   const TSearchSettings& s = run.Settings();
-  EXPECT_EQ(run.Host.Options.Text(TSettingName::CBB2), "100");
+  EXPECT_EQ(run.Host.Options.Text(TSettingName::UpdateRate), "100");
   EXPECT_EQ(s.UpdateRate, 100);
   EXPECT_EQ(s.TruncatedCount, 2);  // 2.5 goes to the even integer
   EXPECT_EQ(s.KeptCount, 3);
@@ -467,7 +469,7 @@ TEST(PrepareSearch, DirectedOptimisationStopsByAutoDetection) {
   for (const char* rb : {"RB3", "RB4"}) {
     TSearchRun run({{rb, "True"}, {"CBB2", "10000"}});
     ASSERT_TRUE(run.Run(kMaximum));
-    EXPECT_TRUE(run.Host.Options.Checked(TSettingName::RB1));
+    EXPECT_TRUE(run.Host.Options.Checked(TSettingName::StopByAutoDetect));
     EXPECT_EQ(run.Settings().StopCriterion, crAutoDetect);
     EXPECT_EQ(run.State.Run.StopCode, scAutoDetect);
   }
@@ -541,7 +543,7 @@ functions;
   ASSERT_TRUE(run.Run(model));
   EXPECT_EQ(Read(Path("opt.csv")), "Results\n12.5000\n12.5000\n12.5000\n");
   EXPECT_FALSE(std::filesystem::exists(Path("never.csv")));  // no parameters log in this mode
-  ASSERT_TRUE(run.Controller->Resume());
+  ASSERT_TRUE(run.Resume());
   EXPECT_EQ(Read(Path("opt.csv")),
             "Results\n12.5000\n12.5000\n12.5000\n12.5000\n12.5000\n12.5000\n");
 }

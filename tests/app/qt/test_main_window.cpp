@@ -433,15 +433,15 @@ TEST_F(MainWindowTest, SettingsAndRecentFilesSurviveARestart) {
   Restart();
   TFitSettings s;
   Page().ReadInto(s);
-  EXPECT_EQ(s.ItemIndex(TSettingName::RadioGroup2), 1);
+  EXPECT_EQ(s.ItemIndex(TSettingName::Algorithm), 1);
   EXPECT_FALSE(Page().Control("GAPanel")->isHidden());
-  EXPECT_EQ(s.Text(TSettingName::PopulationBox2), "30");
-  EXPECT_EQ(s.ItemIndex(TSettingName::STGroup2), 2);
-  EXPECT_TRUE(s.Checked(TSettingName::RB2));
-  EXPECT_FALSE(s.Checked(TSettingName::RB4));
-  EXPECT_EQ(s.Text(TSettingName::ComboBox1), "500");
-  EXPECT_TRUE(s.Checked(TSettingName::TSBox2));
-  EXPECT_EQ(s.Text(TSettingName::FileEdit), "");  // the log names are not kept
+  EXPECT_EQ(s.Text(TSettingName::GaPopulationSize), "30");
+  EXPECT_EQ(s.ItemIndex(TSettingName::SelectionType), 2);
+  EXPECT_TRUE(s.Checked(TSettingName::StopByMaxIterations));
+  EXPECT_FALSE(s.Checked(TSettingName::StopByDC));
+  EXPECT_EQ(s.Text(TSettingName::MaxIterations), "500");
+  EXPECT_TRUE(s.Checked(TSettingName::Truncation));
+  EXPECT_EQ(s.Text(TSettingName::ResultsFile), "");  // the log names are not kept
   ASSERT_EQ(form->ReopenFileList().Count(), 2);
   EXPECT_EQ(form->ReopenFileList()[0], kTwo);
   EXPECT_EQ(form->ReopenFileList()[1], kLinear);

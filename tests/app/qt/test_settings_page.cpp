@@ -63,7 +63,7 @@ TEST_F(SettingsPageTest, EveryEngineSettingHasItsControlWithTheDefault) {
   }
   page->ReadInto(read);
   for (TSettingName name : defaults.Names()) {
-    const std::string n = name.String();
+    const std::string n = name.KeyString();
     ASSERT_NE(page->Control(n), nullptr) << n;
     EXPECT_EQ(page->Control(n)->objectName().toStdString(), n);
     const TSettingControl& want = defaults.Control(name);
@@ -76,22 +76,22 @@ TEST_F(SettingsPageTest, EveryEngineSettingHasItsControlWithTheDefault) {
 
 TEST_F(SettingsPageTest, ValuesTheEngineWritesBackAreShown) {
   TFitSettings s;
-  s.SetText(TSettingName::NSizeBox, "7");
-  s.SetItemIndex(TSettingName::RadioGroup2, 1);
-  s.SetText(TSettingName::CBB2, "100");
-  s.SetChecked(TSettingName::RB1, true);
-  s.SetItemIndex(TSettingName::BinCheckBox, 1);
-  s.SetText(TSettingName::ComboBox2, "0");
+  s.SetText(TSettingName::NeighbourhoodSize, "7");
+  s.SetItemIndex(TSettingName::Algorithm, 1);
+  s.SetText(TSettingName::UpdateRate, "100");
+  s.SetChecked(TSettingName::StopByAutoDetect, true);
+  s.SetItemIndex(TSettingName::GeneCoding, 1);
+  s.SetText(TSettingName::GeneDecimals, "0");
   for (const char* n : {"NSizeBox", "RadioGroup2", "CBB2", "RB1", "BinCheckBox", "ComboBox2"})
     page->ShowSetting(s, TFitSettings::Find(n));
   TFitSettings back;
   page->ReadInto(back);
-  EXPECT_EQ(back.Text(TSettingName::NSizeBox), "7");
-  EXPECT_EQ(back.ItemIndex(TSettingName::RadioGroup2), 1);
-  EXPECT_TRUE(back.Checked(TSettingName::RB1));
-  EXPECT_FALSE(back.Checked(TSettingName::RB4));
-  EXPECT_EQ(back.ItemIndex(TSettingName::BinCheckBox), 1);
-  EXPECT_EQ(back.Text(TSettingName::ComboBox2), "0");
+  EXPECT_EQ(back.Text(TSettingName::NeighbourhoodSize), "7");
+  EXPECT_EQ(back.ItemIndex(TSettingName::Algorithm), 1);
+  EXPECT_TRUE(back.Checked(TSettingName::StopByAutoDetect));
+  EXPECT_FALSE(back.Checked(TSettingName::StopByDC));
+  EXPECT_EQ(back.ItemIndex(TSettingName::GeneCoding), 1);
+  EXPECT_EQ(back.Text(TSettingName::GeneDecimals), "0");
   // The shown algorithm and coding follow.
   EXPECT_FALSE(page->Control("GAPanel")->isHidden());
   EXPECT_TRUE(page->Control("CTGroup2")->isHidden());
@@ -166,7 +166,7 @@ TEST_F(SettingsPageTest, NumbersHaveOneFormUnderACommaLocale) {
   EXPECT_TRUE(Type("REdit", '5'));
   TFitSettings read;
   page->ReadInto(read);
-  EXPECT_EQ(read.Text(TSettingName::REdit), "0.5");
+  EXPECT_EQ(read.Text(TSettingName::TargetDC), "0.5");
 }
 
 TEST_F(SettingsPageTest, StopCriterionEnablesItsOwnBox) {
