@@ -121,6 +121,21 @@ class TSettingsReader {
     if (!Whole(Box, Value)) return false;
     return Value >= 1 || Refuse(Box, "\"" + Label(Box) + "\" must be bigger than 0!");
   }
+  // A probability or a share: a number from 0 to 1.
+  bool Probability(TSettingName Box, double& Value, const char* EmptyMessage = nullptr) {
+    if (!Real(Box, Value, EmptyMessage)) return false;
+    return (Value >= 0 && Value <= 1) || Refuse(Box, "\"" + Label(Box) + "\" must be from 0 to 1!");
+  }
+  // A weight, a factor or a step: a number not below 0.
+  bool Weight(TSettingName Box, double& Value, const char* EmptyMessage = nullptr) {
+    if (!Real(Box, Value, EmptyMessage)) return false;
+    return Value >= 0 || Refuse(Box, "\"" + Label(Box) + "\" must not be below 0!");
+  }
+  // A limit: a number above 0.
+  bool Positive(TSettingName Box, double& Value, const char* EmptyMessage = nullptr) {
+    if (!Real(Box, Value, EmptyMessage)) return false;
+    return Value > 0 || Refuse(Box, "\"" + Label(Box) + "\" must be bigger than 0!");
+  }
 
  private:
   std::string Wrong(TSettingName Box, const std::string& Text) const {
@@ -161,11 +176,11 @@ bool ReadAlgorithm(TSettingsReader& r, TAlgorithm Algorithm, TCodingSource Codin
       if (size < 2)
         return r.Refuse(TSettingName::GaPopulationSize,
                         "\"Population Size\"must be bigger than 2!");
-      if (!r.Real(TSettingName::GaCrossoverRate, Set.CrossoverRate,
-                  "No value for \"Crossover Rate\"!"))
+      if (!r.Probability(TSettingName::GaCrossoverRate, Set.CrossoverRate,
+                         "No value for \"Crossover Rate\"!"))
         return false;
-      if (!r.Real(TSettingName::GaMutationRate, Set.MutationRate,
-                  "No value for \"Mutation Rate\"!"))
+      if (!r.Probability(TSettingName::GaMutationRate, Set.MutationRate,
+                         "No value for \"Mutation Rate\"!"))
         return false;
       Set.SelectionType = static_cast<TSelectionType>(r.Index(TSettingName::SelectionType));
       if (Coding == TCodingSource::Exclusive) {
@@ -190,23 +205,27 @@ bool ReadAlgorithm(TSettingsReader& r, TAlgorithm Algorithm, TCodingSource Codin
       else
         Set.CrossoverType = static_cast<TCrossoverType>(r.Index(TSettingName::CrossoverType));
       Set.Truncation = r.Checked(TSettingName::Truncation);
-      // Also without truncation: the tournament size follows the threshold.
-      return r.Real(TSettingName::TruncationThreshold, Set.TruncationThreshold);
+      // Also without truncation: the tournament size follows the threshold
+      // (clamped to the population). Its box is then disabled, and only its
+      // share of the population is a value to refuse.
+      if (!Set.Truncation)
+        return r.Real(TSettingName::TruncationThreshold, Set.TruncationThreshold);
+      return r.Probability(TSettingName::TruncationThreshold, Set.TruncationThreshold);
     case TAlgorithm::ParticleSwarm:
       if (!r.Whole(TSettingName::PsoPopulationSize, size, kNoPopulation)) return false;
       if (size < 1)
         return r.Refuse(TSettingName::PsoPopulationSize,
                         "\"Population Size\"must be bigger than 0!");
-      if (!r.Real(TSettingName::LearningFactorC1, Set.C1, "No value for \"Learning Factor C1\"!"))
+      if (!r.Weight(TSettingName::LearningFactorC1, Set.C1, "No value for \"Learning Factor C1\"!"))
         return false;
-      if (!r.Real(TSettingName::LearningFactorC2, Set.C2, "No value for \"Learning Factor C2\"!"))
+      if (!r.Weight(TSettingName::LearningFactorC2, Set.C2, "No value for \"Learning Factor C2\"!"))
         return false;
       Set.UseVmax = r.Checked(TSettingName::UseVmax);
-      if (Set.UseVmax && !r.Real(TSettingName::Vmax, Set.Vmax, "No value for \"Vax\"!"))
+      if (Set.UseVmax && !r.Positive(TSettingName::Vmax, Set.Vmax, "No value for \"Vax\"!"))
         return false;
       Set.VelocityFormula = r.Index(TSettingName::VelocityFormula);
       if (UsesInertiaWeight(Set.VelocityFormula) &&
-          !r.Real(TSettingName::InertiaWeight, Set.InertiaWeight))
+          !r.Weight(TSettingName::InertiaWeight, Set.InertiaWeight))
         return false;
       if (!resuming) {
         int n = 0;
@@ -222,10 +241,10 @@ bool ReadAlgorithm(TSettingsReader& r, TAlgorithm Algorithm, TCodingSource Codin
       // Its schemes draw up to four members besides the one they change.
       if (!resuming && size < 5)
         return r.Refuse(TSettingName::DePopulationSize, "Population size must be bigger than 5!");
-      if (!r.Real(TSettingName::DeFactorF, Set.MutationRate, "No value for \"Mutatuin Rate\"!"))
+      if (!r.Weight(TSettingName::DeFactorF, Set.MutationRate, "No value for \"Mutatuin Rate\"!"))
         return false;
-      if (!r.Real(TSettingName::DeCrossoverRate, Set.CrossoverRate,
-                  "No value for \"Crossover Rate\"!"))
+      if (!r.Probability(TSettingName::DeCrossoverRate, Set.CrossoverRate,
+                         "No value for \"Crossover Rate\"!"))
         return false;
       Set.DeRoute = r.Index(TSettingName::DeRoute);
       Set.DeMutationOption = r.Index(TSettingName::DeMutationOption);

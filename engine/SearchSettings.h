@@ -43,7 +43,9 @@ struct TSettingsRead {
 // Reads and checks every setting of a run from Entries, in this order:
 //  1. the algorithm family (an exclusive model's: the genetic algorithm) and
 //     its entries, as CheckAlgorithmSettings checks them, and the family's
-//     other values; particle swarm needs C1 + C2 above 4;
+//     other values: a rate or a probability outside [0, 1], a negative
+//     weight or factor, a Vmax not above 0 are refused; particle swarm needs
+//     C1 + C2 above 4;
 //  2. the update rate (an empty box stands for 100), at least 1;
 //  3. the two log names (they must name different files) and their save
 //     rates, at least 1;
@@ -72,8 +74,8 @@ bool TakeRunSettings(TEngineState& S, TFitHost& Host, const TFitSettings& Entrie
 
 // The checks of one family's entries alone: empty boxes, population sizes
 // below their minimum (2 for the genetic algorithm, 1 otherwise, 5 for a new
-// differential evolution) and boxes that hold no number of their kind; a
-// refusal is shown through Host.
+// differential evolution), boxes that hold no number of their kind and
+// rates outside their meaning; a refusal is shown through Host.
 bool CheckAlgorithmSettings(const TFitSettings& Entries, TFitHost& Host, TAlgorithm Algorithm);
 
 // Whether the entries choose the encode-decode genetic algorithm, which the

@@ -170,6 +170,16 @@ TEST(ExampleModels, SettingsOutsideTheirMeaningAreRefused) {
        "SSEEdit"},
       {{"RB3=True", "SSEEdit=0"}, "\"RMSE\" must be bigger than 0!", "SSEEdit"},
       {{"CBB2=0"}, "\"Update Rate\" must be bigger than 0!", "CBB2"},
+      // Rates outside their meaning.
+      {{"RadioGroup2=3", "PCBox3=7", "PMBox3=-3"},
+       "\"Mutation Rate F\" must not be below 0!",
+       "PMBox3"},
+      {{"RadioGroup2=3", "PCBox3=7"}, "\"Crossover Rate\" must be from 0 to 1!", "PCBox3"},
+      {{"RadioGroup2=1", "PCBox2=5"}, "\"Crossover Rate\" must be from 0 to 1!", "PCBox2"},
+      {{"RadioGroup2=1", "PMBox2=9"}, "\"Mutation Rate\" must be from 0 to 1!", "PMBox2"},
+      {{"RadioGroup2=2", "VmaCheckBox=True", "ComboBox6=0"},
+       "\"Vmax\" must be bigger than 0!",
+       "ComboBox6"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{model};

@@ -147,6 +147,8 @@ TEST(ReadSearchSettings, RefusesValuesOutsideTheirMeaning) {
   const std::string kNoWhole = " is not a whole number!";
   const std::string kDc = "\"Determination Coef. (DC)\" must be bigger than 0 and smaller than 1!";
   const std::string kDigits = " is not a whole number from 0 to 10!";
+  auto Probability = [](const std::string& box) { return "\"" + box + "\" must be from 0 to 1!"; };
+  auto Negative = [](const std::string& box) { return "\"" + box + "\" must not be below 0!"; };
   const std::string log = std::string(QV_BINARY_DIR) + "/search-logs/refused.csv";
   const struct {
     const char* Model;
@@ -273,6 +275,46 @@ TEST(ReadSearchSettings, RefusesValuesOutsideTheirMeaning) {
        {{"PMBox3", "0x1"}},
        "PMBox3",
        "Wrong value for \"Mutation Rate F\": \"0x1\"" + kNoNumber},
+      // Rates outside their meaning, before the population is drawn: a
+      // probability or a share outside [0, 1], a negative weight or factor,
+      // a Vmax not above 0.
+      {kLine, {{"RadioGroup2", "1"}, {"PCBox2", "5"}}, "PCBox2", Probability("Crossover Rate")},
+      {kLine, {{"RadioGroup2", "1"}, {"PCBox2", "-0.1"}}, "PCBox2", Probability("Crossover Rate")},
+      {kLine, {{"RadioGroup2", "1"}, {"PMBox2", "9"}}, "PMBox2", Probability("Mutation Rate")},
+      {kLine,
+       {{"RadioGroup2", "1"}, {"TSBox2", "True"}, {"TSEdit2", "1.01"}},
+       "TSEdit2",
+       Probability("Truncation Threshold")},
+      {kLine,
+       {{"RadioGroup2", "1"}, {"TSBox2", "True"}, {"TSEdit2", "-0.2"}},
+       "TSEdit2",
+       Probability("Truncation Threshold")},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"C1Box", "-2"}, {"C2Box", "7"}},
+       "C1Box",
+       Negative("Learning Factor C1")},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"C2Box", "-0.5"}, {"C1Box", "7"}},
+       "C2Box",
+       Negative("Learning Factor C2")},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"InterBox", "-0.1"}},
+       "InterBox",
+       Negative("Inertia Weight W")},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"VmaCheckBox", "True"}, {"ComboBox6", "0"}},
+       "ComboBox6",
+       "\"Vmax\" must be bigger than 0!"},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"VmaCheckBox", "True"}, {"ComboBox6", "-2"}},
+       "ComboBox6",
+       "\"Vmax\" must be bigger than 0!"},
+      {kLine,
+       {{"RadioGroup2", "3"}, {"PMBox3", "-3"}, {"PCBox3", "7"}},
+       "PMBox3",
+       Negative("Mutation Rate F")},
+      {kLine, {{"RadioGroup2", "3"}, {"PCBox3", "7"}}, "PCBox3", Probability("Crossover Rate")},
+      {kLine, {{"RadioGroup2", "3"}, {"PCBox3", "-1e-9"}}, "PCBox3", Probability("Crossover Rate")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -351,6 +393,59 @@ TEST(ReadSearchSettings, TakesEveryValueInsideItsMeaning) {
       {kLine,
        {{"CBB2", " "}, {"RB2", "True"}, {"ComboBox1", "3"}},
        [](const TSearchSettings& s) { return s.UpdateRate == 100; }},
+      // The edges of each rate's meaning.
+      {kLine,
+       {{"RadioGroup2", "1"},
+        {"PCBox2", "0"},
+        {"PMBox2", "1"},
+        {"TSBox2", "True"},
+        {"TSEdit2", "1"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) {
+         return s.CrossoverRate == 0 && s.MutationRate == 1 && s.TruncationThreshold == 1;
+       }},
+      {kLine,
+       {{"RadioGroup2", "1"},
+        {"PCBox2", "1"},
+        {"PMBox2", "0"},
+        {"TSBox2", "True"},
+        {"TSEdit2", "0"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) {
+         return s.CrossoverRate == 1 && s.MutationRate == 0 && s.TruncationThreshold == 0;
+       }},
+      // Without truncation the threshold's box is disabled: only a number.
+      {kLine,
+       {{"RadioGroup2", "1"}, {"TSEdit2", "5"}, {"RB2", "True"}, {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) { return !s.Truncation && s.TruncationThreshold == 5; }},
+      {kLine,
+       {{"RadioGroup2", "2"},
+        {"C1Box", "0"},
+        {"C2Box", "4.5"},
+        {"InterBox", "0"},
+        {"VmaCheckBox", "True"},
+        {"ComboBox6", "0.001"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) {
+         return s.C1 == 0 && s.C2 == 4.5 && s.InertiaWeight == 0 && s.Vmax == 0.001;
+       }},
+      {kLine,
+       {{"RadioGroup2", "3"},
+        {"PMBox3", "0"},
+        {"PCBox3", "1"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) { return s.MutationRate == 0 && s.CrossoverRate == 1; }},
+      {kLine,
+       {{"RadioGroup2", "3"},
+        {"PMBox3", "2.5"},
+        {"PCBox3", "0"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) { return s.MutationRate == 2.5 && s.CrossoverRate == 0; }},
   };
   for (const auto& c : cases) {
     TSearchRun run(c.Set);

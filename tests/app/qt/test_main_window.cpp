@@ -273,6 +273,13 @@ TEST_F(MainWindowTest, EverySettingsCheckNamesTheBoxAndFocusesIt) {
       {3, "PMBox3", "", "No value for \"Mutatuin Rate\"!"},
       {3, "PCBox3", "", "No value for \"Crossover Rate\"!"},
       {0, "SizeBox1", "", "No value for \"Population Size\"!"},
+      // Rates outside their meaning.
+      {1, "PCBox2", "5", "\"Crossover Rate\" must be from 0 to 1!"},
+      {1, "PMBox2", "9", "\"Mutation Rate\" must be from 0 to 1!"},
+      {2, "C1Box", "-1", "\"Learning Factor C1\" must not be below 0!"},
+      {2, "InterBox", "-0.1", "\"Inertia Weight W\" must not be below 0!"},
+      {3, "PMBox3", "-3", "\"Mutation Rate F\" must not be below 0!"},
+      {3, "PCBox3", "7", "\"Crossover Rate\" must be from 0 to 1!"},
   };
   Start({kLinear});
   for (const Case& c : cases) {
