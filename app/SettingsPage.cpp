@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/AppControls.h"
@@ -139,23 +140,32 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QScrollArea(parent) {
 
   BuildMain(mainPanel);
   BuildOptions(optionPanel);
-  // One width for every algorithm's panel, so that the page stands still
-  // when the algorithm changes.
-  int width = 0;
+  // One size for every algorithm's panel (the largest, every row of it
+  // shown), so that the page stands still when the algorithm changes: the
+  // "Algorithms" group and the Main/Options buttons stay under the mouse.
+  // A smaller panel keeps its rows at the top.
+  QSize most;
   for (const char* n : {"ZUDPanel", "GAPanel", "PSOPanel", "DEPanel"})
-    width = std::max(width, Control(n)->sizeHint().width());
-  for (const char* n : {"ZUDPanel", "GAPanel", "PSOPanel", "DEPanel"})
-    Control(n)->setMinimumWidth(width);
+    most = most.expandedTo(Control(n)->sizeHint());
+  for (const char* n : {"ZUDPanel", "GAPanel", "PSOPanel", "DEPanel"}) {
+    Control(n)->setMinimumSize(most);
+    GridOf(Control(n))->setRowStretch(GridOf(Control(n))->rowCount(), 1);
+  }
 
-  // The key filter watches each number box (a combo box's line edit).
+  // The key filter watches each number box: a combo box and its line edit
+  // (typed keys reach the combo box first, which hands them on to the line
+  // edit past its filters).
   for (TSettingName n : defaults_.Names()) {
     const TSettingValue value = defaults_.Control(n).Value;
     if (value == TSettingValue::svText) continue;
     QWidget* w = Control(n);
-    if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
-    if (!w) continue;
-    integerBoxes_[w] = value == TSettingValue::svWhole;
-    w->installEventFilter(this);
+    std::vector<QWidget*> watched{w};
+    if (auto* c = qobject_cast<QComboBox*>(w)) watched.push_back(c->lineEdit());
+    for (QWidget* box : watched) {
+      if (!box) continue;
+      integerBoxes_[box] = value == TSettingValue::svWhole;
+      box->installEventFilter(this);
+    }
   }
   // The user's own change of the gene coding's controls.
   connect(Get<TRadioGroupBox>(TSettingName::Algorithm), &TRadioGroupBox::Click, this,
@@ -667,24 +677,40 @@ void TSettingsPage::SpeedButton1Click(int Tag) {
   own->setText(QStr(name));
 }
 
-bool TSettingsPage::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
-    auto it = integerBoxes_.find(watched);
-    if (it != integerBoxes_.end()) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      const QString t = k->text();
-      // Control characters (editing keys, Ctrl+V) pass; a typed character
-      // must be one the box accepts.
-      if (t.size() == 1 && t[0].unicode() >= 32) {
-        const char16_t ch = t[0].unicode();
-        const char key = ch < 128 ? char(ch) : '\x7f';
-        std::string text;
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) text = StdStr(edit->text());
-        if (text.size() > 255) text.resize(255);
-        if (!AcceptSettingKey(it->second, key, text)) return true;
+bool TSettingsPage::FilterKey(QObject* Watched, QKeyEvent* Key) {
+  const auto it = integerBoxes_.find(Watched);
+  if (it == integerBoxes_.end()) return false;
+  const QString t = Key->text();
+  // Control characters (editing keys, Ctrl+V) pass; a typed character must
+  // be one the box accepts.
+  if (t.size() != 1 || t[0].unicode() < 32) return false;
+  auto* edit = qobject_cast<QLineEdit*>(Watched);
+  if (auto* combo = qobject_cast<QComboBox*>(Watched)) edit = combo->lineEdit();
+  if (!edit) return false;
+  const char16_t ch = t[0].unicode();
+  const char key = ch < 128 ? char(ch) : '\x7f';
+  std::string text = StdStr(edit->text());
+  if (text.size() > 255) text.resize(255);
+  const TSettingKey action =
+      SettingKey(it->second, key, text, TFormatSettings::FromLocale().DecimalSeparator);
+  switch (action.Action) {
+    case TSettingKeyAction::Take:
+      return false;
+    case TSettingKeyAction::TakeAsPoint:
+      edit->insert(".");
+      return true;
+    case TSettingKeyAction::Refuse:
+      if (!action.Word.empty()) {
+        QWidget* box = static_cast<QWidget*>(Watched);
+        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), QStr(action.Word), box);
       }
-    }
+      return true;
   }
+  return true;
+}
+
+bool TSettingsPage::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && FilterKey(watched, static_cast<QKeyEvent*>(e))) return true;
   return QScrollArea::eventFilter(watched, e);
 }
 

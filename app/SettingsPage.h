@@ -32,6 +32,7 @@
 #include "engine/FitSettings.h"
 
 class QComboBox;
+class QKeyEvent;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -109,6 +110,9 @@ class TSettingsPage : public QScrollArea {
   // The user changed the algorithm, the gene coding or the decimal digits:
   // what the page shows is the user's choice.
   void UserChangedCoding() { userCoding_.reset(); }
+  // A number box's key: taken, taken as the decimal point, or refused (a
+  // decimal separator with a word under the box).
+  bool FilterKey(QObject* Watched, QKeyEvent* Key);
   QComboBox* Combo(TSettingName name) const;
   // A row of a panel: the setting's control with its caption (from the
   // engine's description) before it; LabelName names the caption's label.

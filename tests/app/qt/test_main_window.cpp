@@ -57,6 +57,8 @@ const std::string kLinear = kExamples + "Regression Curve Fit/Linear Fit.mff";
 const std::string kTwo = kExamples + "Regression Curve Fit/Two Functions.mff";
 const std::string kRosenbrock = kExamples + "Optimization/Rosenbrock.mff";
 const std::string kDrift = kExamples + "Auto-calibration/Sensor Drift Program.mff";
+const std::string kOrdering = kExamples + "Optimization/Ordering.mff";
+const std::string kCalibration = kExamples + "Auto-calibration/Sensor Calibration.mff";
 
 // A data sheet that records what it is given.
 class TRecordingSheet : public TResultSheet {
@@ -424,6 +426,58 @@ TEST_F(MainWindowTest, AnEarlierSettingsFileStillSetsTheRun) {
   EXPECT_EQ(form->Engine().Pop.PopSize, 12);
   EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "Iterations: 8"));
   EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "Algorithms: Genetic Algorithms"));
+}
+
+// An exclusive model runs the genetic algorithm on whole, encoded genes and
+// the settings page shows that for its runs; the next model, without the
+// statement, runs the user's own choice again (real genes), and the
+// settings file keeps the user's choice. (The switch stayed for every model
+// opened afterwards: "Sensor Calibration" fitted whole numbers.)
+TEST_F(MainWindowTest, AnExclusiveModelsGeneCodingHoldsForItsOwnRunsOnly) {
+  Start({kOrdering});
+  form->Engine().Run.Random.SetSeed(7);
+  form->RunButtonClick();
+  ASSERT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(form->RunSettings().Algorithm, TAlgorithm::Genetic);
+  EXPECT_TRUE(form->RunSettings().EncodeDecode);
+  EXPECT_EQ(form->RunSettings().GeneDecimals, 0);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("RadioGroup2")->ItemIndex(), 1);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("BinCheckBox")->ItemIndex(), 1);
+  EXPECT_EQ(Page().Get<QComboBox>("ComboBox2")->currentText().toStdString(), "0");
+  EXPECT_FALSE(Page().Control("GAPanel")->isHidden());
+
+  ASSERT_TRUE(form->OpenModel(kCalibration));
+  StopAfter(300);
+  form->RunButtonClick();
+  ASSERT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(form->RunSettings().Algorithm, TAlgorithm::DifferentialEvolution);
+  EXPECT_FALSE(form->RunSettings().EncodeDecode);
+  EXPECT_FALSE(form->Engine().Model.EncodeDecode);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("RadioGroup2")->ItemIndex(), 3);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("BinCheckBox")->ItemIndex(), 0);
+  EXPECT_EQ(Page().Get<QComboBox>("ComboBox2")->currentText().toStdString(), "4");
+  EXPECT_FALSE(Page().Control("DEPanel")->isHidden());
+  // Real genes: the fit is near the known curve, not on whole numbers.
+  const Double1Array& best = form->Engine().Pop.BestPosition;
+  ASSERT_EQ(best.size(), 3u);
+  EXPECT_NE(best[1], std::round(best[1]));
+  EXPECT_NEAR(best[1], 2.1, 0.1);
+  const std::vector<std::string> report = Lines(form->ResultMemo().Lines());
+  EXPECT_NE(std::find_if(report.begin(), report.end(),
+                         [](const std::string& l) {
+                           return l.rfind("Algorithms: Differential Evoluation", 0) == 0;
+                         }),
+            report.end());
+
+  // Closed while the exclusive model's coding is shown, the window keeps
+  // the user's choice.
+  ASSERT_TRUE(form->OpenModel(kOrdering));
+  form->RunButtonClick();
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("RadioGroup2")->ItemIndex(), 1);
+  Restart();
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("RadioGroup2")->ItemIndex(), 3);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("BinCheckBox")->ItemIndex(), 0);
+  EXPECT_EQ(Page().Get<QComboBox>("ComboBox2")->currentText().toStdString(), "4");
 }
 
 TEST_F(MainWindowTest, SettingsAndRecentFilesSurviveARestart) {
