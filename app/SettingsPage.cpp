@@ -125,17 +125,28 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QScrollArea(parent) {
   tbLayout->addStretch(1);
   controls_["TB2"] = tb2;
 
-  auto* mainPanel = new QWidget(content);
+  // The "Main" and "Options" views share one place at the right of TB2, as
+  // large as the larger of them, each at its top left: TB2 stays put when
+  // the user switches the view.
+  auto* views = new QWidget(content);
+  auto* viewsGrid = new QGridLayout(views);
+  viewsGrid->setContentsMargins(0, 0, 0, 0);
+  auto* mainPanel = new QWidget(views);
   mainPanel->setObjectName("MainPanel");
   controls_["MainPanel"] = mainPanel;
-  auto* optionPanel = new QWidget(content);
+  auto* optionPanel = new QWidget(views);
   optionPanel->setObjectName("OptionPanel");
   controls_["OptionPanel"] = optionPanel;
+  for (QWidget* view : {mainPanel, optionPanel}) {
+    QSizePolicy keep = view->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    view->setSizePolicy(keep);
+    viewsGrid->addWidget(view, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  }
 
   row->addStretch(1);
   row->addWidget(tb2, 0, Qt::AlignTop);
-  row->addWidget(mainPanel);
-  row->addWidget(optionPanel);
+  row->addWidget(views, 0, Qt::AlignTop);
   row->addStretch(1);
 
   BuildMain(mainPanel);

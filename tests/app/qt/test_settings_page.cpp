@@ -261,6 +261,15 @@ TEST_F(SettingsPageTest, TheAlgorithmsGroupStaysPutWhenTheAlgorithmChanges) {
     EXPECT_EQ(where("MainBT"), main);
     EXPECT_EQ(group->Button(0)->mapTo(page.get(), QPoint(0, 0)), zudItem);
   }
+  // Nor does the switch to the "Options" view and back move the buttons.
+  for (const char* view : {"OptionBT", "MainBT", "OptionBT"}) {
+    SCOPED_TRACE(view);
+    page->Get<QToolButton>(view)->click();
+    settle();
+    EXPECT_EQ(where("MainBT"), main);
+  }
+  EXPECT_FALSE(page->Control("OptionPanel")->isHidden());
+  EXPECT_TRUE(page->Control("MainPanel")->isHidden());
 }
 
 // An exclusive model's gene coding (the genetic algorithm, encoded genes,
