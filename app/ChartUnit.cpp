@@ -626,7 +626,7 @@ void TChartForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void ShowChartAnalysis(TFitForm& Form) {
-  const bool rmse = Form.Settings().Checked(TSettingName::RB3);
+  const bool rmse = Form.Settings().Checked(TSettingName::StopByRMSE);
   TChartForm form(Form.Engine(), rmse, &Form.Hooks(), &Form);
   form.FillParameters();
   form.exec();

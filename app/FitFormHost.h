@@ -1,5 +1,5 @@
 // The main window as the engine's host: what the engine asks of the window
-// during a run (settings, messages, pages, running state, result text,
+// during a run (the settings a run changes, messages, pages, running state, result text,
 // result chart and lists, pumping) mapped onto TFitForm, and the run
 // controller through which the window runs, stops and resumes searches.
 //
@@ -23,8 +23,7 @@ class TFitFormHost : public TFitHost, public TTestValuesSource {
   TRunController& Controller() { return controller_; }
 
   // TFitHost
-  TFitSettings& Settings() override;
-  void SettingChanged(TSettingName Name) override;
+  void SettingsChanged(const TSettingChanges& Changes) override;
   void FocusSetting(TSettingName Name) override;
   void ShowMessage(TMsgDlgType Kind, const std::string& Text) override;
   void RestoreCursor() override;

@@ -46,12 +46,12 @@ std::shared_ptr<TFitFormHost> CreateFitFormHost(TFitForm& Form) {
 
 TFitFormHost::TFitFormHost(TFitForm& Form) : form_(Form), controller_(*Form.engine_, *this) {}
 
-TFitSettings& TFitFormHost::Settings() { return form_.settings_; }
-
 const TSearchSettings& TFitForm::RunSettings() const { return host_->Controller().Settings(); }
 
-void TFitFormHost::SettingChanged(TSettingName Name) {
-  form_.settingsPage_->ShowSetting(form_.settings_, Name);
+void TFitFormHost::SettingsChanged(const TSettingChanges& Changes) {
+  // The page shows them; the window's copy of the entries follows the page.
+  form_.settingsPage_->ShowChanges(Changes);
+  form_.settingsPage_->ReadInto(form_.settings_);
 }
 
 void TFitFormHost::ShowMessage(TMsgDlgType Kind, const std::string& Text) {
@@ -67,7 +67,7 @@ void TFitFormHost::ShowMessage(TMsgDlgType Kind, const std::string& Text) {
 void TFitFormHost::FocusSetting(TSettingName Name) {
   form_.SetActivePageIndex(1);
   TSettingsPage& page = *form_.settingsPage_;
-  QWidget* control = page.Control(Name.String());
+  QWidget* control = page.Control(Name);
   if (!control) return;
   // The box may stand on the view that is not shown.
   const bool onOptions = page.Control("OptionPanel")->isAncestorOf(control);
@@ -216,7 +216,7 @@ void TFitForm::RunButtonClick() {
   engine_->Model.ModelFolder = fileName_.empty() ? std::string() : ExtractFileDir(fileName_);
   ClearChartFoot();
   try {
-    host_->Controller().Run(lines);
+    host_->Controller().Run(lines, settings_);
   } catch (const std::exception& e) {
     AppMessageBox(e.what(), TAppMsgKind::Error, TAppButtons::OK);
   }
@@ -252,7 +252,7 @@ void TFitForm::Resume1Click() {
   settingsPage_->ReadInto(settings_);
   RestoreFunctionItems();
   try {
-    host_->Controller().Resume();
+    host_->Controller().Resume(settings_);
   } catch (const std::exception& e) {
     AppMessageBox(e.what(), TAppMsgKind::Error, TAppButtons::OK);
   }

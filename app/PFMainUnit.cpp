@@ -759,6 +759,9 @@ bool TFitForm::FormCloseQuery() {
   const bool browserOpen = hooks_.FileBrowserOpen && hooks_.FileBrowserOpen();
   if (browserOpen && hooks_.ToggleFileBrowser) hooks_.ToggleFileBrowser();
   SetComponentTag(Action("FilePanel1"), browserOpen ? 1 : 0);
+  // The settings file keeps the user's own gene coding, not an exclusive
+  // model's.
+  settingsPage_->ShowUserCoding();
   return true;
 }
 

@@ -155,6 +155,8 @@ class TFitForm : public QMainWindow {
   TChart& FitChart();
   TSettingsPage& SettingsPage() { return *settingsPage_; }
   TEngineState& Engine() { return *engine_; }
+  // The user's entries as the settings page held them at the last run (or
+  // at the last change a run made of them).
   TFitSettings& Settings() { return settings_; }
   // The typed settings the last run read from the controls.
   const TSearchSettings& RunSettings() const;

@@ -8,4 +8,13 @@ bool AcceptSettingKey(bool Integer, char Key, const std::string& Text) {
   return Integer ? IsIntegerKey(Key) : IsRealKey(Key, Text);
 }
 
+TSettingKey SettingKey(bool Integer, char Key, const std::string& Text, char LocaleDecimal) {
+  if (AcceptSettingKey(Integer, Key, Text)) return {TSettingKeyAction::Take, {}};
+  const bool separator = Key == '.' || Key == LocaleDecimal;
+  if (!separator) return {};
+  if (Integer) return {TSettingKeyAction::Refuse, "A whole number has no decimal point."};
+  if (Key != '.' && IsRealKey('.', Text)) return {TSettingKeyAction::TakeAsPoint, {}};
+  return {TSettingKeyAction::Refuse, "The number has its decimal point already."};
+}
+
 }  // namespace qv

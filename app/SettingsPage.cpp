@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/AppControls.h"
@@ -24,20 +25,21 @@ namespace qv {
 namespace {
 
 // The list combo boxes that keep their index in their Tag.
-const TSettingName kIndexKeepers[] = {TSettingName::STGroup2,  TSettingName::CTGroup2,
-                                      TSettingName::CTGroup3,  TSettingName::SchemeBox,
-                                      TSettingName::ComboBox3, TSettingName::ZUDSchemeBox,
-                                      TSettingName::BinBox};
+const TSettingName kIndexKeepers[] = {TSettingName::SelectionType,     TSettingName::CrossoverType,
+                                      TSettingName::GeneCrossoverType, TSettingName::DeScheme,
+                                      TSettingName::VelocityFormula,   TSettingName::ZudScheme,
+                                      TSettingName::GeneBase};
 
 // The population size boxes of the four families.
-const TSettingName kPopulationBoxes[] = {TSettingName::SizeBox1, TSettingName::PopulationBox2,
-                                         TSettingName::SizeBox, TSettingName::DESizeBox};
+const TSettingName kPopulationBoxes[] = {
+    TSettingName::ZudPopulationSize, TSettingName::GaPopulationSize,
+    TSettingName::PsoPopulationSize, TSettingName::DePopulationSize};
 
 // The stop criteria and the box each one uses (auto-detection uses none).
-const TSettingName kCriteria[] = {TSettingName::RB1, TSettingName::RB2, TSettingName::RB3,
-                                  TSettingName::RB4};
-const TSettingName kCriterionBoxes[] = {TSettingName::ComboBox1, TSettingName::SSEEdit,
-                                        TSettingName::REdit};
+const TSettingName kCriteria[] = {TSettingName::StopByAutoDetect, TSettingName::StopByMaxIterations,
+                                  TSettingName::StopByRMSE, TSettingName::StopByDC};
+const TSettingName kCriterionBoxes[] = {TSettingName::MaxIterations, TSettingName::TargetRMSE,
+                                        TSettingName::TargetDC};
 
 const char* const kPsoVariants[] = {"(Standard PSO - [PSO])",
                                     "(Modified Standard PSO - [PSO 1])",
@@ -123,39 +125,68 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QScrollArea(parent) {
   tbLayout->addStretch(1);
   controls_["TB2"] = tb2;
 
-  auto* mainPanel = new QWidget(content);
+  // The "Main" and "Options" views share one place at the right of TB2, as
+  // large as the larger of them, each at its top left: TB2 stays put when
+  // the user switches the view.
+  auto* views = new QWidget(content);
+  auto* viewsGrid = new QGridLayout(views);
+  viewsGrid->setContentsMargins(0, 0, 0, 0);
+  auto* mainPanel = new QWidget(views);
   mainPanel->setObjectName("MainPanel");
   controls_["MainPanel"] = mainPanel;
-  auto* optionPanel = new QWidget(content);
+  auto* optionPanel = new QWidget(views);
   optionPanel->setObjectName("OptionPanel");
   controls_["OptionPanel"] = optionPanel;
+  for (QWidget* view : {mainPanel, optionPanel}) {
+    QSizePolicy keep = view->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    view->setSizePolicy(keep);
+    viewsGrid->addWidget(view, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  }
 
   row->addStretch(1);
   row->addWidget(tb2, 0, Qt::AlignTop);
-  row->addWidget(mainPanel);
-  row->addWidget(optionPanel);
+  row->addWidget(views, 0, Qt::AlignTop);
   row->addStretch(1);
 
   BuildMain(mainPanel);
   BuildOptions(optionPanel);
-  // One width for every algorithm's panel, so that the page stands still
-  // when the algorithm changes.
-  int width = 0;
+  // One size for every algorithm's panel (the largest, every row of it
+  // shown), so that the page stands still when the algorithm changes: the
+  // "Algorithms" group and the Main/Options buttons stay under the mouse.
+  // A smaller panel keeps its rows at the top.
+  QSize most;
   for (const char* n : {"ZUDPanel", "GAPanel", "PSOPanel", "DEPanel"})
-    width = std::max(width, Control(n)->sizeHint().width());
-  for (const char* n : {"ZUDPanel", "GAPanel", "PSOPanel", "DEPanel"})
-    Control(n)->setMinimumWidth(width);
+    most = most.expandedTo(Control(n)->sizeHint());
+  for (const char* n : {"ZUDPanel", "GAPanel", "PSOPanel", "DEPanel"}) {
+    Control(n)->setMinimumSize(most);
+    GridOf(Control(n))->setRowStretch(GridOf(Control(n))->rowCount(), 1);
+  }
 
-  // The key filter watches each number box (a combo box's line edit).
+  // The key filter watches each number box: a combo box and its line edit
+  // (typed keys reach the combo box first, which hands them on to the line
+  // edit past its filters).
   for (TSettingName n : defaults_.Names()) {
     const TSettingValue value = defaults_.Control(n).Value;
     if (value == TSettingValue::svText) continue;
     QWidget* w = Control(n);
-    if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
-    if (!w) continue;
-    integerBoxes_[w] = value == TSettingValue::svWhole;
-    w->installEventFilter(this);
+    std::vector<QWidget*> watched{w};
+    if (auto* c = qobject_cast<QComboBox*>(w)) watched.push_back(c->lineEdit());
+    for (QWidget* box : watched) {
+      if (!box) continue;
+      integerBoxes_[box] = value == TSettingValue::svWhole;
+      box->installEventFilter(this);
+    }
   }
+  // The user's own change of the gene coding's controls.
+  connect(Get<TRadioGroupBox>(TSettingName::Algorithm), &TRadioGroupBox::Click, this,
+          [this] { UserChangedCoding(); });
+  connect(Get<TRadioGroupBox>(TSettingName::GeneCoding), &TRadioGroupBox::Click, this,
+          [this] { UserChangedCoding(); });
+  connect(Combo(TSettingName::GeneDecimals), &QComboBox::activated, this,
+          [this] { UserChangedCoding(); });
+  connect(Combo(TSettingName::GeneDecimals)->lineEdit(), &QLineEdit::textEdited, this,
+          [this] { UserChangedCoding(); });
   for (TSettingName n : kIndexKeepers) {
     QComboBox* box = Combo(n);
     SetComponentTag(box, box->currentIndex());
@@ -173,8 +204,8 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QScrollArea(parent) {
   VmaCheckBoxClick();
   TSBox2Click();
   StopCriterionClick(3);
-  PopulationBox2Change(Combo(TSettingName::SizeBox));
-  PopulationBox2Change(Combo(TSettingName::SizeBox1));
+  PopulationBox2Change(Combo(TSettingName::PsoPopulationSize));
+  PopulationBox2Change(Combo(TSettingName::ZudPopulationSize));
   MainBTClick();
 }
 
@@ -183,7 +214,7 @@ QWidget* TSettingsPage::Control(const std::string& name) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
-QWidget* TSettingsPage::Control(TSettingName name) const { return Control(name.String()); }
+QWidget* TSettingsPage::Control(TSettingName name) const { return Control(name.KeyString()); }
 
 QComboBox* TSettingsPage::Combo(TSettingName name) const { return Get<QComboBox>(name); }
 
@@ -237,8 +268,8 @@ QWidget* TSettingsPage::Build(const TSettingControl& c, QWidget* parent) {
       break;
     }
   }
-  w->setObjectName(QStr(c.Name.String()));
-  controls_[c.Name.String()] = w;
+  w->setObjectName(QStr(c.Name.KeyString()));
+  controls_[c.Name.KeyString()] = w;
   return w;
 }
 
@@ -268,7 +299,7 @@ QWidget* TSettingsPage::AddRow(QWidget* panel, TSettingName control, const std::
 void TSettingsPage::BuildMain(QWidget* main) {
   auto* layout = new QVBoxLayout(main);
   layout->setContentsMargins(0, 0, 0, 0);
-  QWidget* algorithms = Build(defaults_.Control(TSettingName::RadioGroup2), main);
+  QWidget* algorithms = Build(defaults_.Control(TSettingName::Algorithm), main);
   layout->addWidget(algorithms);
   connect(static_cast<TRadioGroupBox*>(algorithms), &TRadioGroupBox::Click, this,
           [this] { RadioGroup2Click(); });
@@ -282,10 +313,10 @@ void TSettingsPage::BuildMain(QWidget* main) {
   // Zedovev Avedezo Rezividorodo.
   QWidget* zud = MakePanel("ZUDPanel", group4);
   controls_["ZUDPanel"] = zud;
-  AddRow(zud, TSettingName::SizeBox1);
-  AddRow(zud, TSettingName::ZUDSchemeBox);
-  AddRow(zud, TSettingName::SearchOption);
-  AddRow(zud, TSettingName::NSizeBox2, "Label22")->setVisible(false);
+  AddRow(zud, TSettingName::ZudPopulationSize);
+  AddRow(zud, TSettingName::ZudScheme);
+  AddRow(zud, TSettingName::ZudSearchOption);
+  AddRow(zud, TSettingName::ZudSubPopulationSize, "Label22")->setVisible(false);
   Control("Label22")->setVisible(false);
   auto* label24 = new QLabel("[2, 20]", zud);
   label24->setObjectName("Label24");
@@ -297,40 +328,40 @@ void TSettingsPage::BuildMain(QWidget* main) {
   // Genetic algorithm.
   QWidget* ga = MakePanel("GAPanel", group4);
   controls_["GAPanel"] = ga;
-  AddRow(ga, TSettingName::PopulationBox2);
-  AddRow(ga, TSettingName::PCBox2);
-  AddRow(ga, TSettingName::PMBox2);
-  auto* bin = static_cast<TRadioGroupBox*>(AddRow(ga, TSettingName::BinCheckBox));
+  AddRow(ga, TSettingName::GaPopulationSize);
+  AddRow(ga, TSettingName::GaCrossoverRate);
+  AddRow(ga, TSettingName::GaMutationRate);
+  auto* bin = static_cast<TRadioGroupBox*>(AddRow(ga, TSettingName::GeneCoding));
   connect(bin, &TRadioGroupBox::Click, this, [this] { BinCheckBoxClick(); });
-  AddRow(ga, TSettingName::CTGroup2, "Label16");
+  AddRow(ga, TSettingName::CrossoverType, "Label16");
   {
     // CTGroup3 shares the row of CTGroup2; one of them is visible.
-    QWidget* ct3 = Build(defaults_.Control(TSettingName::CTGroup3), ga);
+    QWidget* ct3 = Build(defaults_.Control(TSettingName::GeneCrossoverType), ga);
     GridOf(ga)->addWidget(ct3, GridOf(ga)->rowCount() - 1, 1);
   }
-  AddRow(ga, TSettingName::ComboBox2, "Label18");
-  AddRow(ga, TSettingName::BinBox, "Label19");
-  AddRow(ga, TSettingName::STGroup2);
+  AddRow(ga, TSettingName::GeneDecimals, "Label18");
+  AddRow(ga, TSettingName::GeneBase, "Label19");
+  AddRow(ga, TSettingName::SelectionType);
   {
     QGridLayout* g = GridOf(ga);
     const int r = g->rowCount();
-    QWidget* ts = Build(defaults_.Control(TSettingName::TSBox2), ga);
+    QWidget* ts = Build(defaults_.Control(TSettingName::Truncation), ga);
     connect(static_cast<QCheckBox*>(ts), &QCheckBox::clicked, this, [this] { TSBox2Click(); });
     g->addWidget(ts, r, 0, 1, 2);
     auto* tsLabel = new QLabel("Truncation Threshold", ga);
     tsLabel->setObjectName("TSLabel");
     controls_["TSLabel"] = tsLabel;
     g->addWidget(tsLabel, r + 1, 0);
-    g->addWidget(Build(defaults_.Control(TSettingName::TSEdit2), ga), r + 1, 1);
+    g->addWidget(Build(defaults_.Control(TSettingName::TruncationThreshold), ga), r + 1, 1);
   }
-  AddRow(ga, TSettingName::MGACheckBox);
+  AddRow(ga, TSettingName::GaVariantMga);
   panels->addWidget(ga);
 
   // Particle swarm optimisation.
   QWidget* pso = MakePanel("PSOPanel", group4);
   controls_["PSOPanel"] = pso;
-  AddRow(pso, TSettingName::SizeBox);
-  auto* formula = static_cast<QComboBox*>(AddRow(pso, TSettingName::ComboBox3));
+  AddRow(pso, TSettingName::PsoPopulationSize);
+  auto* formula = static_cast<QComboBox*>(AddRow(pso, TSettingName::VelocityFormula));
   connect(formula, &QComboBox::activated, this, [this](int) { ComboBox3Change(); });
   {
     auto* label21 = new QLabel(pso);
@@ -338,10 +369,10 @@ void TSettingsPage::BuildMain(QWidget* main) {
     controls_["Label21"] = label21;
     GridOf(pso)->addWidget(label21, GridOf(pso)->rowCount(), 1);
   }
-  AddRow(pso, TSettingName::InterBox, "Label14");
-  AddRow(pso, TSettingName::C1Box, "Label12");
-  AddRow(pso, TSettingName::C2Box, "Label13");
-  AddRow(pso, TSettingName::NSizeBox);
+  AddRow(pso, TSettingName::InertiaWeight, "Label14");
+  AddRow(pso, TSettingName::LearningFactorC1, "Label12");
+  AddRow(pso, TSettingName::LearningFactorC2, "Label13");
+  AddRow(pso, TSettingName::NeighbourhoodSize);
   {
     auto* label23 = new QLabel("[2, 20]", pso);
     label23->setObjectName("Label23");
@@ -354,7 +385,7 @@ void TSettingsPage::BuildMain(QWidget* main) {
     controls_["VmaxGroup"] = vmax;
     auto* g = new QGridLayout(vmax);
     g->setContentsMargins(4, 4, 4, 4);
-    QWidget* check = Build(defaults_.Control(TSettingName::VmaCheckBox), vmax);
+    QWidget* check = Build(defaults_.Control(TSettingName::UseVmax), vmax);
     connect(static_cast<QCheckBox*>(check), &QCheckBox::clicked, this,
             [this] { VmaCheckBoxClick(); });
     g->addWidget(check, 0, 0, 1, 2);
@@ -362,7 +393,7 @@ void TSettingsPage::BuildMain(QWidget* main) {
     label10->setObjectName("Label10");
     controls_["Label10"] = label10;
     g->addWidget(label10, 1, 0);
-    g->addWidget(Build(defaults_.Control(TSettingName::ComboBox6), vmax), 1, 1);
+    g->addWidget(Build(defaults_.Control(TSettingName::Vmax), vmax), 1, 1);
     GridOf(pso)->addWidget(vmax, GridOf(pso)->rowCount(), 0, 1, 2);
   }
   panels->addWidget(pso);
@@ -370,12 +401,12 @@ void TSettingsPage::BuildMain(QWidget* main) {
   // Differential evolution.
   QWidget* de = MakePanel("DEPanel", group4);
   controls_["DEPanel"] = de;
-  AddRow(de, TSettingName::DESizeBox);
-  AddRow(de, TSettingName::PMBox3);
-  AddRow(de, TSettingName::PCBox3);
-  AddRow(de, TSettingName::SchemeBox);
-  AddRow(de, TSettingName::DEGroup);
-  AddRow(de, TSettingName::DEOptionGroup);
+  AddRow(de, TSettingName::DePopulationSize);
+  AddRow(de, TSettingName::DeFactorF);
+  AddRow(de, TSettingName::DeCrossoverRate);
+  AddRow(de, TSettingName::DeScheme);
+  AddRow(de, TSettingName::DeRoute);
+  AddRow(de, TSettingName::DeMutationOption);
   panels->addWidget(de);
   panels->addStretch(1);
 }
@@ -398,14 +429,14 @@ void TSettingsPage::BuildOptions(QWidget* options) {
   layout->addWidget(stop);
 
   auto* display = MakePanel("DisplayPanel", options);
-  AddRow(display, TSettingName::CBB2);
+  AddRow(display, TSettingName::UpdateRate);
   layout->addWidget(display);
 
   auto* logs = new QGroupBox("Save Results", options);
   logs->setObjectName("SaveGroup");
   auto* lg = new QGridLayout(logs);
-  const TSettingName edits[] = {TSettingName::FileEdit, TSettingName::FileEdit1};
-  const TSettingName rates[] = {TSettingName::SREdit, TSettingName::SREdit1};
+  const TSettingName edits[] = {TSettingName::ResultsFile, TSettingName::ParametersFile};
+  const TSettingName rates[] = {TSettingName::ResultsSaveRate, TSettingName::ParametersSaveRate};
   const char* const captions[] = {"Results File", "Parameters File"};
   for (int i = 0; i < 2; ++i) {
     lg->addWidget(new QLabel(captions[i], logs), i * 2, 0);
@@ -426,6 +457,53 @@ void TSettingsPage::BuildOptions(QWidget* options) {
 }
 
 void TSettingsPage::ReadInto(TFitSettings& Settings) const {
+  ReadControls(Settings);
+  if (userCoding_) {
+    Settings.SetItemIndex(TSettingName::Algorithm, userCoding_->Algorithm);
+    Settings.SetItemIndex(TSettingName::GeneCoding, userCoding_->GeneCoding);
+    Settings.SetText(TSettingName::GeneDecimals, userCoding_->GeneDecimals);
+  }
+}
+
+void TSettingsPage::ShowChanges(const TSettingChanges& Changes) {
+  if (Changes.ExclusiveCoding)
+    ShowModelCoding();
+  else
+    ShowUserCoding();
+  TSettingChanges run = Changes;
+  run.ExclusiveCoding = false;
+  TFitSettings shown;
+  for (TSettingName name : run.ApplyTo(shown)) ShowSetting(shown, name);
+}
+
+void TSettingsPage::ShowModelCoding() {
+  if (!userCoding_) {
+    TFitSettings user;
+    ReadControls(user);
+    userCoding_ = TUserCoding{user.ItemIndex(TSettingName::Algorithm),
+                              user.ItemIndex(TSettingName::GeneCoding),
+                              user.Text(TSettingName::GeneDecimals)};
+  }
+  TSettingChanges model;
+  model.ExclusiveCoding = true;
+  TFitSettings shown;
+  for (TSettingName name : model.ApplyTo(shown)) ShowSetting(shown, name);
+}
+
+void TSettingsPage::ShowUserCoding() {
+  if (!userCoding_) return;
+  const TUserCoding user = *userCoding_;
+  userCoding_.reset();
+  TFitSettings shown;
+  shown.SetItemIndex(TSettingName::Algorithm, user.Algorithm);
+  shown.SetItemIndex(TSettingName::GeneCoding, user.GeneCoding);
+  shown.SetText(TSettingName::GeneDecimals, user.GeneDecimals);
+  for (TSettingName name :
+       {TSettingName::Algorithm, TSettingName::GeneCoding, TSettingName::GeneDecimals})
+    ShowSetting(shown, name);
+}
+
+void TSettingsPage::ReadControls(TFitSettings& Settings) const {
   for (TSettingName name : Settings.Names()) {
     QWidget* w = Control(name);
     if (!w) continue;
@@ -474,8 +552,8 @@ void TSettingsPage::ShowSetting(const TFitSettings& Settings, TSettingName Name)
       break;
     case TSettingKind::skRadioGroup:
       static_cast<TRadioGroupBox*>(w)->SetItemIndex(c.ItemIndex);
-      if (Name == TSettingName::RadioGroup2) RadioGroup2Click();
-      if (Name == TSettingName::BinCheckBox) BinCheckBoxClick();
+      if (Name == TSettingName::Algorithm) RadioGroup2Click();
+      if (Name == TSettingName::GeneCoding) BinCheckBoxClick();
       break;
     case TSettingKind::skCheckBox:
       static_cast<QCheckBox*>(w)->setChecked(c.Checked);
@@ -495,7 +573,7 @@ void TSettingsPage::RestoreIndexesFromTags() {
     QComboBox* box = Combo(n);
     const int tag = ComponentTag(box);
     box->setCurrentIndex(tag >= 0 && tag < box->count() ? tag : -1);
-    if (n == TSettingName::ComboBox3) ComboBox3Change();
+    if (n == TSettingName::VelocityFormula) ComboBox3Change();
   }
   BinCheckBoxClick();
   VmaCheckBoxClick();
@@ -506,16 +584,17 @@ void TSettingsPage::RestoreIndexesFromTags() {
 }
 
 void TSettingsPage::RadioGroup2Click() {
-  const int algorithm = Get<TRadioGroupBox>(TSettingName::RadioGroup2)->ItemIndex();
+  const int algorithm = Get<TRadioGroupBox>(TSettingName::Algorithm)->ItemIndex();
   const char* const panels[] = {"ZUDPanel", "GAPanel", "PSOPanel", "DEPanel"};
   for (int i = 0; i < 4; ++i) Control(panels[i])->setVisible(i == algorithm);
   const bool pso = algorithm == 2;
-  for (TSettingName n : {TSettingName::SizeBox, TSettingName::InterBox, TSettingName::C1Box,
-                         TSettingName::C2Box, TSettingName::VmaCheckBox})
+  for (TSettingName n :
+       {TSettingName::PsoPopulationSize, TSettingName::InertiaWeight,
+        TSettingName::LearningFactorC1, TSettingName::LearningFactorC2, TSettingName::UseVmax})
     Control(n)->setVisible(pso);
   for (const char* n : {"Label12", "Label13", "VmaxGroup"}) Control(n)->setVisible(pso);
-  for (TSettingName n :
-       {TSettingName::ComboBox6, TSettingName::InterBox, TSettingName::C1Box, TSettingName::C2Box})
+  for (TSettingName n : {TSettingName::Vmax, TSettingName::InertiaWeight,
+                         TSettingName::LearningFactorC1, TSettingName::LearningFactorC2})
     EditEnabledColor(Control(n), Control(n)->isEnabled());
   const char* const codes[] = {"(ZUD)", "(GA)", "(PSO)", "(DE)"};
   Get<QGroupBox>("GroupBox4")
@@ -524,39 +603,41 @@ void TSettingsPage::RadioGroup2Click() {
 }
 
 void TSettingsPage::BinCheckBoxClick() {
-  const bool encode = Get<TRadioGroupBox>(TSettingName::BinCheckBox)->ItemIndex() == 1;
-  Control(TSettingName::CTGroup2)->setVisible(!encode);
-  Control(TSettingName::CTGroup3)->setVisible(encode);
-  for (QWidget* w : {Control("Label18"), Control("Label19"), Control(TSettingName::ComboBox2),
-                     Control(TSettingName::BinBox)})
+  const bool encode = Get<TRadioGroupBox>(TSettingName::GeneCoding)->ItemIndex() == 1;
+  Control(TSettingName::CrossoverType)->setVisible(!encode);
+  Control(TSettingName::GeneCrossoverType)->setVisible(encode);
+  for (QWidget* w : {Control("Label18"), Control("Label19"), Control(TSettingName::GeneDecimals),
+                     Control(TSettingName::GeneBase)})
     EditEnabledColor(w, encode);
 }
 
 void TSettingsPage::ComboBox3Change() {
-  QComboBox* box = Combo(TSettingName::ComboBox3);
+  QComboBox* box = Combo(TSettingName::VelocityFormula);
   const int index = box->currentIndex();
   SetComponentTag(box, index);
   const bool inertia = index == 0 || index == 2;
   EditEnabledColor(Control("Label14"), inertia);
-  EditEnabledColor(Control(TSettingName::InterBox), inertia);
+  EditEnabledColor(Control(TSettingName::InertiaWeight), inertia);
   if (index >= 0 && index < 6) Get<QLabel>("Label21")->setText(kPsoVariants[index]);
   if (index == 1 || index == 3) {
-    if (NumberIn(Combo(TSettingName::C1Box)) + NumberIn(Combo(TSettingName::C2Box)) < 4) {
-      Combo(TSettingName::C1Box)->setEditText("2.05");
-      Combo(TSettingName::C2Box)->setEditText("2.05");
+    if (NumberIn(Combo(TSettingName::LearningFactorC1)) +
+            NumberIn(Combo(TSettingName::LearningFactorC2)) <
+        4) {
+      Combo(TSettingName::LearningFactorC1)->setEditText("2.05");
+      Combo(TSettingName::LearningFactorC2)->setEditText("2.05");
     }
   }
 }
 
 void TSettingsPage::VmaCheckBoxClick() {
-  const bool on = Get<QCheckBox>(TSettingName::VmaCheckBox)->isChecked();
+  const bool on = Get<QCheckBox>(TSettingName::UseVmax)->isChecked();
   EditEnabledColor(Control("Label10"), on);
-  EditEnabledColor(Control(TSettingName::ComboBox6), on);
+  EditEnabledColor(Control(TSettingName::Vmax), on);
 }
 
 void TSettingsPage::TSBox2Click() {
-  const bool on = Get<QCheckBox>(TSettingName::TSBox2)->isChecked();
-  EditEnabledColor(Control(TSettingName::TSEdit2), on);
+  const bool on = Get<QCheckBox>(TSettingName::Truncation)->isChecked();
+  EditEnabledColor(Control(TSettingName::TruncationThreshold), on);
   EditEnabledColor(Control("TSLabel"), on);
 }
 
@@ -569,9 +650,9 @@ void TSettingsPage::StopCriterionClick(int Criterion) {
 void TSettingsPage::PopulationBox2Change(QComboBox* Changed) {
   const std::string text = Trim(StdStr(Changed->currentText()));
   if (!text.empty()) {
-    if (Changed == Combo(TSettingName::SizeBox))
+    if (Changed == Combo(TSettingName::PsoPopulationSize))
       Get<QLabel>("Label23")->setText(QStr("[2, " + text + "]"));
-    if (Changed == Combo(TSettingName::SizeBox1))
+    if (Changed == Combo(TSettingName::ZudPopulationSize))
       Get<QLabel>("Label24")->setText(QStr("[2, " + text + "]"));
   }
   if (OnPopulationChanged) OnPopulationChanged();
@@ -593,8 +674,10 @@ void TSettingsPage::SpeedButton1Click(int Tag) {
   if (!r.Ok) return;
   const std::string name = r.FileName();
   if (DialogFolder) *DialogFolder = ExtractFileDir(name);
-  QLineEdit* own = Get<QLineEdit>(Tag == 0 ? TSettingName::FileEdit : TSettingName::FileEdit1);
-  QLineEdit* other = Get<QLineEdit>(Tag == 0 ? TSettingName::FileEdit1 : TSettingName::FileEdit);
+  QLineEdit* own =
+      Get<QLineEdit>(Tag == 0 ? TSettingName::ResultsFile : TSettingName::ParametersFile);
+  QLineEdit* other =
+      Get<QLineEdit>(Tag == 0 ? TSettingName::ParametersFile : TSettingName::ResultsFile);
   if (SameText(name, StdStr(other->text()))) {
     Dialogs().MessageBox("The file name of \"" + name + "\" has been used for" + "\n" +
                              (Tag == 0 ? " parameters file save, try another name please!"
@@ -605,24 +688,40 @@ void TSettingsPage::SpeedButton1Click(int Tag) {
   own->setText(QStr(name));
 }
 
-bool TSettingsPage::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
-    auto it = integerBoxes_.find(watched);
-    if (it != integerBoxes_.end()) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      const QString t = k->text();
-      // Control characters (editing keys, Ctrl+V) pass; a typed character
-      // must be one the box accepts.
-      if (t.size() == 1 && t[0].unicode() >= 32) {
-        const char16_t ch = t[0].unicode();
-        const char key = ch < 128 ? char(ch) : '\x7f';
-        std::string text;
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) text = StdStr(edit->text());
-        if (text.size() > 255) text.resize(255);
-        if (!AcceptSettingKey(it->second, key, text)) return true;
+bool TSettingsPage::FilterKey(QObject* Watched, QKeyEvent* Key) {
+  const auto it = integerBoxes_.find(Watched);
+  if (it == integerBoxes_.end()) return false;
+  const QString t = Key->text();
+  // Control characters (editing keys, Ctrl+V) pass; a typed character must
+  // be one the box accepts.
+  if (t.size() != 1 || t[0].unicode() < 32) return false;
+  auto* edit = qobject_cast<QLineEdit*>(Watched);
+  if (auto* combo = qobject_cast<QComboBox*>(Watched)) edit = combo->lineEdit();
+  if (!edit) return false;
+  const char16_t ch = t[0].unicode();
+  const char key = ch < 128 ? char(ch) : '\x7f';
+  std::string text = StdStr(edit->text());
+  if (text.size() > 255) text.resize(255);
+  const TSettingKey action =
+      SettingKey(it->second, key, text, TFormatSettings::FromLocale().DecimalSeparator);
+  switch (action.Action) {
+    case TSettingKeyAction::Take:
+      return false;
+    case TSettingKeyAction::TakeAsPoint:
+      edit->insert(".");
+      return true;
+    case TSettingKeyAction::Refuse:
+      if (!action.Word.empty()) {
+        QWidget* box = static_cast<QWidget*>(Watched);
+        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), QStr(action.Word), box);
       }
-    }
+      return true;
   }
+  return true;
+}
+
+bool TSettingsPage::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && FilterKey(watched, static_cast<QKeyEvent*>(e))) return true;
   return QScrollArea::eventFilter(watched, e);
 }
 

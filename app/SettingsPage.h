@@ -1,29 +1,38 @@
 // The settings page of the main window ("Settlemetns"): every control whose
-// value the engine reads, built from the engine's description of those
-// controls (engine/FitSettings.h: names, kinds, captions, number kinds, items
-// and defaults) and named in code by its constant (TSettingName), laid
-// out as the algorithm panels (ZUDPanel, GAPanel, PSOPanel, DEPanel) under
-// the algorithm choice RadioGroup2 on the "Main" view and the stop
-// criterion, update rate and logs on the "Options" view, and the handlers
-// that keep the controls consistent with each other.
+// value a run reads, built from the engine's description of the settings
+// (engine/FitSettings.h: kinds, captions, number kinds, items and defaults)
+// and named in code by the setting's meaning (TSettingName), laid out as the
+// algorithm panels (ZUDPanel, GAPanel, PSOPanel, DEPanel) under the
+// algorithm choice RadioGroup2 on the "Main" view and the stop criterion,
+// update rate and logs on the "Options" view, and the handlers that keep
+// the controls consistent with each other.
 //
-// Every control's objectName is its name (SizeBox1, RB1, ...). List combo
-// boxes keep their chosen index in their Tag (AppControls.h), which the
-// window's stored properties save; RestoreIndexesFromTags puts it back.
+// Every setting's control has the setting's key as its objectName
+// (SizeBox1, RB1, ...): the window's stored properties in the settings file
+// go by it. List combo boxes keep their chosen index in their Tag
+// (AppControls.h), which the stored properties save; RestoreIndexesFromTags
+// puts it back.
 //
-// The page and the engine's settings object are kept in step by the
-// window: ReadInto copies every control into the settings before a run,
-// ShowSetting shows a value the engine wrote back.
+// The settings flow one way: ReadInto copies the user's entries into the
+// settings a run is given; ShowChanges shows what the run's model or the
+// run itself changed of them. An exclusive model's gene coding (the genetic
+// algorithm with encoded, whole genes) is shown for that model's runs only:
+// the user's own choice is kept aside, read in its place, and shown again
+// when a model without the statement runs (or the window closes, so that
+// the settings file keeps it). The user's own change of one of those three
+// controls makes what they show the user's choice.
 #pragma once
 
 #include <QScrollArea>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/FitSettings.h"
 
 class QComboBox;
+class QKeyEvent;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -52,10 +61,17 @@ class TSettingsPage : public QScrollArea {
     return qobject_cast<T*>(Control(name));
   }
 
-  // Copies every control's value into Settings.
+  // Copies every control's value into Settings; while an exclusive model's
+  // gene coding is shown, the user's own choice in its place.
   void ReadInto(TFitSettings& Settings) const;
   // Shows the value Settings holds for Name.
   void ShowSetting(const TFitSettings& Settings, TSettingName Name);
+  // Shows what a run's model or the run changed of the settings.
+  void ShowChanges(const TSettingChanges& Changes);
+  // The user's own gene coding shown again, when an exclusive model's is
+  // shown (nothing otherwise).
+  void ShowUserCoding();
+  bool ShowsModelCoding() const { return userCoding_.has_value(); }
 
   // After the stored properties were restored: ItemIndex from Tag for the
   // list combo boxes, with the change handlers of ComboBox3 and
@@ -88,6 +104,15 @@ class TSettingsPage : public QScrollArea {
 
  private:
   QWidget* Build(const TSettingControl& c, QWidget* parent);
+  void ShowModelCoding();
+  // Every control's value as the page shows it.
+  void ReadControls(TFitSettings& Settings) const;
+  // The user changed the algorithm, the gene coding or the decimal digits:
+  // what the page shows is the user's choice.
+  void UserChangedCoding() { userCoding_.reset(); }
+  // A number box's key: taken, taken as the decimal point, or refused (a
+  // decimal separator with a word under the box).
+  bool FilterKey(QObject* Watched, QKeyEvent* Key);
   QComboBox* Combo(TSettingName name) const;
   // A row of a panel: the setting's control with its caption (from the
   // engine's description) before it; LabelName names the caption's label.
@@ -98,6 +123,13 @@ class TSettingsPage : public QScrollArea {
   TFitSettings defaults_;
   std::map<std::string, QWidget*> controls_;
   std::map<QObject*, bool> integerBoxes_;  // true: whole numbers, false: reals
+  // The user's own gene coding while an exclusive model's is shown.
+  struct TUserCoding {
+    int Algorithm = -1;
+    int GeneCoding = -1;
+    std::string GeneDecimals;
+  };
+  std::optional<TUserCoding> userCoding_;
 };
 
 // EditEnabledColor: enables a control and colours it: window colour and

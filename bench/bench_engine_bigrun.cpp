@@ -109,10 +109,10 @@ void BM_RunOneIteration(benchmark::State& state) {
     S.Model.ModelFolder = Folder();
     SeedEngineRandom(S, 1);
     TQuietHost host;
-    host.Options.SetChecked(TSettingName::RB2, true);
-    host.Options.SetText(TSettingName::ComboBox1, "1");
+    host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
+    host.Options.SetText(TSettingName::MaxIterations, "1");
     TRunController controller(S, host);
-    controller.Run(lines);
+    controller.Run(lines, host.Options);
     if (controller.Outcome() != TRunOutcome::roSearched) {
       state.SkipWithError("the run did not search");
       return;

@@ -64,7 +64,7 @@ struct TBuiltExample {
   explicit TBuiltExample(int k) {
     FormatSettings() = TFormatSettings::Invariant();
     State.Model.ModelFolder = ExtractFilePath(ExamplePath(k));
-    Ok = ReadModel(State, Host, ModelLines(ExamplePath(k)));
+    Ok = ReadModel(State, Host, ModelLines(ExamplePath(k)), Host.Options);
     if (!Ok) return;
     PrepareTargetData(State);
     Ok = BuildFitDll(State, Host);
@@ -150,17 +150,17 @@ void BM_SearchInWorker(benchmark::State& st) {
     FormatSettings() = TFormatSettings::Invariant();
     s.Model.ModelFolder = ExtractFilePath(ExamplePath(k));
     SeedEngineRandom(s, 5);
-    host.Options.SetItemIndex(TSettingName::RadioGroup2, static_cast<int>(st.range(1)));
-    host.Options.SetText(TSettingName::DESizeBox, "30");
-    host.Options.SetText(TSettingName::SizeBox, "30");
-    host.Options.SetChecked(TSettingName::RB2, true);
-    host.Options.SetText(TSettingName::ComboBox1, "200");
+    host.Options.SetItemIndex(TSettingName::Algorithm, static_cast<int>(st.range(1)));
+    host.Options.SetText(TSettingName::DePopulationSize, "30");
+    host.Options.SetText(TSettingName::PsoPopulationSize, "30");
+    host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
+    host.Options.SetText(TSettingName::MaxIterations, "200");
     if (k == 2) {  // the held-out sensor's offset
       st.SkipWithError("needs a test value");
       return;
     }
     TRunController c(s, host);
-    c.Run(ModelLines(ExamplePath(k)));
+    c.Run(ModelLines(ExamplePath(k)), host.Options);
     if (c.Outcome() != TRunOutcome::roSearched) return st.SkipWithError("the search did not run");
     members += static_cast<long long>(s.Run.Iteration + 1) * 30;
     FreeFitDll(s);

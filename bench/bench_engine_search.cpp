@@ -61,13 +61,13 @@ void BM_Search(benchmark::State& state) {
   for (auto _ : state) {
     TEngineState s;
     TRecordingFitHost host;
-    host.Options.SetItemIndex(TSettingName::RadioGroup2, algorithm);
-    host.Options.SetChecked(TSettingName::RB2, true);
-    host.Options.SetText(TSettingName::ComboBox1, std::to_string(kGenerations));
-    host.Options.SetText(TSettingName::CBB2, "100000");
+    host.Options.SetItemIndex(TSettingName::Algorithm, algorithm);
+    host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
+    host.Options.SetText(TSettingName::MaxIterations, std::to_string(kGenerations));
+    host.Options.SetText(TSettingName::UpdateRate, "100000");
     SeedEngineRandom(s, 1);
     TRunController controller(s, host);
-    controller.Run(lines);
+    controller.Run(lines, host.Options);
     // One evaluation of every member per generation step (differential
     // evolution: its trials), plus the first evaluation.
     candidates += static_cast<int64_t>(kPopulation) * (kGenerations + 3);

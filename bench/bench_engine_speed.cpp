@@ -159,12 +159,13 @@ void EngineFitness(benchmark::State& state, bool machineCode) {
   FormatSettings() = TFormatSettings::Invariant();
   TEngineState s;
   TRecordingFitHost host;
-  host.Options.SetItemIndex(TSettingName::RadioGroup2, 3);
-  host.Options.SetChecked(TSettingName::RB2, true);
-  host.Options.SetText(TSettingName::ComboBox1, "1");
+  host.Options.SetItemIndex(TSettingName::Algorithm, 3);
+  host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
+  host.Options.SetText(TSettingName::MaxIterations, "1");
   SeedEngineRandom(s, 1);
   TRunController controller(s, host);
-  if (!controller.Run(Lines(p.Text))) return state.SkipWithError("the model did not run");
+  if (!controller.Run(Lines(p.Text), host.Options))
+    return state.SkipWithError("the model did not run");
   SetEvaluationThreads(static_cast<int>(state.range(1)));
   expr::SetMachineCodeEnabled(machineCode);
   // The candidates are the members of the population, evaluated where
@@ -227,7 +228,8 @@ void BM_Load(benchmark::State& state) {
     const double before = HeapBytes();
     TEngineState s;
     TRecordingFitHost host;
-    if (!ReadModel(s, host, lines)) return state.SkipWithError("the model was refused");
+    if (!ReadModel(s, host, lines, host.Options))
+      return state.SkipWithError("the model was refused");
     PrepareTargetData(s);
     added = std::max(added, HeapBytes() - before);
   }

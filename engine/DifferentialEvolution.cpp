@@ -2,8 +2,8 @@
 // member, evaluates it at once and keeps it when it is better; accepted
 // trials replace members within the generation.
 //
-// Schemes (SchemeBox); B the best, x the member, X1..X4 distinct other
-// members, F the mutation factor; the advanced option (DEOptionGroup 1)
+// Schemes (the setting DeScheme); B the best, x the member, X1..X4 distinct other
+// members, F the mutation factor; the advanced option (DeMutationOption 1)
 // first pulls a point towards B: G = B + (1 - F)(B - y).
 //   scheme  standard                      advanced
 //   0       X3 + F (X1 - X2)              B + (1-F)(B-X1) + F (X1 - X2)
@@ -16,7 +16,7 @@
 //   7       X3 + F (X1 + X2 - X3 - X4)    G(X3) + F (X1 + X2 - G - X4)
 //   8       x + F (X1 + X2 - x - X3)      G(x) + F (X1 + X2 - G - X3)
 //   9       B + F (X1 - (X2 + x)/2)       B + (1-F)(B-X1) + F (X1 - (X2 + x)/2)
-// Routes (DEGroup), for a dimension not crossed over (r > CR):
+// Routes (DeRoute), for a dimension not crossed over (r > CR):
 //   0 standard: x;  1 quick: B + r'(B - x);  2 both: (1 - r') x + r' B;
 //   3 mixed: B when r' >= 0.5, else x.
 #include <algorithm>

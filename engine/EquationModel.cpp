@@ -271,7 +271,7 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
       ok = ReadConstantList(S, Host, replaceConstants(text));
     } else if (StartsWith(lower, "exclusive")) {
       if (lower.substr(9).find("false") == std::string::npos) {
-        ApplyExclusive(S, Host);
+        ApplyExclusive(S);
       }
     } else if (StartsWith(lower, "maximum")) {
       S.Model.Objective = lower.substr(7).find("false") == std::string::npos ? TObjective::Maximum

@@ -1,6 +1,6 @@
 // What the engine needs of the window that runs it, as one abstract
-// interface of engine events: the settings it reads and writes back, the
-// messages it shows, a refused setting, the start and end of a search, the
+// interface of engine events: what a run changes of the settings it was
+// given, the messages it shows, a refused setting, the start and end of a search, the
 // progress and result texts (built by the engine, only shown here), the
 // result lists and the pump through which
 // Stop and Resume arrive. The interface names no widget: which page, list,
@@ -24,7 +24,7 @@
 
 namespace qv {
 
-class TFitSettings;
+struct TSettingChanges;
 
 // Kinds of the message dialogs (one OK button each).
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -41,14 +41,14 @@ class TFitHost {
   virtual ~TFitHost() = default;
 
   // ---- Settings -------------------------------------------------------------
-  // The window's setting values under the controls' names; the object lives
-  // as long as the host. Only the engine's settings module reads them
-  // (ReadSearchSettings turns them into the typed TSearchSettings, checked,
-  // when a run starts) and writes a few back.
-  virtual TFitSettings& Settings() = 0;
-  // The engine has written the named setting (a clamped neighbourhood size,
-  // the algorithm chosen by an "exclusive" statement): show the new value.
-  virtual void SettingChanged(TSettingName Name) = 0;
+  // The settings come with the run command (TRunController::Run and Resume
+  // take the user's entries); the engine never writes into them. Once per
+  // run, when its settings have been read (before a refusal too), the engine
+  // says what the model or the run changes of them (engine/SearchSettings.h):
+  // the window shows the changes. An exclusive model's gene coding is its own
+  // runs' only: with ExclusiveCoding false the window shows the user's own
+  // choice again.
+  virtual void SettingsChanged(const TSettingChanges& Changes) = 0;
   // A check refused the named setting (after its message): show it and give
   // it the focus, so the user can mend it.
   virtual void FocusSetting(TSettingName Name) = 0;

@@ -1,4 +1,4 @@
-// The main window's setting controls with their window defaults.
+// The user's entries of every setting, with the window's defaults.
 #include "engine/FitSettings.h"
 
 #include <cmath>
@@ -81,53 +81,53 @@ constexpr TSettingValue kText = TSettingValue::svText;
 
 std::vector<TSettingControl> DefaultControls() {
   return {
-      Group(TSettingName::RadioGroup2, "Algorithms", "Algorithms",
+      Group(TSettingName::Algorithm, "Algorithms", "Algorithms",
             {"Zedovev Avedezo Rezividorodo (ZUD)", "Genetic Algorithm (GA)",
              "Particle Swarm Optimization (PSO)", "Differential Evolution (DE)"},
             3),
       // Zedovev Avedezo Rezividorodo
-      Combo(TSettingName::SizeBox1, "Population Size", kWhole, kSizes, "20"),
-      List(TSettingName::ZUDSchemeBox, "Scheme",
+      Combo(TSettingName::ZudPopulationSize, "Population Size", kWhole, kSizes, "20"),
+      List(TSettingName::ZudScheme, "Scheme",
            {"Schems 1 - Vi=Xbest+Rend*(Xbest-Xi)", "Schems 2 - Vi=(Xi+Xbest)/2+Rend*(Xbest-Xi)",
             "Schems 3 - Vi=Xbest+Acceleration", "Schems 4 - Vi=(Xi+Xbest)/2+Acceleration"},
            2),
-      Group(TSettingName::SearchOption, "Search Option", "",
+      Group(TSettingName::ZudSearchOption, "Search Option", "",
             {"Global Search", "Global + Local Search"}, 0),
-      Combo(TSettingName::NSizeBox2, "Sub-population Size", kWhole,
+      Combo(TSettingName::ZudSubPopulationSize, "Sub-population Size", kWhole,
             {"2", "4", "6", "8", "10", "15"}, "20"),
       // Genetic algorithm
-      Combo(TSettingName::PopulationBox2, "Population Size", kWhole, kSizes, "20"),
-      Combo(TSettingName::PCBox2, "Crossover Rate", kReal,
+      Combo(TSettingName::GaPopulationSize, "Population Size", kWhole, kSizes, "20"),
+      Combo(TSettingName::GaCrossoverRate, "Crossover Rate", kReal,
             {"0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}, "0.85"),
       Combo(
-          TSettingName::PMBox2, "Mutation Rate", kReal,
+          TSettingName::GaMutationRate, "Mutation Rate", kReal,
           {"0.005", "0.01", "0.02", "0.03", "0.04", "0.05", "0.1", "0.2", "0.3", "0.4", "0.5", ""},
           "0.01"),
-      Group(TSettingName::BinCheckBox, "GA Mode", "", {"Real-value Mode", "Encode-Decode Mode"}, 0),
-      List(TSettingName::CTGroup2, "Crossover Type",
+      Group(TSettingName::GeneCoding, "GA Mode", "", {"Real-value Mode", "Encode-Decode Mode"}, 0),
+      List(TSettingName::CrossoverType, "Crossover Type",
            {"1 - Uniform Crossover", "2 - One Point Crossover", "3 - Two Points Crossover",
             "4 - Intermediate Crossove", "5 - Line Crossover", "6 - Random of Above (1-5)"},
            0),
-      List(TSettingName::CTGroup3, "Crossover Type",
+      List(TSettingName::GeneCrossoverType, "Crossover Type",
            {"1 - Uniform Crossover", "2 - One Point Crossover", "3 - Two Points Crossover",
             "4 - Random of Above (1-3)"},
            0),
-      Combo(TSettingName::ComboBox2, "Decimal No", kWhole,
+      Combo(TSettingName::GeneDecimals, "Decimal No", kWhole,
             {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, "4"),
-      List(TSettingName::BinBox, "Base of Encode", {"2", "3", "4", "5", "6", "7", "8", "9", "10"},
+      List(TSettingName::GeneBase, "Base of Encode", {"2", "3", "4", "5", "6", "7", "8", "9", "10"},
            8),
-      List(TSettingName::STGroup2, "Selection Type",
+      List(TSettingName::SelectionType, "Selection Type",
            {"1 - Top Mate Selection", "2 - Absolute Top Mate Selection", "3 - Tournament Selection",
             "4 - Roulette Wheel Selection", "5 - Rank Selection", "6 - Random of Above (1-5)",
             "7 - Random Selection"},
            6),
-      Check(TSettingName::TSBox2, "Truncation Selection", false),
-      Combo(TSettingName::TSEdit2, "Truncation Threshold", kReal,
+      Check(TSettingName::Truncation, "Truncation Selection", false),
+      Combo(TSettingName::TruncationThreshold, "Truncation Threshold", kReal,
             {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}, "0.2"),
-      Check(TSettingName::MGACheckBox, "MGA", true),
+      Check(TSettingName::GaVariantMga, "MGA", true),
       // Particle swarm
-      Combo(TSettingName::SizeBox, "Population Size", kWhole, kSizes, "20"),
-      List(TSettingName::ComboBox3, "Velocity Formula",
+      Combo(TSettingName::PsoPopulationSize, "Population Size", kWhole, kSizes, "20"),
+      List(TSettingName::VelocityFormula, "Velocity Formula",
            {"1: V=W*V+C1*R1*(Xbest-X)+C2*R2*(Gbest-X)",
             "2: V=(1-R1)*R2*V+C1*R1*(Xbest-X)+C2*R2*(Gbest-X)",
             "3: V=W*V+C1*R1*(Xbest-X)+C2*R2*(Gbest-X)+R3*(Gbest-Xbest)",
@@ -135,49 +135,49 @@ std::vector<TSettingControl> DefaultControls() {
             "5: V=K*(V+C1*R1*(Xbest-X)+C2*R2*(Gbest-X))",
             "6: V=K*(V+C1*R1*(Xbest-X)+C2*R2*(Gbest-X)+R3*(Gbest-Xbest))"},
            0),
-      Combo(TSettingName::InterBox, "Inertia Weight W", kReal,
+      Combo(TSettingName::InertiaWeight, "Inertia Weight W", kReal,
             {"0", "0.01", "0.05", "0.1", "0.3", "0.5", "0.7", "1", "1.2", "1.3", "1.5"}, "0.1"),
-      Combo(TSettingName::C1Box, "Learning Factor C1", kReal,
+      Combo(TSettingName::LearningFactorC1, "Learning Factor C1", kReal,
             {"1", "1.5", "1.9", "1.95", "2", "2.05", "2.1", "2.2", "2.5", "3"}, "2.05"),
-      Combo(TSettingName::C2Box, "Learning Factor C2", kReal,
+      Combo(TSettingName::LearningFactorC2, "Learning Factor C2", kReal,
             {"0.1", "0.5", "1", "1.5", "2", "2.05", "2.1", "2.5", "3"}, "2.05"),
-      Combo(TSettingName::NSizeBox, "Neighbourhood Size", kWhole, {"2", "4", "6", "8", "10", "15"},
-            "20"),
-      Check(TSettingName::VmaCheckBox, "Use Vmax", false),
-      Combo(TSettingName::ComboBox6, "Vmax", kReal, {"1", "2", "3", "5", "8", "10", "15"}, "2"),
+      Combo(TSettingName::NeighbourhoodSize, "Neighbourhood Size", kWhole,
+            {"2", "4", "6", "8", "10", "15"}, "20"),
+      Check(TSettingName::UseVmax, "Use Vmax", false),
+      Combo(TSettingName::Vmax, "Vmax", kReal, {"1", "2", "3", "5", "8", "10", "15"}, "2"),
       // Differential evolution
-      Combo(TSettingName::DESizeBox, "Population Size", kWhole, kSizes, "20"),
-      Combo(TSettingName::PMBox3, "Mutation Rate F", kReal,
+      Combo(TSettingName::DePopulationSize, "Population Size", kWhole, kSizes, "20"),
+      Combo(TSettingName::DeFactorF, "Mutation Rate F", kReal,
             {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "0.95"}, "0.85"),
-      Combo(TSettingName::PCBox3, "Crossover Rate", kReal,
+      Combo(TSettingName::DeCrossoverRate, "Crossover Rate", kReal,
             {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}, "0.7"),
-      List(TSettingName::SchemeBox, "Scheme",
+      List(TSettingName::DeScheme, "Scheme",
            {"Schems 1 - Vi=X1+F(X2-X3)", "Schems 2 - Vi=Xi+F(Xbest+X1-Xi-X2)",
             "Schems 3 - Vi=X3+F(Xbest+X1-X2-X3)", "Schems 4 - Vi=Xbest+F(Xbest+X1-X2-X3)",
             "Schems 5 - Vi=Xbest+F(X1-X2)", "Schems 6 - Vi=X1+F(Xbest-X2)",
             "Schems 7 - Vi=Xbest+F(X1+X2-X3-X4)", "Schems 8 - Vi=X3+F(X1+X2-X3-X4)",
             "Schems 9 - Vi=Xi+F(X1+X2-X3-Xi)", "Schems 10 - Vi=Xbest+F(X1-(X2+Xi)/2)"},
            0),
-      Group(TSettingName::DEGroup, "DE Route", "",
+      Group(TSettingName::DeRoute, "DE Route", "",
             {"Stardard DE (SDE)", "Quick DE (QDE)", "SDE+QDE", "Mix SDE and QDE"}, 0),
-      Group(TSettingName::DEOptionGroup, "Mutation Option", "",
+      Group(TSettingName::DeMutationOption, "Mutation Option", "",
             {"Standard Mutation", "Advance Mutation"}, 0),
       // Stop criterion, display and logs
-      Radio(TSettingName::RB1, "Auto-detect", false),
-      Radio(TSettingName::RB2, "Max. Iterations", false),
-      Radio(TSettingName::RB3, "RMSE", false),
-      Radio(TSettingName::RB4, "Determination Coef. (DC)", true),
-      Combo(TSettingName::ComboBox1, "Max. Iterations", kWhole,
+      Radio(TSettingName::StopByAutoDetect, "Auto-detect", false),
+      Radio(TSettingName::StopByMaxIterations, "Max. Iterations", false),
+      Radio(TSettingName::StopByRMSE, "RMSE", false),
+      Radio(TSettingName::StopByDC, "Determination Coef. (DC)", true),
+      Combo(TSettingName::MaxIterations, "Max. Iterations", kWhole,
             {"100", "500", "1000", "2000", "5000", "8000", "10000", "15000", "20000", "50000",
              "80000", "100000"},
             "100000"),
-      Edit(TSettingName::SSEEdit, "RMSE", kReal, "0.001"),
-      Edit(TSettingName::REdit, "Determination Coef. (DC)", kReal, "0.99"),
-      Combo(TSettingName::CBB2, "Update Rate", kWhole, kRates, "100"),
-      Edit(TSettingName::FileEdit, "Results File", kText, ""),
-      Combo(TSettingName::SREdit, "Results Save Rate", kWhole, kRates, "100"),
-      Edit(TSettingName::FileEdit1, "Parameters File", kText, ""),
-      Combo(TSettingName::SREdit1, "Parameters Save Rate", kWhole, kRates, "100"),
+      Edit(TSettingName::TargetRMSE, "RMSE", kReal, "0.001"),
+      Edit(TSettingName::TargetDC, "Determination Coef. (DC)", kReal, "0.99"),
+      Combo(TSettingName::UpdateRate, "Update Rate", kWhole, kRates, "100"),
+      Edit(TSettingName::ResultsFile, "Results File", kText, ""),
+      Combo(TSettingName::ResultsSaveRate, "Results Save Rate", kWhole, kRates, "100"),
+      Edit(TSettingName::ParametersFile, "Parameters File", kText, ""),
+      Combo(TSettingName::ParametersSaveRate, "Parameters Save Rate", kWhole, kRates, "100"),
   };
 }
 
@@ -190,15 +190,15 @@ void TFitSettings::Reset() {
   for (auto& c : DefaultControls()) controls_.emplace(c.Name, std::move(c));
 }
 
-std::optional<TSettingName> TSettingName::Find(std::string_view Text) {
+std::optional<TSettingName> TSettingName::Find(std::string_view Key) {
   for (const TSettingName& name : kAllSettingNames)
-    if (name.Text() == Text) return name;
+    if (name.Key() == Key) return name;
   return std::nullopt;
 }
 
-TSettingName TFitSettings::Find(std::string_view Text) {
-  if (const auto name = TSettingName::Find(Text)) return *name;
-  throw std::out_of_range("No setting named \"" + std::string(Text) + "\"");
+TSettingName TFitSettings::Find(std::string_view Key) {
+  if (const auto name = TSettingName::Find(Key)) return *name;
+  throw std::out_of_range("No setting named \"" + std::string(Key) + "\"");
 }
 
 const TSettingControl& TFitSettings::Control(TSettingName Name) const {
@@ -272,6 +272,33 @@ std::optional<std::string> TFitSettings::Assign(TSettingName Name, const std::st
       SetText(Name, Value);
       return std::nullopt;
   }
+}
+
+// The item of the genetic algorithm in the algorithm choice.
+constexpr int kGeneticAlgorithm = 1;
+
+std::vector<TSettingName> TSettingChanges::ApplyTo(TFitSettings& Entries) const {
+  std::vector<TSettingName> written;
+  if (ExclusiveCoding) {
+    Entries.SetItemIndex(TSettingName::Algorithm, kGeneticAlgorithm);
+    Entries.SetItemIndex(TSettingName::GeneCoding, 1);
+    Entries.SetText(TSettingName::GeneDecimals, "0");
+    written.insert(written.end(),
+                   {TSettingName::Algorithm, TSettingName::GeneCoding, TSettingName::GeneDecimals});
+  }
+  if (NeighbourhoodSize) {
+    Entries.SetText(TSettingName::NeighbourhoodSize, std::to_string(*NeighbourhoodSize));
+    written.push_back(TSettingName::NeighbourhoodSize);
+  }
+  if (AutoDetect) {
+    Entries.SetChecked(TSettingName::StopByAutoDetect, true);
+    written.push_back(TSettingName::StopByAutoDetect);
+  }
+  if (UpdateRateFilled) {
+    Entries.SetText(TSettingName::UpdateRate, "100");
+    written.push_back(TSettingName::UpdateRate);
+  }
+  return written;
 }
 
 bool ReadSettingNumber(std::string_view Text, double& Value) {

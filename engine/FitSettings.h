@@ -1,22 +1,24 @@
-// The main window's setting controls as the engine sees them: every control
-// the engine reads or writes back, under the control's name, holding the
-// window's default. The main window keeps its widgets and this object in
-// step (it copies widget values in before a run and shows what the engine
-// writes back, which the engine announces through TFitHost::SettingChanged).
-// Tests and the command-line driver use it without any window.
+// The user's entries on the main window's settings pages, one per setting
+// (named by meaning, engine/SettingNames.h), each holding the window's
+// default and described as its control is: kind, caption, number kind,
+// items. The main window copies its controls into this object before a run;
+// the settings file and the console driver's --set fill it by the settings'
+// keys; tests fill it directly. It flows one way, into the run:
+// ReadSearchSettings (engine/SearchSettings.h) turns it into the typed,
+// checked TSearchSettings and returns what the model or the run changes
+// (TSettingChanges), which the window then shows; the engine never writes
+// into the window's object.
 //
 // Kinds of control:
 //  - text boxes and editable combo boxes: Text (ItemIndex follows Items when
 //    the text equals one of them);
 //  - list combo boxes and radio groups: ItemIndex (Text is the item);
 //  - check boxes: Checked;
-//  - radio buttons: Checked, exclusive within their group (RB1..RB4).
-// Settings are named by the constants of engine/SettingNames.h.
+//  - radio buttons: Checked, exclusive within their group (the four stop
+//    criteria).
 //
-// The engine does not read this object itself: ReadSearchSettings
-// (engine/SearchSettings.h) turns it into the typed TSearchSettings and
-// checks every value there. Numbers in the boxes have one form whatever the
-// user's locale: "." before the fraction (ReadSettingNumber).
+// Numbers in the boxes have one form whatever the user's locale: "." before
+// the fraction (ReadSettingNumber).
 #pragma once
 
 #include <map>
@@ -71,13 +73,13 @@ class TFitSettings {
   // value the control cannot hold; nothing changes then.
   std::optional<std::string> Assign(TSettingName Name, const std::string& Value);
 
-  // The setting whose name is Text, for names that come as text (the
-  // window's object names, the test driver's command line); raises
-  // std::out_of_range "No setting named ..." for any other text.
-  static TSettingName Find(std::string_view Text);
+  // The setting whose key is Key (the window's object names, the console
+  // driver's command line); raises std::out_of_range "No setting named ..."
+  // for any other text.
+  static TSettingName Find(std::string_view Key);
 
-  // Every setting name in a fixed order (for the window's binding and for
-  // saving the settings).
+  // Every setting in a fixed order (for the window's binding and for saving
+  // the settings).
   std::vector<TSettingName> Names() const;
 
   // Back to the window defaults.
@@ -86,6 +88,33 @@ class TFitSettings {
  private:
   TSettingControl& Mutable(TSettingName Name);
   std::map<TSettingName, TSettingControl> controls_;
+};
+
+// What a run's model or the run itself changes of the entries it was given.
+// ReadSearchSettings (engine/SearchSettings.h) returns them; the window
+// shows them (TFitHost::SettingsChanged). ApplyTo writes them into a copy of
+// the entries as the window shows them.
+struct TSettingChanges {
+  // The model's: an "exclusive" statement runs the genetic algorithm in
+  // encode-decode mode with whole genes (decimal digits 0), whatever the
+  // entries choose. It holds for the exclusive model's own runs only: the
+  // entries keep the user's choice, which a model without the statement
+  // runs again (ExclusiveCoding false).
+  bool ExclusiveCoding = false;
+  // The run's, only once every value has been accepted: the particle
+  // swarm's neighbourhood clamped to [2, population size]; the update rate
+  // that an empty box stands for (100); automatic detection instead of an
+  // error target in an optimisation with a direction.
+  std::optional<int> NeighbourhoodSize;
+  bool UpdateRateFilled = false;
+  bool AutoDetect = false;
+
+  bool Empty() const {
+    return !ExclusiveCoding && !NeighbourhoodSize && !UpdateRateFilled && !AutoDetect;
+  }
+  // Writes the changes into Entries; returns the settings written, in the
+  // order of the settings pages.
+  std::vector<TSettingName> ApplyTo(TFitSettings& Entries) const;
 };
 
 // The number forms of the settings boxes and of the settings file, the same

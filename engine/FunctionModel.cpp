@@ -9,7 +9,6 @@
 
 #include "engine/ModelParser.h"
 #include "engine/ModelTools.h"
-#include "engine/SearchSettings.h"
 #include "engine/WorkLines.h"
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
@@ -199,11 +198,11 @@ void SizeOutputArrays(TEngineState& S) {
 
 }  // namespace
 
-void ApplyExclusive(TEngineState& S, TFitHost& Host) {
+void ApplyExclusive(TEngineState& S) {
   S.Model.Exclusive = true;
-  ChooseExclusiveCoding(Host);
+  // The parameters after the statement need both bounds; the run's coding
+  // is decided with the settings (ReadSearchSettings).
   S.Model.EncodeDecode = true;
-  S.Model.GeneDecimals = 0;
 }
 
 void ClearModelLists(TEngineState& S) {
@@ -298,7 +297,7 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
       ok = ReadConstantList(S, Host, text);
     } else if (StartsWith(lower, "exclusive")) {
       if (lower.substr(9).find("=true") != std::string::npos) {
-        ApplyExclusive(S, Host);
+        ApplyExclusive(S);
       }
     } else if (key == "function") {
       ReadFunction(S, text);

@@ -1,6 +1,6 @@
 // Genetic algorithm: one generation per iteration.
 //
-// Selection types (TSelectionType, STGroup2), on the population sorted
+// Selection types (TSelectionType), on the population sorted
 // ascending by relative fitness (the best at the last position):
 //   TopMate          X1 = the best sorted member, X2 = a random pool member
 //   AbsoluteTopMate  X1 = BestPosition, X2 = a random pool member
@@ -13,7 +13,7 @@
 //   Random           two random pool members
 // The pool is the whole population, or with truncation the T best members.
 //
-// Real-value crossover types (TCrossoverType, CTGroup2), per dimension with
+// Real-value crossover types (TCrossoverType), per dimension with
 // probability CR (B the best, Xi the parents, C the child slot's current
 // value, r a fresh draw):
 //   Uniform       C1 = B + r (B + Xj - Xi - C1), C2 = B + r (B + Xi - Xj - C2),
@@ -26,7 +26,7 @@
 //                 a = r per dimension
 //   Line          as Intermediate with a drawn once per pair
 //   RandomOfAbove one of the five above, drawn once per pair
-// Encode-decode crossover types (TGeneCrossoverType, CTGroup3) work on the
+// Encode-decode crossover types (TGeneCrossoverType) work on the
 // gene characters: uniform, one point, two points, or one of them drawn
 // once per pair.
 //

@@ -15,6 +15,7 @@
 
 namespace qv {
 
+class TFitSettings;
 class TStrings;
 class TRandomGenerator;
 struct TSearchSettings;
@@ -33,11 +34,14 @@ void PrepareModelText(TEngineState& State, const std::vector<std::string>& CodeL
 TModelMode ClassifyModel(const TEngineState& State);
 
 // Prepares the text, classifies it (setting ModelMode), reads whether the
-// settings choose the encode-decode genetic algorithm (EncodeDecodeChosen,
-// engine/SearchSettings.h) and runs the matching parser. A text of no kind gives the
-// information "Wrong codes, no thing will be executed!" and false.
-// Clears Resuming. The program-library build is the caller's next step.
-bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::string>& CodeLines);
+// user's Entries choose the encode-decode genetic algorithm
+// (EncodeDecodeChosen, engine/SearchSettings.h: the readers then ask for
+// both bounds of every parameter) and runs the matching parser. A text of no
+// kind gives the information "Wrong codes, no thing will be executed!" and
+// false. Clears Resuming. The program-library build is the caller's next
+// step.
+bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::string>& CodeLines,
+               const TFitSettings& Entries);
 
 // ---- The three parsers (on the prepared work lines) ------------------------
 bool ParseFunctionModel(TEngineState& State, TFitHost& Host);

@@ -127,7 +127,8 @@ TModelMode ClassifyModel(const TEngineState& State) {
   return program ? TModelMode::Program : TModelMode::Function;
 }
 
-bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::string>& CodeLines) {
+bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::string>& CodeLines,
+               const TFitSettings& Entries) {
   State.Run.Resuming = false;
   State.Model.ModelMode = TModelMode::None;
   PrepareModelText(State, CodeLines);
@@ -138,8 +139,8 @@ bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::strin
   }
   State.Model.ModelMode = mode;
   // The parameter readers ask for both bounds in encode-decode mode; the
-  // rest of the gene coding is read with the other settings.
-  State.Model.EncodeDecode = EncodeDecodeChosen(Host.Settings());
+  // run's gene coding is decided with the other settings.
+  State.Model.EncodeDecode = EncodeDecodeChosen(Entries);
   switch (mode) {
     case TModelMode::Function:
       return ParseFunctionModel(State, Host);

@@ -83,9 +83,10 @@ void ClearModelLists(TEngineState& S);
 // Sizes DataColumns, InputData ([f][Inputs][rows]) and the output arrays
 // per data set from PointCount.
 void SizeDataArrays(TEngineState& S, int Inputs);
-// An "exclusive" statement: the encode-decode genetic algorithm with whole
-// genes, set on the window's controls and in the state.
-void ApplyExclusive(TEngineState& S, TFitHost& Host);
+// An "exclusive" statement: the model runs the encode-decode genetic
+// algorithm with whole genes (ReadSearchSettings decides the run's coding
+// from the flag); the parameters read after it need both bounds.
+void ApplyExclusive(TEngineState& S);
 // The refusal of a parameter without both bounds in encode-decode mode.
 std::string NoGeneBoundsMessage(const std::string& Parameter);
 }  // namespace qv

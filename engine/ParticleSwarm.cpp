@@ -1,6 +1,6 @@
 // Particle swarm optimisation: every particle moves once per iteration.
 //
-// Velocity formulas (ComboBox3), P the personal best, G the global best, N
+// Velocity formulas (the setting VelocityFormula), P the personal best, G the global best, N
 // the neighbourhood best, K the constriction factor, r1..r4 fresh draws.
 // Global versions:
 //   0  W V + C1 r1 (P-x) + C2 r2 (G-x)

@@ -52,7 +52,7 @@ bool CheckPopulationMemory(const TEngineState& S, TFitHost& Host, const TSearchS
                                       " is too large: the population would need " +
                                       GigaBytes(need) + " of memory, and this computer has " +
                                       GigaBytes(memory) + "!");
-  Host.FocusSetting(PopulationBox(Set.Algorithm));
+  Host.FocusSetting(PopulationSizeSetting(Set.Algorithm));
   return false;
 }
 

@@ -46,8 +46,8 @@ void ReportProgramFaults(TEngineState& S, TFitHost& Host, TRunOutcome& Outcome) 
 
 }  // namespace
 
-bool RunProgramMode(TEngineState& S, TFitHost& Host, TSearchSettings& Set, bool Parse,
-                    TRunOutcome& Outcome) {
+bool RunProgramMode(TEngineState& S, TFitHost& Host, const TFitSettings& Entries,
+                    TSearchSettings& Set, bool Parse, TRunOutcome& Outcome) {
   Outcome = TRunOutcome::roModelRefused;
   auto refuse = [&] {
     Host.RestoreCursor();
@@ -73,8 +73,7 @@ bool RunProgramMode(TEngineState& S, TFitHost& Host, TSearchSettings& Set, bool 
                          : S.Model.ParameterCount;
 
   Outcome = TRunOutcome::roSettingsRefused;
-  if (!ReadSearchSettings(S, Host, Set)) return refuse();
-  UseGeneCoding(S.Model, Set);
+  if (!TakeRunSettings(S, Host, Entries, Set)) return refuse();
   if (!S.Run.Resuming) {
     if (!CheckPopulationMemory(S, Host, Set)) return refuse();
     Outcome = TRunOutcome::roModelRefused;

@@ -2,6 +2,11 @@
 // benchmarks. Messages are kept with their kind; every other call is kept
 // as one text line in Calls ("SearchStarted", "FocusSetting SizeBox1",
 // ...), the last report's text in Result. Nothing blocks.
+//
+// Options stands for the window's settings: the entries a test gives the
+// run, into which the host writes the changes the engine reports, as the
+// window shows them (one "SettingChanged <key>" call for each setting
+// written).
 #pragma once
 
 #include <string>
@@ -9,6 +14,7 @@
 
 #include "engine/FitHost.h"
 #include "engine/FitSettings.h"
+#include "engine/SearchSettings.h"
 
 namespace qv {
 
@@ -25,15 +31,15 @@ class TRecordingFitHost : public TFitHost {
   std::vector<std::string> Result;   // the text of the last report
   std::vector<std::string> Summary;  // the last summary
 
-  TFitSettings& Settings() override { return Options; }
-  void SettingChanged(TSettingName Name) override {
-    Calls.push_back("SettingChanged " + Name.String());
+  void SettingsChanged(const TSettingChanges& Changes) override {
+    for (TSettingName name : Changes.ApplyTo(Options))
+      Calls.push_back("SettingChanged " + name.KeyString());
   }
   void ShowMessage(TMsgDlgType Kind, const std::string& Text) override {
     Messages.push_back({Kind, Text});
   }
   void FocusSetting(TSettingName Name) override {
-    Calls.push_back("FocusSetting " + Name.String());
+    Calls.push_back("FocusSetting " + Name.KeyString());
   }
   void RestoreCursor() override { Calls.push_back("RestoreCursor"); }
   void SearchStarted() override { Calls.push_back("SearchStarted"); }

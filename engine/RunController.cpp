@@ -62,13 +62,14 @@ bool TRunController::Exclusive(const std::function<bool()>& Routine) {
   return Routine();
 }
 
-bool TRunController::Run(const std::vector<std::string>& CodeLines) {
+bool TRunController::Run(const std::vector<std::string>& CodeLines, const TFitSettings& Entries) {
   return Exclusive([&] {
+    entries_ = Entries;
     return Guarded([&] {
       outcome_ = TRunOutcome::roModelRefused;
       state_.Run.Resuming = false;
       state_.Run.Report = TResultReport();
-      if (!ReadModel(state_, host_, CodeLines)) return false;
+      if (!ReadModel(state_, host_, CodeLines, entries_)) return false;
       return RunModeRoutine(false);
     });
   });
@@ -80,9 +81,10 @@ void TRunController::Stop() {
   state_.Run.SearchRunning = false;
 }
 
-bool TRunController::Resume() {
+bool TRunController::Resume(const TFitSettings& Entries) {
   if (state_.Model.ModelMode == TModelMode::None) return false;
   return Exclusive([&] {
+    entries_ = Entries;
     return Guarded([&] {
       state_.Run.Resuming = true;
       return RunModeRoutine(true);
@@ -90,8 +92,11 @@ bool TRunController::Resume() {
   });
 }
 
-bool TRunController::RunMode(bool Parse) {
-  return Exclusive([&] { return RunModeRoutine(Parse); });
+bool TRunController::RunMode(bool Parse, const TFitSettings& Entries) {
+  return Exclusive([&] {
+    entries_ = Entries;
+    return RunModeRoutine(Parse);
+  });
 }
 
 bool TRunController::RunModeRoutine(bool Parse) {
@@ -131,9 +136,7 @@ bool CheckExclusive(TEngineState& S, TFitHost& Host) {
 
 bool TRunController::ReadSettings() {
   outcome_ = TRunOutcome::roSettingsRefused;
-  if (!ReadSearchSettings(state_, host_, settings_)) return false;
-  UseGeneCoding(state_.Model, settings_);
-  return true;
+  return TakeRunSettings(state_, host_, entries_, settings_);
 }
 
 bool TRunController::StartPopulation() {
@@ -272,7 +275,7 @@ bool TRunController::RunOptimizeMode(bool Parse) {
 }
 
 bool TRunController::RunProgramMode(bool Parse) {
-  return qv::RunProgramMode(state_, host_, settings_, Parse, outcome_);
+  return qv::RunProgramMode(state_, host_, entries_, settings_, Parse, outcome_);
 }
 
 }  // namespace qv

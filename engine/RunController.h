@@ -3,13 +3,20 @@
 // settings; the engine state (with the logs of the run) and the host belong
 // to the caller.
 //
-//   Run(code lines)  prepares and classifies the text, reads the model and
+//   Run(code lines, entries)
+//                    prepares and classifies the text, reads the model and
 //                    runs the mode routine (fitting, optimisation or
-//                    program mode);
+//                    program mode) with the user's settings entries;
 //   Stop()           only sets the stop code 10 and clears the running flag:
 //                    the loop leaves right after its next pump and writes the
 //                    report once;
-//   Resume()         continues the last run with the kept population.
+//   Resume(entries)  continues the last run with the kept population.
+//
+// The settings flow one way: the caller hands the controller its entries
+// (a copy is kept for the run), the controller reads the typed settings
+// from them (TakeRunSettings) and tells the host what the model or the run
+// changes of them (TFitHost::SettingsChanged); it never writes into the
+// caller's object.
 //
 // The controller is not re-entrant: Run, Resume and RunMode called while
 // one of them is under way (from inside the pump) are refused.
@@ -21,6 +28,7 @@
 
 #include "engine/CommonUnit.h"
 #include "engine/FitHost.h"
+#include "engine/FitSettings.h"
 #include "engine/SearchSettings.h"
 #include "engine/SearchState.h"
 
@@ -52,18 +60,18 @@ class TRunController {
   TRunController& operator=(const TRunController&) = delete;
 
   // The run command: false when the model or the settings were refused.
-  bool Run(const std::vector<std::string>& CodeLines);
+  bool Run(const std::vector<std::string>& CodeLines, const TFitSettings& Entries);
   // The three mode routines (on a model already read into the state when
-  // Parse is false).
+  // Parse is false), with the entries of the last Run, Resume or RunMode.
   bool RunFitMode(bool Parse);
   bool RunOptimizeMode(bool Parse);
   bool RunProgramMode(bool Parse);
   // The mode routine of the model's mode.
-  bool RunMode(bool Parse);
+  bool RunMode(bool Parse, const TFitSettings& Entries);
   // The stop command (safe to call from the pump).
   void Stop();
   // Continues the last run's mode with the kept population.
-  bool Resume();
+  bool Resume(const TFitSettings& Entries);
 
   TSearchSettings& Settings() { return settings_; }
   TSearchLogs& Logs() { return state_.Run.Logs; }
@@ -85,9 +93,9 @@ class TRunController {
 
  private:
   bool FitOneFunction();
-  // Reads and checks the run's settings (ReadSearchSettings) into the
-  // controller's typed settings and the model's gene coding; the outcome is
-  // roSettingsRefused when a value was refused.
+  // Reads and checks the run's settings from the entries (TakeRunSettings)
+  // into the controller's typed settings and the model's gene coding; the
+  // outcome is roSettingsRefused when a value was refused.
   bool ReadSettings();
   // A new run: checks the population's memory and the exclusive statement,
   // then draws the first population; the outcome tells which part refused.
@@ -100,6 +108,7 @@ class TRunController {
   bool Guarded(const std::function<bool()>& Routine);
   TEngineState& state_;
   TFitHost& host_;
+  TFitSettings entries_;  // the caller's entries for the run under way
   TSearchSettings settings_;
   // Keeps what one function of a multi-function fit leaves (FunctionResults).
   void KeepFunctionResult();

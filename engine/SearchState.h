@@ -10,10 +10,10 @@
 
 namespace qv {
 
-// Stop criteria (radio buttons RB1, RB2, RB3, RB4).
+// Stop criteria (the settings StopByAutoDetect .. StopByDC).
 enum : int { crAutoDetect = 0, crMaxIterations = 1, crRMSE = 2, crDC = 3 };
 
-// Genetic selection types, the item index of "STGroup2", on the population
+// Genetic selection types, the item index of SelectionType, on the population
 // sorted ascending by relative fitness (the best last); engine/Genetic.cpp
 // gives each rule.
 enum class TSelectionType : int {
@@ -27,7 +27,7 @@ enum class TSelectionType : int {
 };
 
 // Genetic crossover types of the real-value mode, the item index of
-// "CTGroup2".
+// CrossoverType.
 enum class TCrossoverType : int {
   Uniform = 0,
   OnePoint = 1,
@@ -38,7 +38,7 @@ enum class TCrossoverType : int {
 };
 
 // Genetic crossover types of the encode-decode mode, the item index of
-// "CTGroup3"; they work on the characters of the genes.
+// GeneCrossoverType; they work on the characters of the genes.
 enum class TGeneCrossoverType : int {
   Uniform = 0,
   OnePoint = 1,
@@ -48,15 +48,16 @@ enum class TGeneCrossoverType : int {
 
 // The settings of a run as one typed object: the algorithm family and its
 // parameters, the population, the gene coding, the progress display, the
-// logs and the stop criterion with its targets. ReadSearchSettings
-// (engine/SearchSettings.h) builds it from the main window's controls (or
-// the console driver's --set NAME=VALUE) and checks every value there; the
-// engine reads its settings from this object only. Only the chosen family's
-// parameters and the boxes a run uses are read; the others keep these
-// defaults, the window's.
+// logs and the stop criterion with its targets, each field named by what it
+// means. ReadSearchSettings (engine/SearchSettings.h) builds it from the
+// user's entries (TFitSettings: the main window's values, or the console
+// driver's --set KEY=VALUE) and checks every value there; the engine reads
+// its settings from this object only. Only the chosen family's parameters
+// and the boxes a run uses are read; the others keep these defaults, the
+// window's.
 struct TSearchSettings {
-  // Algorithm family and population (RadioGroup2 and the family's size box;
-  // a choice outside the four families runs Zedovev Avedezo Rezividorodo).
+  // Algorithm family and population (the family's population size; a
+  // choice outside the four families runs Zedovev Avedezo Rezividorodo).
   TAlgorithm Algorithm = TAlgorithm::DifferentialEvolution;
   int PopulationSize = 20;
   // Zedovev Avedezo Rezividorodo: scheme; global and local search (a

@@ -1,8 +1,15 @@
-// The names of the main window's setting controls that the engine reads and
-// writes back (engine/FitSettings.h holds their values). A setting is named in code only by one of
-// the constants below: the constructor is private, and no text converts to a name, so a misspelt
-// name does not compile. The window, which binds its controls by their object names, and the test
-// driver, which takes names on its command line, find the constant for a text with Find.
+// The settings of a run, named by what they mean, and the one mapping from
+// that meaning to the key under which the main window's control, the
+// settings file and the console driver's --set know the setting
+// (TSettingName::Key: "SSEEdit" is the target RMSE). Users' settings files
+// and scripts use those keys, so they stay as they are; code names a
+// setting only by its meaning.
+//
+// A setting is named in code only by one of the constants below: the
+// constructor is private, and no text converts to a name, so a misspelt name
+// does not compile. The window, which binds its controls by their object
+// names, and the console driver, which takes keys on its command line, find
+// the constant for a key with Find.
 #pragma once
 
 #include <array>
@@ -14,123 +21,159 @@ namespace qv {
 
 class TSettingName {
  public:
-  constexpr std::string_view Text() const { return text_; }
-  std::string String() const { return std::string(text_); }
-  friend constexpr bool operator==(TSettingName a, TSettingName b) { return a.Text() == b.Text(); }
-  friend constexpr bool operator<(TSettingName a, TSettingName b) { return a.Text() < b.Text(); }
+  // The key: the window control's object name, the settings file's key
+  // (before "_Text", "_ItemIndex", ...) and the console driver's --set name.
+  constexpr std::string_view Key() const { return key_; }
+  std::string KeyString() const { return std::string(key_); }
+  friend constexpr bool operator==(TSettingName a, TSettingName b) { return a.Key() == b.Key(); }
+  friend constexpr bool operator<(TSettingName a, TSettingName b) { return a.Key() < b.Key(); }
 
-  // The constant whose text is Text (the control's object name), if any.
-  static std::optional<TSettingName> Find(std::string_view Text);
+  // The setting whose key is Key, if any.
+  static std::optional<TSettingName> Find(std::string_view Key);
 
-  static const TSettingName RadioGroup2;   // algorithm family (TAlgorithm)
-  static const TSettingName SizeBox1;      // Zedovev Avedezo Rezividorodo: population size
-  static const TSettingName ZUDSchemeBox;  // its scheme
-  static const TSettingName SearchOption;  // its search: global, or global and local
-  static const TSettingName NSizeBox2;     // its neighbourhood size (kept for the window; not read)
-  static const TSettingName PopulationBox2;  // genetic algorithm: population size
-  static const TSettingName PCBox2;          // its crossover rate
-  static const TSettingName PMBox2;          // its mutation rate
-  static const TSettingName BinCheckBox;     // real-value or encode-decode mode
-  static const TSettingName CTGroup2;        // crossover type, real-value mode
-  static const TSettingName CTGroup3;        // crossover type, encode-decode mode
-  static const TSettingName ComboBox2;       // gene fraction digits
-  static const TSettingName BinBox;          // gene base
-  static const TSettingName STGroup2;        // selection type
-  static const TSettingName TSBox2;          // truncation selection on
-  static const TSettingName TSEdit2;         // truncation threshold
-  static const TSettingName MGACheckBox;     // "MGA" (kept for the window; not read)
-  static const TSettingName SizeBox;         // particle swarm: population size
-  static const TSettingName ComboBox3;       // velocity formula
-  static const TSettingName InterBox;        // inertia weight
-  static const TSettingName C1Box;           // learning factor C1
-  static const TSettingName C2Box;           // learning factor C2
-  static const TSettingName NSizeBox;        // neighbourhood size
-  static const TSettingName VmaCheckBox;     // use Vmax
-  static const TSettingName ComboBox6;       // Vmax
-  static const TSettingName DESizeBox;       // differential evolution: population size
-  static const TSettingName PMBox3;          // factor F
-  static const TSettingName PCBox3;          // crossover rate
-  static const TSettingName SchemeBox;       // scheme
-  static const TSettingName DEGroup;         // route
-  static const TSettingName DEOptionGroup;   // standard or advanced mutation
-  static const TSettingName RB1;             // stop criterion: auto-detect
-  static const TSettingName RB2;             // maximum iterations
-  static const TSettingName RB3;             // RMSE
-  static const TSettingName RB4;             // determination coefficient
-  static const TSettingName ComboBox1;       // iteration limit
-  static const TSettingName SSEEdit;         // target RMSE
-  static const TSettingName REdit;           // target DC
-  static const TSettingName CBB2;            // update rate of the progress display
-  static const TSettingName FileEdit;        // results log name
-  static const TSettingName SREdit;          // its save rate
-  static const TSettingName FileEdit1;       // parameters log name
-  static const TSettingName SREdit1;         // its save rate
+  static const TSettingName Algorithm;  // algorithm family (TAlgorithm)
+  // Zedovev Avedezo Rezividorodo
+  static const TSettingName ZudPopulationSize;
+  static const TSettingName ZudScheme;
+  static const TSettingName ZudSearchOption;       // global, or global and local search
+  static const TSettingName ZudSubPopulationSize;  // kept for the window; not read
+  // Genetic algorithm
+  static const TSettingName GaPopulationSize;
+  static const TSettingName GaCrossoverRate;
+  static const TSettingName GaMutationRate;
+  static const TSettingName GeneCoding;         // real-value or encode-decode mode
+  static const TSettingName CrossoverType;      // real-value mode
+  static const TSettingName GeneCrossoverType;  // encode-decode mode
+  static const TSettingName GeneDecimals;       // fraction digits of a gene
+  static const TSettingName GeneBase;
+  static const TSettingName SelectionType;
+  static const TSettingName Truncation;  // truncation selection on
+  static const TSettingName TruncationThreshold;
+  static const TSettingName GaVariantMga;  // "MGA": kept for the window; not read
+  // Particle swarm
+  static const TSettingName PsoPopulationSize;
+  static const TSettingName VelocityFormula;
+  static const TSettingName InertiaWeight;
+  static const TSettingName LearningFactorC1;
+  static const TSettingName LearningFactorC2;
+  static const TSettingName NeighbourhoodSize;
+  static const TSettingName UseVmax;
+  static const TSettingName Vmax;
+  // Differential evolution
+  static const TSettingName DePopulationSize;
+  static const TSettingName DeFactorF;
+  static const TSettingName DeCrossoverRate;
+  static const TSettingName DeScheme;
+  static const TSettingName DeRoute;
+  static const TSettingName DeMutationOption;  // standard or advanced mutation
+  // Stop criterion (four radio buttons, one of them checked) and targets
+  static const TSettingName StopByAutoDetect;
+  static const TSettingName StopByMaxIterations;
+  static const TSettingName StopByRMSE;
+  static const TSettingName StopByDC;
+  static const TSettingName MaxIterations;
+  static const TSettingName TargetRMSE;
+  static const TSettingName TargetDC;
+  // Progress display and logs
+  static const TSettingName UpdateRate;
+  static const TSettingName ResultsFile;
+  static const TSettingName ResultsSaveRate;
+  static const TSettingName ParametersFile;
+  static const TSettingName ParametersSaveRate;
 
  private:
-  constexpr explicit TSettingName(const char* text) : text_(text) {}
-  const char* text_;
+  constexpr explicit TSettingName(const char* key) : key_(key) {}
+  const char* key_;
 };
 
-inline constexpr TSettingName TSettingName::RadioGroup2{"RadioGroup2"};
-inline constexpr TSettingName TSettingName::SizeBox1{"SizeBox1"};
-inline constexpr TSettingName TSettingName::ZUDSchemeBox{"ZUDSchemeBox"};
-inline constexpr TSettingName TSettingName::SearchOption{"SearchOption"};
-inline constexpr TSettingName TSettingName::NSizeBox2{"NSizeBox2"};
-inline constexpr TSettingName TSettingName::PopulationBox2{"PopulationBox2"};
-inline constexpr TSettingName TSettingName::PCBox2{"PCBox2"};
-inline constexpr TSettingName TSettingName::PMBox2{"PMBox2"};
-inline constexpr TSettingName TSettingName::BinCheckBox{"BinCheckBox"};
-inline constexpr TSettingName TSettingName::CTGroup2{"CTGroup2"};
-inline constexpr TSettingName TSettingName::CTGroup3{"CTGroup3"};
-inline constexpr TSettingName TSettingName::ComboBox2{"ComboBox2"};
-inline constexpr TSettingName TSettingName::BinBox{"BinBox"};
-inline constexpr TSettingName TSettingName::STGroup2{"STGroup2"};
-inline constexpr TSettingName TSettingName::TSBox2{"TSBox2"};
-inline constexpr TSettingName TSettingName::TSEdit2{"TSEdit2"};
-inline constexpr TSettingName TSettingName::MGACheckBox{"MGACheckBox"};
-inline constexpr TSettingName TSettingName::SizeBox{"SizeBox"};
-inline constexpr TSettingName TSettingName::ComboBox3{"ComboBox3"};
-inline constexpr TSettingName TSettingName::InterBox{"InterBox"};
-inline constexpr TSettingName TSettingName::C1Box{"C1Box"};
-inline constexpr TSettingName TSettingName::C2Box{"C2Box"};
-inline constexpr TSettingName TSettingName::NSizeBox{"NSizeBox"};
-inline constexpr TSettingName TSettingName::VmaCheckBox{"VmaCheckBox"};
-inline constexpr TSettingName TSettingName::ComboBox6{"ComboBox6"};
-inline constexpr TSettingName TSettingName::DESizeBox{"DESizeBox"};
-inline constexpr TSettingName TSettingName::PMBox3{"PMBox3"};
-inline constexpr TSettingName TSettingName::PCBox3{"PCBox3"};
-inline constexpr TSettingName TSettingName::SchemeBox{"SchemeBox"};
-inline constexpr TSettingName TSettingName::DEGroup{"DEGroup"};
-inline constexpr TSettingName TSettingName::DEOptionGroup{"DEOptionGroup"};
-inline constexpr TSettingName TSettingName::RB1{"RB1"};
-inline constexpr TSettingName TSettingName::RB2{"RB2"};
-inline constexpr TSettingName TSettingName::RB3{"RB3"};
-inline constexpr TSettingName TSettingName::RB4{"RB4"};
-inline constexpr TSettingName TSettingName::ComboBox1{"ComboBox1"};
-inline constexpr TSettingName TSettingName::SSEEdit{"SSEEdit"};
-inline constexpr TSettingName TSettingName::REdit{"REdit"};
-inline constexpr TSettingName TSettingName::CBB2{"CBB2"};
-inline constexpr TSettingName TSettingName::FileEdit{"FileEdit"};
-inline constexpr TSettingName TSettingName::SREdit{"SREdit"};
-inline constexpr TSettingName TSettingName::FileEdit1{"FileEdit1"};
-inline constexpr TSettingName TSettingName::SREdit1{"SREdit1"};
+// The mapping: each meaning and its key.
+inline constexpr TSettingName TSettingName::Algorithm{"RadioGroup2"};
+inline constexpr TSettingName TSettingName::ZudPopulationSize{"SizeBox1"};
+inline constexpr TSettingName TSettingName::ZudScheme{"ZUDSchemeBox"};
+inline constexpr TSettingName TSettingName::ZudSearchOption{"SearchOption"};
+inline constexpr TSettingName TSettingName::ZudSubPopulationSize{"NSizeBox2"};
+inline constexpr TSettingName TSettingName::GaPopulationSize{"PopulationBox2"};
+inline constexpr TSettingName TSettingName::GaCrossoverRate{"PCBox2"};
+inline constexpr TSettingName TSettingName::GaMutationRate{"PMBox2"};
+inline constexpr TSettingName TSettingName::GeneCoding{"BinCheckBox"};
+inline constexpr TSettingName TSettingName::CrossoverType{"CTGroup2"};
+inline constexpr TSettingName TSettingName::GeneCrossoverType{"CTGroup3"};
+inline constexpr TSettingName TSettingName::GeneDecimals{"ComboBox2"};
+inline constexpr TSettingName TSettingName::GeneBase{"BinBox"};
+inline constexpr TSettingName TSettingName::SelectionType{"STGroup2"};
+inline constexpr TSettingName TSettingName::Truncation{"TSBox2"};
+inline constexpr TSettingName TSettingName::TruncationThreshold{"TSEdit2"};
+inline constexpr TSettingName TSettingName::GaVariantMga{"MGACheckBox"};
+inline constexpr TSettingName TSettingName::PsoPopulationSize{"SizeBox"};
+inline constexpr TSettingName TSettingName::VelocityFormula{"ComboBox3"};
+inline constexpr TSettingName TSettingName::InertiaWeight{"InterBox"};
+inline constexpr TSettingName TSettingName::LearningFactorC1{"C1Box"};
+inline constexpr TSettingName TSettingName::LearningFactorC2{"C2Box"};
+inline constexpr TSettingName TSettingName::NeighbourhoodSize{"NSizeBox"};
+inline constexpr TSettingName TSettingName::UseVmax{"VmaCheckBox"};
+inline constexpr TSettingName TSettingName::Vmax{"ComboBox6"};
+inline constexpr TSettingName TSettingName::DePopulationSize{"DESizeBox"};
+inline constexpr TSettingName TSettingName::DeFactorF{"PMBox3"};
+inline constexpr TSettingName TSettingName::DeCrossoverRate{"PCBox3"};
+inline constexpr TSettingName TSettingName::DeScheme{"SchemeBox"};
+inline constexpr TSettingName TSettingName::DeRoute{"DEGroup"};
+inline constexpr TSettingName TSettingName::DeMutationOption{"DEOptionGroup"};
+inline constexpr TSettingName TSettingName::StopByAutoDetect{"RB1"};
+inline constexpr TSettingName TSettingName::StopByMaxIterations{"RB2"};
+inline constexpr TSettingName TSettingName::StopByRMSE{"RB3"};
+inline constexpr TSettingName TSettingName::StopByDC{"RB4"};
+inline constexpr TSettingName TSettingName::MaxIterations{"ComboBox1"};
+inline constexpr TSettingName TSettingName::TargetRMSE{"SSEEdit"};
+inline constexpr TSettingName TSettingName::TargetDC{"REdit"};
+inline constexpr TSettingName TSettingName::UpdateRate{"CBB2"};
+inline constexpr TSettingName TSettingName::ResultsFile{"FileEdit"};
+inline constexpr TSettingName TSettingName::ResultsSaveRate{"SREdit"};
+inline constexpr TSettingName TSettingName::ParametersFile{"FileEdit1"};
+inline constexpr TSettingName TSettingName::ParametersSaveRate{"SREdit1"};
 
-// Every setting name, in the order of the window's settings pages.
-inline constexpr std::array kAllSettingNames{
-    TSettingName::RadioGroup2,   TSettingName::SizeBox1,    TSettingName::ZUDSchemeBox,
-    TSettingName::SearchOption,  TSettingName::NSizeBox2,   TSettingName::PopulationBox2,
-    TSettingName::PCBox2,        TSettingName::PMBox2,      TSettingName::BinCheckBox,
-    TSettingName::CTGroup2,      TSettingName::CTGroup3,    TSettingName::ComboBox2,
-    TSettingName::BinBox,        TSettingName::STGroup2,    TSettingName::TSBox2,
-    TSettingName::TSEdit2,       TSettingName::MGACheckBox, TSettingName::SizeBox,
-    TSettingName::ComboBox3,     TSettingName::InterBox,    TSettingName::C1Box,
-    TSettingName::C2Box,         TSettingName::NSizeBox,    TSettingName::VmaCheckBox,
-    TSettingName::ComboBox6,     TSettingName::DESizeBox,   TSettingName::PMBox3,
-    TSettingName::PCBox3,        TSettingName::SchemeBox,   TSettingName::DEGroup,
-    TSettingName::DEOptionGroup, TSettingName::RB1,         TSettingName::RB2,
-    TSettingName::RB3,           TSettingName::RB4,         TSettingName::ComboBox1,
-    TSettingName::SSEEdit,       TSettingName::REdit,       TSettingName::CBB2,
-    TSettingName::FileEdit,      TSettingName::SREdit,      TSettingName::FileEdit1,
-    TSettingName::SREdit1};
+// Every setting, in the order of the window's settings pages.
+inline constexpr std::array kAllSettingNames{TSettingName::Algorithm,
+                                             TSettingName::ZudPopulationSize,
+                                             TSettingName::ZudScheme,
+                                             TSettingName::ZudSearchOption,
+                                             TSettingName::ZudSubPopulationSize,
+                                             TSettingName::GaPopulationSize,
+                                             TSettingName::GaCrossoverRate,
+                                             TSettingName::GaMutationRate,
+                                             TSettingName::GeneCoding,
+                                             TSettingName::CrossoverType,
+                                             TSettingName::GeneCrossoverType,
+                                             TSettingName::GeneDecimals,
+                                             TSettingName::GeneBase,
+                                             TSettingName::SelectionType,
+                                             TSettingName::Truncation,
+                                             TSettingName::TruncationThreshold,
+                                             TSettingName::GaVariantMga,
+                                             TSettingName::PsoPopulationSize,
+                                             TSettingName::VelocityFormula,
+                                             TSettingName::InertiaWeight,
+                                             TSettingName::LearningFactorC1,
+                                             TSettingName::LearningFactorC2,
+                                             TSettingName::NeighbourhoodSize,
+                                             TSettingName::UseVmax,
+                                             TSettingName::Vmax,
+                                             TSettingName::DePopulationSize,
+                                             TSettingName::DeFactorF,
+                                             TSettingName::DeCrossoverRate,
+                                             TSettingName::DeScheme,
+                                             TSettingName::DeRoute,
+                                             TSettingName::DeMutationOption,
+                                             TSettingName::StopByAutoDetect,
+                                             TSettingName::StopByMaxIterations,
+                                             TSettingName::StopByRMSE,
+                                             TSettingName::StopByDC,
+                                             TSettingName::MaxIterations,
+                                             TSettingName::TargetRMSE,
+                                             TSettingName::TargetDC,
+                                             TSettingName::UpdateRate,
+                                             TSettingName::ResultsFile,
+                                             TSettingName::ResultsSaveRate,
+                                             TSettingName::ParametersFile,
+                                             TSettingName::ParametersSaveRate};
 
 }  // namespace qv

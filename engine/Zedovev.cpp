@@ -3,7 +3,7 @@
 // Every member moves towards the best member B, with a step that shrinks as
 // the fit improves, occasional halfway moves towards B (or, in the local
 // version, from the neighbourhood best N towards B) and occasional wide
-// jumps. The four schemes (ZUDSchemeBox) in their global forms, A the
+// jumps. The four schemes (the setting ZudScheme) in their global forms, A the
 // acceleration:
 //   0  B + A (B - x)
 //   1  (B + x)/2 + A (B - x)

@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,6 +37,21 @@ inline std::string BuildRoot() { return std::string(QV_BINARY_DIR) + "/../.."; }
 inline std::string QuorvaneProgram() { return BuildRoot() + "/app/quorvane"; }
 inline std::string SheetProgram() { return BuildRoot() + "/tools/qvsheet/qvsheet"; }
 inline std::string ExamplesFolder() { return std::string(QV_SOURCE_DIR) + "/examples/"; }
+
+// A picture's pixels, row by row, three bytes (red, green, blue) each.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<unsigned char> Rgb;
+  // The pixel's brightness: red + green + blue, 0 to 765.
+  int Brightness(int X, int Y) const {
+    const std::size_t i = (std::size_t(Y) * std::size_t(Width) + std::size_t(X)) * 3;
+    return Rgb[i] + Rgb[i + 1] + Rgb[i + 2];
+  }
+  bool Contains(int X, int Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
+  bool operator==(const TPicture& o) const {
+    return Width == o.Width && Height == o.Height && Rgb == o.Rgb;
+  }
+};
 
 // Waits until Ready() holds, polling every 50 ms, at most timeoutMs.
 inline bool WaitUntil(const std::function<bool()>& Ready, int timeoutMs) {
@@ -214,6 +231,24 @@ class TDesktopSession {
     return Picture({"-id", Window}, PngPath);
   }
 
+  // The pixels of one window, read from the window itself; false when they
+  // could not be read.
+  bool WindowPixels(const std::string& Window, TPicture& Picture) {
+    const std::string ppm = folder_ + "/window.ppm";
+    if (!ToPortablePixmap({"-id", Window}, ppm)) return false;
+    FILE* f = std::fopen(ppm.c_str(), "rb");
+    if (!f) return false;
+    int max = 0;
+    const bool header =
+        std::fscanf(f, "P6 %d %d %d", &Picture.Width, &Picture.Height, &max) == 3 && max == 255;
+    std::fgetc(f);  // the one blank after the header
+    Picture.Rgb.assign(std::size_t(std::max(0, Picture.Width * Picture.Height)) * 3, 0);
+    const bool read =
+        header && std::fread(Picture.Rgb.data(), 1, Picture.Rgb.size(), f) == Picture.Rgb.size();
+    std::fclose(f);
+    return read;
+  }
+
   // The text on the session's clipboard (xclip); empty when there is none.
   std::string ClipboardText() {
     TProcessOptions o;
@@ -225,6 +260,24 @@ class TDesktopSession {
   }
 
  private:
+  // The picture as binary PPM (xwd, then xwdtopnm).
+  bool ToPortablePixmap(const std::vector<std::string>& Which, const std::string& PpmPath) {
+    const std::string xwd = folder_ + "/screen.xwd";
+    TProcessOptions o;
+    o.Executable = "xwd";
+    o.Arguments = Which;
+    o.Arguments.insert(o.Arguments.end(), {"-silent", "-out", xwd});
+    o.Environment = {{"DISPLAY", display_}};
+    o.TimeoutMs = 20000;
+    if (!RunProcess(o).Succeeded()) return false;
+    TProcessOptions c;
+    c.Executable = "sh";
+    c.Arguments = {"-c", "xwdtopnm \"$0\" 2>/dev/null > \"$1\"", xwd, PpmPath};
+    c.TimeoutMs = 20000;
+    std::error_code ec;
+    return RunProcess(c).Succeeded() && std::filesystem::file_size(PpmPath, ec) > 0;
+  }
+
   bool Picture(const std::vector<std::string>& Which, const std::string& PngPath) {
     const std::string xwd = folder_ + "/screen.xwd";
     TProcessOptions o;

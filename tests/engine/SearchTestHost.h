@@ -1,7 +1,7 @@
 // Test support for the search: a recording host that shows the result
 // summary it is given and can stop a run after a number of
 // pumps (one pump per iteration), and a runner that reads a model text,
-// applies settings by control name and runs it with a fixed seed.
+// applies settings by their keys and runs it with a fixed seed.
 #pragma once
 
 #include <cmath>
@@ -97,7 +97,9 @@ struct TSearchRun {
         Host.Options.SetText(name, value);
     }
   }
-  bool Run(const std::string& model) { return Controller->Run(ModelLines(model)); }
+  // Runs and resumes with the host's options as the user's settings.
+  bool Run(const std::string& model) { return Controller->Run(ModelLines(model), Host.Options); }
+  bool Resume() { return Controller->Resume(Host.Options); }
   // The texts of the messages shown, in order.
   std::vector<std::string> Messages() const { return Host.MessageTexts(); }
   // How often a call was recorded ("WriteResultSummary true", ...).

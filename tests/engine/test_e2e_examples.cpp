@@ -170,6 +170,16 @@ TEST(ExampleModels, SettingsOutsideTheirMeaningAreRefused) {
        "SSEEdit"},
       {{"RB3=True", "SSEEdit=0"}, "\"RMSE\" must be bigger than 0!", "SSEEdit"},
       {{"CBB2=0"}, "\"Update Rate\" must be bigger than 0!", "CBB2"},
+      // Rates outside their meaning.
+      {{"RadioGroup2=3", "PCBox3=7", "PMBox3=-3"},
+       "\"Mutation Rate F\" must not be below 0!",
+       "PMBox3"},
+      {{"RadioGroup2=3", "PCBox3=7"}, "\"Crossover Rate\" must be from 0 to 1!", "PCBox3"},
+      {{"RadioGroup2=1", "PCBox2=5"}, "\"Crossover Rate\" must be from 0 to 1!", "PCBox2"},
+      {{"RadioGroup2=1", "PMBox2=9"}, "\"Mutation Rate\" must be from 0 to 1!", "PMBox2"},
+      {{"RadioGroup2=2", "VmaCheckBox=True", "ComboBox6=0"},
+       "\"Vmax\" must be bigger than 0!",
+       "ComboBox6"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{model};
@@ -228,7 +238,7 @@ TEST(DriverCommandLine, BadNumbersAndNamesAreUsageErrors) {
   // The list of valid names holds every setting.
   const std::string unknown = Drive({model, "--set", "NoSuchBox=1"}).Err;
   for (TSettingName name : TFitSettings().Names())
-    EXPECT_NE(unknown.find(" " + name.String()), std::string::npos) << name.String();
+    EXPECT_NE(unknown.find(" " + name.KeyString()), std::string::npos) << name.KeyString();
   // The seed's whole range is accepted.
   EXPECT_EQ(
       Drive({model, "--seed", "4294967295", "--set", "RB2=True", "--set", "ComboBox1=10"}).Exit, 0);
@@ -240,7 +250,8 @@ TEST(DriverCommandLine, HelpListsTheSettingsAndExitCodes) {
   TDriverRun run = Drive({"--help"});
   ASSERT_EQ(run.Exit, 0);
   for (TSettingName name : TFitSettings().Names())
-    EXPECT_TRUE(run.Out.find("\n  " + name.String() + "  ") != std::string::npos) << name.String();
+    EXPECT_TRUE(run.Out.find("\n  " + name.KeyString() + "  ") != std::string::npos)
+        << name.KeyString();
   for (const char* line :
        {"  0  a search ran and reported", "  1  a usage error", "  2  the model was refused",
         "  3  the settings were refused", "      an item number (default 3):\n",

@@ -46,7 +46,7 @@ void ExpectError(const std::string& text, const std::string& message, TMsgDlgTyp
   bool ok = true;
   switch (stage) {
     case Stage::Read:
-      ok = ReadModel(s, host, Lines(text));
+      ok = ReadModel(s, host, Lines(text), host.Options);
       break;
     case Stage::FunctionParser:
       PrepareModelText(s, Lines(text));
@@ -59,10 +59,10 @@ void ExpectError(const std::string& text, const std::string& message, TMsgDlgTyp
       ok = ParseProgramModel(s, host);
       break;
     case Stage::CompileFunction:
-      ok = ReadModel(s, host, Lines(text)) && CompileFitFunction(s, host);
+      ok = ReadModel(s, host, Lines(text), host.Options) && CompileFitFunction(s, host);
       break;
     case Stage::CompileEquations:
-      ok = ReadModel(s, host, Lines(text)) && CompileEquationFunctions(s, host);
+      ok = ReadModel(s, host, Lines(text), host.Options) && CompileEquationFunctions(s, host);
       break;
   }
   EXPECT_FALSE(ok) << text;
@@ -159,8 +159,8 @@ TEST(FrontModelErrors, DefinitionReaderMessages) {
   };
   for (const auto& c : cases) ExpectError(Fit(c.text), c.message, c.kind, c.stage);
   TFitSettings encoded;
-  encoded.SetItemIndex(TSettingName::RadioGroup2, 1);
-  encoded.SetItemIndex(TSettingName::BinCheckBox, 1);
+  encoded.SetItemIndex(TSettingName::Algorithm, 1);
+  encoded.SetItemIndex(TSettingName::GeneCoding, 1);
   ExpectError(Fit("parameters b [0, ];\ndata;\n1 2\n2 3\n3 4"),
               "Wrong defination for b, no range values defined!\r(you have to specify bound values "
               "for all parameter "

@@ -91,38 +91,64 @@ TEST(FrontFunctionModel, ReadsStatementsIntoTheState) {
   for (const auto& c : cases) ExpectReads(c);
 }
 
+// An "exclusive" statement runs the genetic algorithm on encoded, whole
+// genes of the user's base; the engine says so (the window shows it) and
+// writes nothing into the user's entries, so that a model without the
+// statement runs the user's own choice again.
 TEST(FrontFunctionModel, ExclusiveSwitchesToEncodedGenes) {
   fronttest::FixLocale();
   TEngineState s;
   TRecordingFitHost host;
-  host.Options.SetItemIndex(TSettingName::BinBox, 6);  // base 8
+  host.Options.SetItemIndex(TSettingName::GeneBase, 6);  // base 8
+  const TFitSettings user = host.Options;                // differential evolution, real values
   ASSERT_TRUE(ReadModel(
       s, host,
       Lines("variables x, y;\nexclusive=true;\nparameters a [0, 9], b [0, 9];\nfunction y=a*x+b;\n"
-            "data;\n1 2\n2 3\n3 4")));
+            "data;\n1 2\n2 3\n3 4"),
+      host.Options));
   EXPECT_TRUE(s.Model.Exclusive);
   EXPECT_TRUE(s.Model.EncodeDecode);
-  EXPECT_EQ(s.Model.GeneDecimals, 0);
   // The run reads the coding that the statement chose, with the window's base.
+  const TSettingsRead read = ReadSearchSettings(s, user);
+  ASSERT_FALSE(read.Refusal);
+  EXPECT_TRUE(read.Changes.ExclusiveCoding);
+  EXPECT_EQ(read.Settings.Algorithm, TAlgorithm::Genetic);
+  EXPECT_TRUE(read.Settings.EncodeDecode);
+  EXPECT_EQ(read.Settings.GeneBase, 8);
+  EXPECT_EQ(read.Settings.GeneDecimals, 0);
+  EXPECT_EQ(user.ItemIndex(TSettingName::Algorithm), 3);
   TSearchSettings set;
-  ASSERT_TRUE(ReadSearchSettings(s, host, set));
+  ASSERT_TRUE(TakeRunSettings(s, host, host.Options, set));
   EXPECT_EQ(set.Algorithm, TAlgorithm::Genetic);
-  EXPECT_TRUE(set.EncodeDecode);
-  EXPECT_EQ(set.GeneBase, 8);
-  EXPECT_EQ(set.GeneDecimals, 0);
-  EXPECT_EQ(host.Options.ItemIndex(TSettingName::RadioGroup2), 1);
-  EXPECT_EQ(host.Options.ItemIndex(TSettingName::BinCheckBox), 1);
-  EXPECT_EQ(host.Options.Text(TSettingName::ComboBox2), "0");
+  EXPECT_EQ(s.Model.GeneDecimals, 0);
+  EXPECT_EQ(s.Model.GeneBase, 8);
+  // The host shows the model's choice.
+  EXPECT_EQ(host.Options.ItemIndex(TSettingName::Algorithm), 1);
+  EXPECT_EQ(host.Options.ItemIndex(TSettingName::GeneCoding), 1);
+  EXPECT_EQ(host.Options.Text(TSettingName::GeneDecimals), "0");
   for (const char* name : {"RadioGroup2", "BinCheckBox", "ComboBox2"})
     EXPECT_NE(
         std::find(host.Calls.begin(), host.Calls.end(), std::string("SettingChanged ") + name),
         host.Calls.end());
+  // The next model, without the statement, runs the user's own choice.
+  ASSERT_TRUE(ReadModel(s, host,
+                        Lines("variables x, y;\nparameters a [0, 9], b [0, 9];\nfunction "
+                              "y=a*x+b;\ndata;\n1 2\n2 3\n3 4"),
+                        user));
+  EXPECT_FALSE(s.Model.Exclusive);
+  EXPECT_FALSE(s.Model.EncodeDecode);
+  const TSettingsRead next = ReadSearchSettings(s, user);
+  ASSERT_FALSE(next.Refusal);
+  EXPECT_FALSE(next.Changes.ExclusiveCoding);
+  EXPECT_EQ(next.Settings.Algorithm, TAlgorithm::DifferentialEvolution);
+  EXPECT_FALSE(next.Settings.EncodeDecode);
   // In encode-decode mode every parameter needs both bounds.
   TEngineState s2;
   TRecordingFitHost host2;
   EXPECT_FALSE(ReadModel(s2, host2,
                          Lines("variables x, y;\nexclusive=true;\nparameters a [0, ];\nfunction "
-                               "y=a*x;\ndata;\n1 2\n2 3\n3 4")));
+                               "y=a*x;\ndata;\n1 2\n2 3\n3 4"),
+                         host2.Options));
   ASSERT_EQ(host2.Messages.size(), 1u);
   EXPECT_EQ(host2.Messages[0].Text,
             "Wrong defination for a, no range values defined!\r(you have to specify bound values "
@@ -136,7 +162,8 @@ TEST(FrontFunctionModel, TargetsAndCompiledFunction) {
   TRecordingFitHost host;
   ASSERT_TRUE(ReadModel(s, host,
                         Lines("variables x, y, z;\nparameters a, b;\nfunction y = "
-                              "a*x+b*z;\ndata;\n1 10 5\n2 20 6\n3 60 7")));
+                              "a*x+b*z;\ndata;\n1 10 5\n2 20 6\n3 60 7"),
+                        host.Options));
   PrepareTargetData(s);
   EXPECT_EQ(s.Model.InputNames, (String1Array{"x", "z"}));
   EXPECT_EQ(s.Model.InputData[0], (Double2Array{{1, 2, 3}, {5, 6, 7}}));
@@ -201,8 +228,8 @@ TEST(FrontEquationModel, CompilesEveryExpression) {
   fronttest::FixLocale();
   TEngineState s;
   TRecordingFitHost host;
-  ASSERT_TRUE(
-      ReadModel(s, host, Lines("parameters a [0, 3], b [0, 3];\nfunctions;\na*b;\na+b <= 4;")));
+  ASSERT_TRUE(ReadModel(
+      s, host, Lines("parameters a [0, 3], b [0, 3];\nfunctions;\na*b;\na+b <= 4;"), host.Options));
   ASSERT_TRUE(CompileEquationFunctions(s, host));
   s.Model.ParameterValues[0] = 2;
   s.Model.ParameterValues[1] = 3;
@@ -239,7 +266,8 @@ TEST(FrontProgramModel, BasicBlockIsTranslatedInPlace) {
       s, host,
       Lines(
           "variables x, y;\nparameters a [0, 2];\nStartProgram[vb];\nfor i = 0 to datalength - 1\n"
-          "  y(i) = a * x(i) // scaled\nnext\nendprogram;\nData\n1 2\n2 3\n3 4")))
+          "  y(i) = a * x(i) // scaled\nnext\nendprogram;\nData\n1 2\n2 3\n3 4"),
+      host.Options))
       << (host.Messages.empty() ? "" : host.Messages[0].Text);
   EXPECT_TRUE(s.Model.BasicProgram);
   ASSERT_EQ(s.Model.ProgramStart, 3);
@@ -262,7 +290,8 @@ TEST(FrontProgramModel, VarParametersDeclaredFirstLandInTheLastSlots) {
       s, host,
       Lines(
           "variables x, y;\nvarparameter v [0, 1];\nparameters a [0, 2], b [1, 3];\nstartprogram;\n"
-          "y[0] := a*x[0]+b+v;\nendprogram;\ndata;\n1 2\n2 3\ndata;\n1 2\n2 3")));
+          "y[0] := a*x[0]+b+v;\nendprogram;\ndata;\n1 2\n2 3\ndata;\n1 2\n2 3"),
+      host.Options));
   EXPECT_EQ(s.Model.ParameterNames, (String1Array{"a", "b", "v"}));
   EXPECT_EQ(s.Model.IsVarParameter, (Boolean1Array{false, false, true}));
   EXPECT_DOUBLE_EQ(s.Model.LowerBound[1], 1);

@@ -22,78 +22,79 @@ TEST(FrontSettings, WindowDefaults) {
     TSettingName name;
     const char* text;
   };
-  for (const TextCase& c : {TextCase{TSettingName::SizeBox1, "20"},
-                            {TSettingName::PopulationBox2, "20"},
-                            {TSettingName::SizeBox, "20"},
-                            {TSettingName::DESizeBox, "20"},
-                            {TSettingName::NSizeBox, "20"},
-                            {TSettingName::PCBox2, "0.85"},
-                            {TSettingName::PMBox2, "0.01"},
-                            {TSettingName::TSEdit2, "0.2"},
-                            {TSettingName::ComboBox2, "4"},
-                            {TSettingName::BinBox, "10"},
-                            {TSettingName::C1Box, "2.05"},
-                            {TSettingName::C2Box, "2.05"},
-                            {TSettingName::InterBox, "0.1"},
-                            {TSettingName::ComboBox6, "2"},
-                            {TSettingName::PCBox3, "0.7"},
-                            {TSettingName::PMBox3, "0.85"},
-                            {TSettingName::CBB2, "100"},
-                            {TSettingName::FileEdit, ""},
-                            {TSettingName::FileEdit1, ""},
-                            {TSettingName::SREdit, "100"},
-                            {TSettingName::SREdit1, "100"},
-                            {TSettingName::ComboBox1, "100000"},
-                            {TSettingName::SSEEdit, "0.001"},
-                            {TSettingName::REdit, "0.99"}})
-    EXPECT_EQ(s.Text(c.name), c.text) << c.name.Text();
+  for (const TextCase& c : {TextCase{TSettingName::ZudPopulationSize, "20"},
+                            {TSettingName::GaPopulationSize, "20"},
+                            {TSettingName::PsoPopulationSize, "20"},
+                            {TSettingName::DePopulationSize, "20"},
+                            {TSettingName::NeighbourhoodSize, "20"},
+                            {TSettingName::GaCrossoverRate, "0.85"},
+                            {TSettingName::GaMutationRate, "0.01"},
+                            {TSettingName::TruncationThreshold, "0.2"},
+                            {TSettingName::GeneDecimals, "4"},
+                            {TSettingName::GeneBase, "10"},
+                            {TSettingName::LearningFactorC1, "2.05"},
+                            {TSettingName::LearningFactorC2, "2.05"},
+                            {TSettingName::InertiaWeight, "0.1"},
+                            {TSettingName::Vmax, "2"},
+                            {TSettingName::DeCrossoverRate, "0.7"},
+                            {TSettingName::DeFactorF, "0.85"},
+                            {TSettingName::UpdateRate, "100"},
+                            {TSettingName::ResultsFile, ""},
+                            {TSettingName::ParametersFile, ""},
+                            {TSettingName::ResultsSaveRate, "100"},
+                            {TSettingName::ParametersSaveRate, "100"},
+                            {TSettingName::MaxIterations, "100000"},
+                            {TSettingName::TargetRMSE, "0.001"},
+                            {TSettingName::TargetDC, "0.99"}})
+    EXPECT_EQ(s.Text(c.name), c.text) << c.name.Key();
   struct IndexCase {
     TSettingName name;
     int index;
   };
-  for (const IndexCase& c : {IndexCase{TSettingName::RadioGroup2, 3},
-                             {TSettingName::ZUDSchemeBox, 2},
-                             {TSettingName::SearchOption, 0},
-                             {TSettingName::BinCheckBox, 0},
-                             {TSettingName::CTGroup2, 0},
-                             {TSettingName::CTGroup3, 0},
-                             {TSettingName::BinBox, 8},
-                             {TSettingName::STGroup2, 6},
-                             {TSettingName::ComboBox3, 0},
-                             {TSettingName::SchemeBox, 0},
-                             {TSettingName::DEGroup, 0},
-                             {TSettingName::DEOptionGroup, 0}})
-    EXPECT_EQ(s.ItemIndex(c.name), c.index) << c.name.Text();
-  EXPECT_EQ(s.Text(TSettingName::RadioGroup2), "Differential Evolution (DE)");
-  EXPECT_TRUE(s.Checked(TSettingName::RB4));
-  EXPECT_TRUE(s.Checked(TSettingName::MGACheckBox));
-  for (TSettingName name : {TSettingName::RB1, TSettingName::RB2, TSettingName::RB3,
-                            TSettingName::TSBox2, TSettingName::VmaCheckBox})
-    EXPECT_FALSE(s.Checked(name)) << name.Text();
+  for (const IndexCase& c : {IndexCase{TSettingName::Algorithm, 3},
+                             {TSettingName::ZudScheme, 2},
+                             {TSettingName::ZudSearchOption, 0},
+                             {TSettingName::GeneCoding, 0},
+                             {TSettingName::CrossoverType, 0},
+                             {TSettingName::GeneCrossoverType, 0},
+                             {TSettingName::GeneBase, 8},
+                             {TSettingName::SelectionType, 6},
+                             {TSettingName::VelocityFormula, 0},
+                             {TSettingName::DeScheme, 0},
+                             {TSettingName::DeRoute, 0},
+                             {TSettingName::DeMutationOption, 0}})
+    EXPECT_EQ(s.ItemIndex(c.name), c.index) << c.name.Key();
+  EXPECT_EQ(s.Text(TSettingName::Algorithm), "Differential Evolution (DE)");
+  EXPECT_TRUE(s.Checked(TSettingName::StopByDC));
+  EXPECT_TRUE(s.Checked(TSettingName::GaVariantMga));
+  for (TSettingName name :
+       {TSettingName::StopByAutoDetect, TSettingName::StopByMaxIterations, TSettingName::StopByRMSE,
+        TSettingName::Truncation, TSettingName::UseVmax})
+    EXPECT_FALSE(s.Checked(name)) << name.Key();
 }
 
 TEST(FrontSettings, RadioButtonsExcludeEachOtherAndNamesAreChecked) {
   TFitSettings s;
-  s.SetChecked(TSettingName::RB2, true);
-  EXPECT_TRUE(s.Checked(TSettingName::RB2));
-  EXPECT_FALSE(s.Checked(TSettingName::RB4));
-  s.SetChecked(TSettingName::RB1, true);
-  EXPECT_FALSE(s.Checked(TSettingName::RB2));
-  s.SetChecked(TSettingName::VmaCheckBox, true);
-  EXPECT_TRUE(s.Checked(TSettingName::RB1));  // check boxes belong to no group
-  s.SetItemIndex(TSettingName::BinBox, 0);
-  EXPECT_EQ(s.Text(TSettingName::BinBox), "2");
-  s.SetText(TSettingName::ComboBox1, "777");
-  EXPECT_EQ(s.ItemIndex(TSettingName::ComboBox1), -1);
+  s.SetChecked(TSettingName::StopByMaxIterations, true);
+  EXPECT_TRUE(s.Checked(TSettingName::StopByMaxIterations));
+  EXPECT_FALSE(s.Checked(TSettingName::StopByDC));
+  s.SetChecked(TSettingName::StopByAutoDetect, true);
+  EXPECT_FALSE(s.Checked(TSettingName::StopByMaxIterations));
+  s.SetChecked(TSettingName::UseVmax, true);
+  EXPECT_TRUE(s.Checked(TSettingName::StopByAutoDetect));  // check boxes belong to no group
+  s.SetItemIndex(TSettingName::GeneBase, 0);
+  EXPECT_EQ(s.Text(TSettingName::GeneBase), "2");
+  s.SetText(TSettingName::MaxIterations, "777");
+  EXPECT_EQ(s.ItemIndex(TSettingName::MaxIterations), -1);
   // Names come from constants only; a name given as text is looked up.
   static_assert(!std::is_constructible_v<TSettingName, const char*>);
   static_assert(!std::is_convertible_v<std::string, TSettingName>);
-  EXPECT_EQ(TFitSettings::Find("RB2"), TSettingName::RB2);
+  EXPECT_EQ(TFitSettings::Find("RB2"), TSettingName::StopByMaxIterations);
   EXPECT_THROW(TFitSettings::Find("SizeBox9"), std::out_of_range);
   EXPECT_FALSE(TSettingName::Find("RB5").has_value());
   EXPECT_EQ(s.Names().size(), kAllSettingNames.size());
   s.Reset();
-  EXPECT_TRUE(s.Checked(TSettingName::RB4));
+  EXPECT_TRUE(s.Checked(TSettingName::StopByDC));
 }
 
 // A value given as text (the console driver's --set) is taken only when the
@@ -105,50 +106,50 @@ TEST(FrontSettings, ValuesGivenAsTextMustFitTheirControl) {
     const char* Value;
     const char* Refusal;  // nullptr: taken
   } cases[] = {
-      {TSettingName::RadioGroup2, "1", nullptr},
-      {TSettingName::RadioGroup2, " 0 ", nullptr},
-      {TSettingName::RadioGroup2, "4",
+      {TSettingName::Algorithm, "1", nullptr},
+      {TSettingName::Algorithm, " 0 ", nullptr},
+      {TSettingName::Algorithm, "4",
        "Wrong value for \"Algorithms\": \"4\" is not an item number from 0 to 3!"},
-      {TSettingName::RadioGroup2, "-1",
+      {TSettingName::Algorithm, "-1",
        "Wrong value for \"Algorithms\": \"-1\" is not an item number from 0 to 3!"},
-      {TSettingName::STGroup2, "1.0",
+      {TSettingName::SelectionType, "1.0",
        "Wrong value for \"Selection Type\": \"1.0\" is not an item number from 0 to 6!"},
-      {TSettingName::BinBox, "$1",
+      {TSettingName::GeneBase, "$1",
        "Wrong value for \"Base of Encode\": \"$1\" is not an item number from 0 to 8!"},
-      {TSettingName::RB2, "True", nullptr},
-      {TSettingName::RB2, "true", nullptr},
-      {TSettingName::RB2, "1", nullptr},
-      {TSettingName::TSBox2, "FALSE", nullptr},
-      {TSettingName::TSBox2, "0", nullptr},
-      {TSettingName::RB2, "maybe",
+      {TSettingName::StopByMaxIterations, "True", nullptr},
+      {TSettingName::StopByMaxIterations, "true", nullptr},
+      {TSettingName::StopByMaxIterations, "1", nullptr},
+      {TSettingName::Truncation, "FALSE", nullptr},
+      {TSettingName::Truncation, "0", nullptr},
+      {TSettingName::StopByMaxIterations, "maybe",
        "Wrong value for \"Max. Iterations\": \"maybe\" is not True or False!"},
-      {TSettingName::VmaCheckBox, "", "Wrong value for \"Use Vmax\": \"\" is not True or False!"},
+      {TSettingName::UseVmax, "", "Wrong value for \"Use Vmax\": \"\" is not True or False!"},
       // Text boxes take any text; a run checks what they hold.
-      {TSettingName::ComboBox2, "abc", nullptr},
-      {TSettingName::FileEdit, " out file.csv", nullptr},
+      {TSettingName::GeneDecimals, "abc", nullptr},
+      {TSettingName::ResultsFile, " out file.csv", nullptr},
   };
   for (const auto& c : cases) {
     TFitSettings s;
     const TSettingControl before = s.Control(c.Name);
     const auto refusal = s.Assign(c.Name, c.Value);
     if (c.Refusal) {
-      ASSERT_TRUE(refusal.has_value()) << c.Name.Text() << "=" << c.Value;
+      ASSERT_TRUE(refusal.has_value()) << c.Name.Key() << "=" << c.Value;
       EXPECT_EQ(*refusal, c.Refusal);
       EXPECT_EQ(s.Control(c.Name).ItemIndex, before.ItemIndex);
       EXPECT_EQ(s.Control(c.Name).Checked, before.Checked);
       EXPECT_EQ(s.Control(c.Name).Text, before.Text);
     } else {
-      EXPECT_FALSE(refusal.has_value()) << c.Name.Text() << "=" << c.Value << ": " << *refusal;
+      EXPECT_FALSE(refusal.has_value()) << c.Name.Key() << "=" << c.Value << ": " << *refusal;
     }
   }
   TFitSettings s;
-  ASSERT_FALSE(s.Assign(TSettingName::RadioGroup2, "1"));
-  EXPECT_EQ(s.ItemIndex(TSettingName::RadioGroup2), 1);
-  ASSERT_FALSE(s.Assign(TSettingName::RB2, "True"));
-  EXPECT_TRUE(s.Checked(TSettingName::RB2));
-  EXPECT_FALSE(s.Checked(TSettingName::RB4));
-  ASSERT_FALSE(s.Assign(TSettingName::ComboBox2, "abc"));
-  EXPECT_EQ(s.Text(TSettingName::ComboBox2), "abc");
+  ASSERT_FALSE(s.Assign(TSettingName::Algorithm, "1"));
+  EXPECT_EQ(s.ItemIndex(TSettingName::Algorithm), 1);
+  ASSERT_FALSE(s.Assign(TSettingName::StopByMaxIterations, "True"));
+  EXPECT_TRUE(s.Checked(TSettingName::StopByMaxIterations));
+  EXPECT_FALSE(s.Checked(TSettingName::StopByDC));
+  ASSERT_FALSE(s.Assign(TSettingName::GeneDecimals, "abc"));
+  EXPECT_EQ(s.Text(TSettingName::GeneDecimals), "abc");
 }
 
 // The number forms of the settings boxes, the same under every locale: "."
@@ -222,19 +223,21 @@ TEST(FrontSettings, MessagesQuoteTheStartOfALongText) {
 // box says which numbers it holds.
 TEST(FrontSettings, EverySettingHasItsCaptionAndNumberKind) {
   const TFitSettings s;
-  for (TSettingName n : s.Names()) EXPECT_FALSE(s.Control(n).Label.empty()) << n.Text();
+  for (TSettingName n : s.Names()) EXPECT_FALSE(s.Control(n).Label.empty()) << n.Key();
   for (TSettingName n :
-       {TSettingName::SizeBox1, TSettingName::PopulationBox2, TSettingName::SizeBox,
-        TSettingName::DESizeBox, TSettingName::NSizeBox, TSettingName::ComboBox2,
-        TSettingName::ComboBox1, TSettingName::CBB2, TSettingName::SREdit, TSettingName::SREdit1})
-    EXPECT_EQ(s.Control(n).Value, TSettingValue::svWhole) << n.Text();
-  for (TSettingName n :
-       {TSettingName::PCBox2, TSettingName::PMBox2, TSettingName::TSEdit2, TSettingName::C1Box,
-        TSettingName::C2Box, TSettingName::InterBox, TSettingName::ComboBox6, TSettingName::PMBox3,
-        TSettingName::PCBox3, TSettingName::SSEEdit, TSettingName::REdit})
-    EXPECT_EQ(s.Control(n).Value, TSettingValue::svReal) << n.Text();
-  for (TSettingName n : {TSettingName::FileEdit, TSettingName::FileEdit1})
-    EXPECT_EQ(s.Control(n).Value, TSettingValue::svText) << n.Text();
+       {TSettingName::ZudPopulationSize, TSettingName::GaPopulationSize,
+        TSettingName::PsoPopulationSize, TSettingName::DePopulationSize,
+        TSettingName::NeighbourhoodSize, TSettingName::GeneDecimals, TSettingName::MaxIterations,
+        TSettingName::UpdateRate, TSettingName::ResultsSaveRate, TSettingName::ParametersSaveRate})
+    EXPECT_EQ(s.Control(n).Value, TSettingValue::svWhole) << n.Key();
+  for (TSettingName n : {TSettingName::GaCrossoverRate, TSettingName::GaMutationRate,
+                         TSettingName::TruncationThreshold, TSettingName::LearningFactorC1,
+                         TSettingName::LearningFactorC2, TSettingName::InertiaWeight,
+                         TSettingName::Vmax, TSettingName::DeFactorF, TSettingName::DeCrossoverRate,
+                         TSettingName::TargetRMSE, TSettingName::TargetDC})
+    EXPECT_EQ(s.Control(n).Value, TSettingValue::svReal) << n.Key();
+  for (TSettingName n : {TSettingName::ResultsFile, TSettingName::ParametersFile})
+    EXPECT_EQ(s.Control(n).Value, TSettingValue::svText) << n.Key();
 }
 
 class FrontPopulation : public ::testing::Test {
@@ -245,12 +248,13 @@ class FrontPopulation : public ::testing::Test {
         state, host,
         Lines(
             "variables x, y;\nparameters a [0, 10], b [-1, 1], k [0, 5, 0];\nfunction y=a*x+b+k;\n"
-            "data;\n1 2\n2 3\n3 4")));
+            "data;\n1 2\n2 3\n3 4"),
+        host.Options));
   }
   // The population from the settings the run reads.
   bool Init() {
     TSearchSettings set;
-    return ReadSearchSettings(state, host, set) && InitPopulation(state, host, set);
+    return TakeRunSettings(state, host, host.Options, set) && InitPopulation(state, host, set);
   }
   TEngineState state;
   TRecordingFitHost host;
@@ -264,19 +268,19 @@ TEST_F(FrontPopulation, SizesFromTheChosenAlgorithm) {
     int pop;
     int neighbours;
   };
-  const Case cases[] = {{0, TSettingName::SizeBox1, "30", 30, 30},
-                        {1, TSettingName::PopulationBox2, "12", 12, -1},
-                        {2, TSettingName::SizeBox, "10", 10, 10},
-                        {3, TSettingName::DESizeBox, "5", 5, -1}};
+  const Case cases[] = {{0, TSettingName::ZudPopulationSize, "30", 30, 30},
+                        {1, TSettingName::GaPopulationSize, "12", 12, -1},
+                        {2, TSettingName::PsoPopulationSize, "10", 10, 10},
+                        {3, TSettingName::DePopulationSize, "5", 5, -1}};
   for (const auto& c : cases) {
     host.Options.Reset();
-    host.Options.SetItemIndex(TSettingName::RadioGroup2, c.algorithm);
+    host.Options.SetItemIndex(TSettingName::Algorithm, c.algorithm);
     host.Options.SetText(c.box, c.size);
-    ASSERT_TRUE(Init()) << c.box.Text();
+    ASSERT_TRUE(Init()) << c.box.Key();
     EXPECT_EQ(static_cast<int>(state.Run.Algorithm), c.algorithm);
     EXPECT_EQ(state.Pop.PopSize, c.pop);
     if (c.neighbours >= 0) {
-      EXPECT_EQ(state.Pop.NeighbourSize, c.neighbours) << c.box.Text();
+      EXPECT_EQ(state.Pop.NeighbourSize, c.neighbours) << c.box.Key();
     }
     ASSERT_EQ(state.Pop.Population.size(), static_cast<size_t>(c.pop));
     EXPECT_EQ(state.Pop.RandomDimCount, 3);
@@ -294,20 +298,20 @@ TEST_F(FrontPopulation, SizesFromTheChosenAlgorithm) {
 }
 
 TEST_F(FrontPopulation, NeighbourhoodIsClampedAndWrittenBack) {
-  host.Options.SetItemIndex(TSettingName::RadioGroup2, 2);
-  host.Options.SetText(TSettingName::SizeBox, "10");
+  host.Options.SetItemIndex(TSettingName::Algorithm, 2);
+  host.Options.SetText(TSettingName::PsoPopulationSize, "10");
   ASSERT_TRUE(Init());
   EXPECT_EQ(state.Pop.NeighbourSize, 10);
-  EXPECT_EQ(host.Options.Text(TSettingName::NSizeBox), "10");
+  EXPECT_EQ(host.Options.Text(TSettingName::NeighbourhoodSize), "10");
   EXPECT_NE(std::find(host.Calls.begin(), host.Calls.end(), "SettingChanged NSizeBox"),
             host.Calls.end());
-  host.Options.SetText(TSettingName::NSizeBox, "1");
+  host.Options.SetText(TSettingName::NeighbourhoodSize, "1");
   ASSERT_TRUE(Init());
   EXPECT_EQ(state.Pop.NeighbourSize, 2);
-  EXPECT_EQ(host.Options.Text(TSettingName::NSizeBox), "2");
+  EXPECT_EQ(host.Options.Text(TSettingName::NeighbourhoodSize), "2");
 
-  host.Options.SetItemIndex(TSettingName::RadioGroup2, 0);
-  host.Options.SetItemIndex(TSettingName::SearchOption, 1);
+  host.Options.SetItemIndex(TSettingName::Algorithm, 0);
+  host.Options.SetItemIndex(TSettingName::ZudSearchOption, 1);
   ASSERT_TRUE(Init());
   EXPECT_EQ(state.Pop.NeighbourSize, 2);
 }
@@ -316,7 +320,7 @@ TEST_F(FrontPopulation, ResumingKeepsThePopulation) {
   ASSERT_TRUE(Init());
   const Double2Array kept = state.Pop.Population;
   state.Run.Resuming = true;
-  host.Options.SetText(TSettingName::DESizeBox, "40");
+  host.Options.SetText(TSettingName::DePopulationSize, "40");
   ASSERT_TRUE(Init());
   EXPECT_EQ(state.Pop.Population, kept);
 }
@@ -326,7 +330,8 @@ TEST(FrontEngineState, FreeEngineArraysKeepsTheModeOnly) {
   TEngineState s;
   TRecordingFitHost host;
   ASSERT_TRUE(ReadModel(
-      s, host, Lines("variables x, y;\nparameters a;\nfunction y=a*x;\ndata;\n1 2\n2 3\n3 4")));
+      s, host, Lines("variables x, y;\nparameters a;\nfunction y=a*x;\ndata;\n1 2\n2 3\n3 4"),
+      host.Options));
   ASSERT_TRUE(CompileFitFunction(s, host));
   s.FreeEngineArrays();
   EXPECT_EQ(s.Model.ModelMode, TModelMode::Function);

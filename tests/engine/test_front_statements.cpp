@@ -126,8 +126,8 @@ TEST(FrontStatementsReaders, ParameterDefinitions) {
   // Digits are taken only outside the encode-decode mode of the genetic
   // algorithm.
   TFitSettings encoded;
-  encoded.SetItemIndex(TSettingName::RadioGroup2, 1);
-  encoded.SetItemIndex(TSettingName::BinCheckBox, 1);
+  encoded.SetItemIndex(TSettingName::Algorithm, 1);
+  encoded.SetItemIndex(TSettingName::GeneCoding, 1);
   ExpectReads({"digits ignored with encoded genes",
                "variables x, y;\nparameters k [0, 9, 0];\nfunction y = k*x;\ndata;\n1 2\n2 3\n3 4",
                {"Parameter k bounds=0:9"},
@@ -160,7 +160,7 @@ TEST(FrontStatementsReaders, MessagesOfLessTravelledPaths) {
     fronttest::FixLocale();
     TEngineState s;
     TRecordingFitHost host;
-    EXPECT_FALSE(ReadModel(s, host, Lines(c.text))) << c.text;
+    EXPECT_FALSE(ReadModel(s, host, Lines(c.text), host.Options)) << c.text;
     ASSERT_EQ(host.Messages.size(), 1u) << c.text;
     EXPECT_EQ(host.Messages[0].Text, c.message);
     EXPECT_EQ(host.Messages[0].Kind, c.kind);
@@ -339,7 +339,8 @@ TEST(FrontStatementsProgramModel, OutputsBeyondTheLastColumnTakeTheLastColumn) {
   ASSERT_TRUE(
       ReadModel(s, host,
                 Lines("variables x, y [output], z [output];\nparameters a [0, 2];\nstartprogram;\n"
-                      "y[0] := a*x[0];\nz[0] := x[0];\nendprogram;\ndata;\n1 2\n3 4\n5 6")))
+                      "y[0] := a*x[0];\nz[0] := x[0];\nendprogram;\ndata;\n1 2\n3 4\n5 6"),
+                host.Options))
       << (host.Messages.empty() ? "" : host.Messages[0].Text);
   PrepareTargetData(s);
   EXPECT_EQ(s.Model.OutputNames, (String1Array{"y", "z"}));

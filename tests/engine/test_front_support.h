@@ -57,7 +57,7 @@ inline void ExpectModelReads(TRecordingFitHost& host, const std::string& name,
   FixLocale();
   TEngineState s;
   s.Model.ModelFolder = DataDir();
-  const bool ok = ReadModel(s, host, Lines(text));
+  const bool ok = ReadModel(s, host, Lines(text), host.Options);
   EXPECT_TRUE(ok) << name << ": " << (host.Messages.empty() ? "" : host.Messages[0].Text);
   const auto dump = DumpLines(s);
   for (const auto& line : expected)

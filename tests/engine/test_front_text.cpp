@@ -88,8 +88,8 @@ TEST(FrontClassify, ReadModelRefusesAProgramWithoutVariables) {
   fronttest::FixLocale();
   TEngineState s;
   TRecordingFitHost host;
-  EXPECT_FALSE(
-      ReadModel(s, host, Lines("parameters a [0,1];\nstartprogram;\na := 1;\nendprogram;")));
+  EXPECT_FALSE(ReadModel(s, host, Lines("parameters a [0,1];\nstartprogram;\na := 1;\nendprogram;"),
+                         host.Options));
   ASSERT_EQ(host.Messages.size(), 1u);
   EXPECT_EQ(host.Messages[0].Text, "Wrong codes, no thing will be executed!");
   EXPECT_EQ(host.Messages[0].Kind, mtInformation);

@@ -71,19 +71,19 @@ struct TProgramRun {
   }
   ~TProgramRun() { FreeFitDll(State); }
   bool Read(const std::string& model) {
-    if (!ReadModel(State, Host, ModelLines(model))) return false;
+    if (!ReadModel(State, Host, ModelLines(model), Host.Options)) return false;
     PrepareTargetData(State);
     return true;
   }
   // Reads and searches: differential evolution, a fixed number of iterations.
   bool Fit(const std::string& model, int iterations = 600) {
-    Host.Options.SetText(TSettingName::DESizeBox, "30");
-    Host.Options.SetItemIndex(TSettingName::RadioGroup2, 3);
-    Host.Options.SetChecked(TSettingName::RB2, true);
-    Host.Options.SetText(TSettingName::ComboBox1, std::to_string(iterations));
-    Host.Options.SetText(TSettingName::CBB2, "100000");
-    if (!ReadModel(State, Host, ModelLines(model))) return false;
-    return RunProgramMode(State, Host, Controller->Settings(), false, Outcome);
+    Host.Options.SetText(TSettingName::DePopulationSize, "30");
+    Host.Options.SetItemIndex(TSettingName::Algorithm, 3);
+    Host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
+    Host.Options.SetText(TSettingName::MaxIterations, std::to_string(iterations));
+    Host.Options.SetText(TSettingName::UpdateRate, "100000");
+    if (!ReadModel(State, Host, ModelLines(model), Host.Options)) return false;
+    return RunProgramMode(State, Host, Host.Options, Controller->Settings(), false, Outcome);
   }
 };
 

@@ -42,7 +42,7 @@ struct TLoadedModel {
   TFitDll Dll;
   explicit TLoadedModel(const std::string& model) {
     FormatSettings() = TFormatSettings::Invariant();
-    EXPECT_TRUE(ReadModel(State, Host, test::ModelLines(model))) << AllMessages(Host);
+    EXPECT_TRUE(ReadModel(State, Host, test::ModelLines(model), Host.Options)) << AllMessages(Host);
     PrepareTargetData(State);
   }
   ~TLoadedModel() { FreeFitDll(State); }

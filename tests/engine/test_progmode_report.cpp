@@ -210,7 +210,7 @@ TEST(ProgramReport, UserStopIsNeverReportedAsATargetReached) {
   // Resumed, the search reports its own ending again.
   run.Host.StopAfterPumps = -1;
   run.Apply({{"SSEEdit", "0.05"}});
-  ASSERT_TRUE(run.Controller->Resume());
+  ASSERT_TRUE(run.Resume());
   EXPECT_EQ(run.Line("Stop Reason: "), "Stop Reason: RMSE reached");
 }
 

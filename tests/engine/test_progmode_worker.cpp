@@ -126,7 +126,7 @@ TEST(ProgramWorker, StopEndsAModelThatNeverReturnsAndTheNextRunStartsAFreshWorke
   // Resume without the flag: a new worker, and the search runs to its end.
   fs::remove(flag);
   run.Host.OnPump = nullptr;
-  ASSERT_TRUE(run.Controller->Resume()) << Joined(run.Messages());
+  ASSERT_TRUE(run.Resume()) << Joined(run.Messages());
   EXPECT_TRUE(run.Messages().empty()) << Joined(run.Messages());
   const pid_t fresh = run.State.Model.ProgramRuntime().Worker.Pid();
   EXPECT_GT(fresh, 0);

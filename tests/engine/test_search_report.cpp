@@ -367,7 +367,7 @@ struct TPrepared {
     }
   }
   bool Prepare() {
-    if (!ReadSearchSettings(S, Host, Set)) return false;
+    if (!TakeRunSettings(S, Host, Host.Options, Set)) return false;
     PrepareSearch(S, Host, Set);
     return true;
   }
@@ -390,13 +390,13 @@ TEST(SearchSetup, StopCriterionFromTheRadioButtons) {
   };
   for (const Case& c : cases) {
     TPrepared p(c.Mode, c.Objective, {});
-    for (TSettingName rb :
-         {TSettingName::RB1, TSettingName::RB2, TSettingName::RB3, TSettingName::RB4})
+    for (TSettingName rb : {TSettingName::StopByAutoDetect, TSettingName::StopByMaxIterations,
+                            TSettingName::StopByRMSE, TSettingName::StopByDC})
       p.Host.Options.SetChecked(rb, false);
     if (*c.Button) p.Host.Options.SetChecked(TFitSettings::Find(c.Button), true);
     ASSERT_TRUE(p.Prepare());
     EXPECT_EQ(p.Set.StopCriterion, c.Criterion) << c.Mode << c.Objective << c.Button;
-    EXPECT_EQ(p.Host.Options.Checked(TSettingName::RB1), c.Rb1)
+    EXPECT_EQ(p.Host.Options.Checked(TSettingName::StopByAutoDetect), c.Rb1)
         << c.Mode << c.Objective << c.Button;
     EXPECT_TRUE(p.S.Run.SearchRunning);
   }
@@ -408,7 +408,7 @@ TEST(SearchSetup, RefusedSettingsChangeNothing) {
   EXPECT_FALSE(p.Prepare());
   EXPECT_FALSE(p.S.Run.SearchRunning);
   EXPECT_EQ(p.S.Run.StopCode, scMaxIterations);
-  EXPECT_EQ(p.Host.Options.Text(TSettingName::CBB2), "");
+  EXPECT_EQ(p.Host.Options.Text(TSettingName::UpdateRate), "");
   EXPECT_EQ(p.Host.Calls, (std::vector<std::string>{"FocusSetting DESizeBox"}));
   // A box that does not hold a number is refused as the others are.
   TPrepared q(0, 0, {{"RB2", "True"}, {"ComboBox1", "12x"}});

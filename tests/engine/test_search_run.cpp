@@ -129,7 +129,7 @@ TEST(FitStop, UserStopIsReportedOnceAfterThePump) {
   const double before = run.State.Pop.BestFitnessDC;
   const auto kept = run.State.Pop.Population;
   run.Host.StopAfterPumps = run.Host.Pumps + 3;
-  ASSERT_TRUE(run.Controller->Resume());
+  ASSERT_TRUE(run.Resume());
   EXPECT_GE(run.State.Pop.BestFitnessDC, before);
   EXPECT_EQ(run.Line("Iterations: "), "Iterations: 2");
   EXPECT_EQ(run.CallCount("SetupResultChart"), 1);
@@ -508,9 +508,9 @@ TEST(RunRoad, RunAndResumeFromInsideThePumpAreRefused) {
   run.Host.OnPump = [&](int pump) {
     if (pump != 10) return;
     EXPECT_TRUE(run.Controller->Busy());
-    refused += !run.Controller->Run(ModelLines(kStraightLine));
-    refused += !run.Controller->Resume();
-    refused += !run.Controller->RunMode(false);
+    refused += !run.Controller->Run(ModelLines(kStraightLine), run.Host.Options);
+    refused += !run.Resume();
+    refused += !run.Controller->RunMode(false, run.Host.Options);
   };
   ASSERT_TRUE(run.Run(kStraightLine));
   EXPECT_EQ(refused, 3);
@@ -521,7 +521,7 @@ TEST(RunRoad, RunAndResumeFromInsideThePumpAreRefused) {
   EXPECT_EQ(run.CallCount("SearchEnded Report"), 1);
   // Free again: a resume runs.
   run.Host.OnPump = nullptr;
-  EXPECT_TRUE(run.Controller->Resume());
+  EXPECT_TRUE(run.Resume());
   EXPECT_EQ(run.CallCount("SearchStarted"), 2);
 }
 

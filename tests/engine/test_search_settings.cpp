@@ -92,7 +92,8 @@ TEST(CheckAlgorithmSettings, RefusesEmptyAndSmallEntries) {
   };
   for (const Case& c : cases) {
     TSearchRun run(c.Set);
-    EXPECT_FALSE(CheckAlgorithmSettings(run.Host, static_cast<TAlgorithm>(c.Algorithm)))
+    EXPECT_FALSE(
+        CheckAlgorithmSettings(run.Host.Options, run.Host, static_cast<TAlgorithm>(c.Algorithm)))
         << c.Message;
     ASSERT_EQ(run.Messages(), std::vector<std::string>{c.Message});
     EXPECT_EQ(run.Host.Messages[0].Kind, mtInformation);
@@ -100,11 +101,12 @@ TEST(CheckAlgorithmSettings, RefusesEmptyAndSmallEntries) {
   }
   // The first failing test ends the check; a genetic population of 2 passes.
   TSearchRun first({{"PCBox2", ""}, {"PMBox2", ""}, {"PopulationBox2", "2"}});
-  EXPECT_FALSE(CheckAlgorithmSettings(first.Host, TAlgorithm::Genetic));
+  EXPECT_FALSE(CheckAlgorithmSettings(first.Host.Options, first.Host, TAlgorithm::Genetic));
   EXPECT_EQ(first.Messages(), std::vector<std::string>{"No value for \"Crossover Rate\"!"});
   TSearchRun defaults;
   for (int a = 0; a < 4; ++a)
-    EXPECT_TRUE(CheckAlgorithmSettings(defaults.Host, static_cast<TAlgorithm>(a)));
+    EXPECT_TRUE(
+        CheckAlgorithmSettings(defaults.Host.Options, defaults.Host, static_cast<TAlgorithm>(a)));
   EXPECT_TRUE(defaults.Messages().empty());
 }
 
@@ -145,6 +147,8 @@ TEST(ReadSearchSettings, RefusesValuesOutsideTheirMeaning) {
   const std::string kNoWhole = " is not a whole number!";
   const std::string kDc = "\"Determination Coef. (DC)\" must be bigger than 0 and smaller than 1!";
   const std::string kDigits = " is not a whole number from 0 to 10!";
+  auto Probability = [](const std::string& box) { return "\"" + box + "\" must be from 0 to 1!"; };
+  auto Negative = [](const std::string& box) { return "\"" + box + "\" must not be below 0!"; };
   const std::string log = std::string(QV_BINARY_DIR) + "/search-logs/refused.csv";
   const struct {
     const char* Model;
@@ -271,6 +275,46 @@ TEST(ReadSearchSettings, RefusesValuesOutsideTheirMeaning) {
        {{"PMBox3", "0x1"}},
        "PMBox3",
        "Wrong value for \"Mutation Rate F\": \"0x1\"" + kNoNumber},
+      // Rates outside their meaning, before the population is drawn: a
+      // probability or a share outside [0, 1], a negative weight or factor,
+      // a Vmax not above 0.
+      {kLine, {{"RadioGroup2", "1"}, {"PCBox2", "5"}}, "PCBox2", Probability("Crossover Rate")},
+      {kLine, {{"RadioGroup2", "1"}, {"PCBox2", "-0.1"}}, "PCBox2", Probability("Crossover Rate")},
+      {kLine, {{"RadioGroup2", "1"}, {"PMBox2", "9"}}, "PMBox2", Probability("Mutation Rate")},
+      {kLine,
+       {{"RadioGroup2", "1"}, {"TSBox2", "True"}, {"TSEdit2", "1.01"}},
+       "TSEdit2",
+       Probability("Truncation Threshold")},
+      {kLine,
+       {{"RadioGroup2", "1"}, {"TSBox2", "True"}, {"TSEdit2", "-0.2"}},
+       "TSEdit2",
+       Probability("Truncation Threshold")},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"C1Box", "-2"}, {"C2Box", "7"}},
+       "C1Box",
+       Negative("Learning Factor C1")},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"C2Box", "-0.5"}, {"C1Box", "7"}},
+       "C2Box",
+       Negative("Learning Factor C2")},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"InterBox", "-0.1"}},
+       "InterBox",
+       Negative("Inertia Weight W")},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"VmaCheckBox", "True"}, {"ComboBox6", "0"}},
+       "ComboBox6",
+       "\"Vmax\" must be bigger than 0!"},
+      {kLine,
+       {{"RadioGroup2", "2"}, {"VmaCheckBox", "True"}, {"ComboBox6", "-2"}},
+       "ComboBox6",
+       "\"Vmax\" must be bigger than 0!"},
+      {kLine,
+       {{"RadioGroup2", "3"}, {"PMBox3", "-3"}, {"PCBox3", "7"}},
+       "PMBox3",
+       Negative("Mutation Rate F")},
+      {kLine, {{"RadioGroup2", "3"}, {"PCBox3", "7"}}, "PCBox3", Probability("Crossover Rate")},
+      {kLine, {{"RadioGroup2", "3"}, {"PCBox3", "-1e-9"}}, "PCBox3", Probability("Crossover Rate")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -294,13 +338,13 @@ TEST(ReadSearchSettings, ARefusedRunWritesNoSettingBack) {
       {{"RadioGroup2", "2"}, {"NSizeBox", "99"}, {"CBB2", ""}, {"RB3", "True"}, {"SSEEdit", "0"}});
   run.Host.StopAfterPumps = 20;  // a run that was not refused ends
   EXPECT_FALSE(run.Run(kLine));
-  EXPECT_EQ(run.Host.Options.Text(TSettingName::CBB2), "");
-  EXPECT_EQ(run.Host.Options.Text(TSettingName::NSizeBox), "99");
+  EXPECT_EQ(run.Host.Options.Text(TSettingName::UpdateRate), "");
+  EXPECT_EQ(run.Host.Options.Text(TSettingName::NeighbourhoodSize), "99");
   EXPECT_EQ(run.Host.Calls, std::vector<std::string>{"FocusSetting SSEEdit"});
   TSearchRun directed({{"RB3", "True"}, {"CBB2", "0"}});
   directed.Host.StopAfterPumps = 20;
   EXPECT_FALSE(directed.Run(kMaximum));
-  EXPECT_FALSE(directed.Host.Options.Checked(TSettingName::RB1));
+  EXPECT_FALSE(directed.Host.Options.Checked(TSettingName::StopByAutoDetect));
 }
 
 // The edges of each meaning are taken, and a box that the chosen criterion
@@ -349,6 +393,59 @@ TEST(ReadSearchSettings, TakesEveryValueInsideItsMeaning) {
       {kLine,
        {{"CBB2", " "}, {"RB2", "True"}, {"ComboBox1", "3"}},
        [](const TSearchSettings& s) { return s.UpdateRate == 100; }},
+      // The edges of each rate's meaning.
+      {kLine,
+       {{"RadioGroup2", "1"},
+        {"PCBox2", "0"},
+        {"PMBox2", "1"},
+        {"TSBox2", "True"},
+        {"TSEdit2", "1"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) {
+         return s.CrossoverRate == 0 && s.MutationRate == 1 && s.TruncationThreshold == 1;
+       }},
+      {kLine,
+       {{"RadioGroup2", "1"},
+        {"PCBox2", "1"},
+        {"PMBox2", "0"},
+        {"TSBox2", "True"},
+        {"TSEdit2", "0"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) {
+         return s.CrossoverRate == 1 && s.MutationRate == 0 && s.TruncationThreshold == 0;
+       }},
+      // Without truncation the threshold's box is disabled: only a number.
+      {kLine,
+       {{"RadioGroup2", "1"}, {"TSEdit2", "5"}, {"RB2", "True"}, {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) { return !s.Truncation && s.TruncationThreshold == 5; }},
+      {kLine,
+       {{"RadioGroup2", "2"},
+        {"C1Box", "0"},
+        {"C2Box", "4.5"},
+        {"InterBox", "0"},
+        {"VmaCheckBox", "True"},
+        {"ComboBox6", "0.001"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) {
+         return s.C1 == 0 && s.C2 == 4.5 && s.InertiaWeight == 0 && s.Vmax == 0.001;
+       }},
+      {kLine,
+       {{"RadioGroup2", "3"},
+        {"PMBox3", "0"},
+        {"PCBox3", "1"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) { return s.MutationRate == 0 && s.CrossoverRate == 1; }},
+      {kLine,
+       {{"RadioGroup2", "3"},
+        {"PMBox3", "2.5"},
+        {"PCBox3", "0"},
+        {"RB2", "True"},
+        {"ComboBox1", "3"}},
+       [](const TSearchSettings& s) { return s.MutationRate == 2.5 && s.CrossoverRate == 0; }},
   };
   for (const auto& c : cases) {
     TSearchRun run(c.Set);
@@ -411,7 +508,7 @@ TEST(ReadSearchSettings, AResumedRunKeepsItsPopulationsFamilyAndCoding) {
     const std::string algorithm = run.Line("Algorithms: ");
     run.Apply(c.Then);
     run.Host.StopAfterPumps = run.Host.Pumps + 3;
-    ASSERT_TRUE(run.Controller->Resume());
+    ASSERT_TRUE(run.Resume());
     EXPECT_EQ(run.State.Model.EncodeDecode, genes);
     EXPECT_EQ(run.State.Run.Algorithm, family);
     EXPECT_EQ(run.Settings().Algorithm, family);
@@ -444,7 +541,7 @@ TEST(PrepareSearch, ReadsTheRunSettings) {
                   {"REdit", "0.5"}});
   ASSERT_TRUE(run.Run(kLine));
   const TSearchSettings& s = run.Settings();
-  EXPECT_EQ(run.Host.Options.Text(TSettingName::CBB2), "100");
+  EXPECT_EQ(run.Host.Options.Text(TSettingName::UpdateRate), "100");
   EXPECT_EQ(s.UpdateRate, 100);
   EXPECT_EQ(s.TruncatedCount, 2);  // 2.5 goes to the even integer
   EXPECT_EQ(s.KeptCount, 3);
@@ -467,7 +564,7 @@ TEST(PrepareSearch, DirectedOptimisationStopsByAutoDetection) {
   for (const char* rb : {"RB3", "RB4"}) {
     TSearchRun run({{rb, "True"}, {"CBB2", "10000"}});
     ASSERT_TRUE(run.Run(kMaximum));
-    EXPECT_TRUE(run.Host.Options.Checked(TSettingName::RB1));
+    EXPECT_TRUE(run.Host.Options.Checked(TSettingName::StopByAutoDetect));
     EXPECT_EQ(run.Settings().StopCriterion, crAutoDetect);
     EXPECT_EQ(run.State.Run.StopCode, scAutoDetect);
   }
@@ -541,7 +638,7 @@ functions;
   ASSERT_TRUE(run.Run(model));
   EXPECT_EQ(Read(Path("opt.csv")), "Results\n12.5000\n12.5000\n12.5000\n");
   EXPECT_FALSE(std::filesystem::exists(Path("never.csv")));  // no parameters log in this mode
-  ASSERT_TRUE(run.Controller->Resume());
+  ASSERT_TRUE(run.Resume());
   EXPECT_EQ(Read(Path("opt.csv")),
             "Results\n12.5000\n12.5000\n12.5000\n12.5000\n12.5000\n12.5000\n");
 }

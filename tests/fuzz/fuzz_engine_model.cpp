@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.Model.ModelFolder = "/nonexistent-quorvane-model-folder";
   qv::TRecordingFitHost host;
   try {
-    const bool ok = qv::ReadModel(state, host, lines);
+    const bool ok = qv::ReadModel(state, host, lines, host.Options);
     if (!ok && host.Messages.empty()) std::abort();  // refused without saying why
     if (ok && !host.Messages.empty()) std::abort();  // accepted after a message
     if (ok && state.Model.ModelMode == qv::TModelMode::Function) {

@@ -2,8 +2,9 @@
 //       [--eval EXPR [--var NAME=VALUE]...]
 //
 // Runs a model file (".mff", or plain model text) through the engine's run
-// controller with a console host: the settings are the main window's
-// controls by name (--set RadioGroup2=0 --set RB1=True --set ComboBox1=5000);
+// controller with a console host: the settings are given by the keys of the
+// main window's settings file (--set RadioGroup2=0 --set RB1=True --set
+// ComboBox1=5000; qvrun --help lists them with their meaning);
 // the final result text goes to stdout; every model or settings message goes
 // to stderr with its kind. Exit status: 0 a search ran and reported, 2 the
 // model was refused, 3 the settings were refused, 1 usage errors and
@@ -75,12 +76,11 @@ std::string ConsoleLines(const std::string& text) {
 }
 
 // The console host: messages to stderr, the pump turns SIGINT into the Stop
-// command. It keeps only the settings: the reports are the engine's, and
-// the last one is printed after the run.
+// command. It keeps nothing: the reports are the engine's, and the last one
+// is printed after the run.
 class TConsoleHost : public TFitHost, public TTestValuesSource {
  public:
   TRunController* Controller = nullptr;
-  TFitSettings Options;
   std::vector<double> TestValues;
 
   bool EditTestFileValues(const std::vector<std::string>& Titles,
@@ -94,13 +94,13 @@ class TConsoleHost : public TFitHost, public TTestValuesSource {
     return true;
   }
 
-  TFitSettings& Settings() override { return Options; }
-  void SettingChanged(TSettingName) override {}
+  // A console shows no settings: what a run changes of them is its own.
+  void SettingsChanged(const TSettingChanges&) override {}
   void ShowMessage(TMsgDlgType Kind, const std::string& Text) override {
     std::cerr << KindName(Kind) << ": " << ConsoleLines(Text) << std::endl;
   }
   void FocusSetting(TSettingName Name) override {
-    std::cerr << "setting: " << Name.Text() << std::endl;
+    std::cerr << "setting: " << Name.Key() << std::endl;
   }
   void SetResultLines(const TResultReport&) override {}
   void SetupResultChart() override {}
@@ -141,49 +141,50 @@ struct THelpEntry {
 };
 
 const THelpEntry kSettingHelp[] = {
-    {TSettingName::RadioGroup2, "algorithm family"},
-    {TSettingName::SizeBox1, "Zedovev Avedezo Rezividorodo: population size"},
-    {TSettingName::ZUDSchemeBox, "Zedovev Avedezo Rezividorodo: scheme"},
-    {TSettingName::SearchOption, "Zedovev Avedezo Rezividorodo: global, or global and local"},
-    {TSettingName::NSizeBox2, "Zedovev Avedezo Rezividorodo: neighbourhood size (not read)"},
-    {TSettingName::PopulationBox2, "genetic algorithm: population size"},
-    {TSettingName::PCBox2, "genetic algorithm: crossover rate"},
-    {TSettingName::PMBox2, "genetic algorithm: mutation rate"},
-    {TSettingName::BinCheckBox, "genetic algorithm: real-value or encode-decode mode"},
-    {TSettingName::CTGroup2, "genetic algorithm: crossover type, real-value mode"},
-    {TSettingName::CTGroup3, "genetic algorithm: crossover type, encode-decode mode"},
-    {TSettingName::ComboBox2, "genetic algorithm: gene fraction digits"},
-    {TSettingName::BinBox, "genetic algorithm: gene base"},
-    {TSettingName::STGroup2, "genetic algorithm: selection type"},
-    {TSettingName::TSBox2, "genetic algorithm: truncation selection on"},
-    {TSettingName::TSEdit2, "genetic algorithm: truncation threshold"},
-    {TSettingName::MGACheckBox, "genetic algorithm: MGA (not read)"},
-    {TSettingName::SizeBox, "particle swarm: population size"},
-    {TSettingName::ComboBox3, "particle swarm: velocity formula"},
-    {TSettingName::InterBox, "particle swarm: inertia weight"},
-    {TSettingName::C1Box, "particle swarm: learning factor C1"},
-    {TSettingName::C2Box, "particle swarm: learning factor C2"},
-    {TSettingName::NSizeBox, "particle swarm: neighbourhood size"},
-    {TSettingName::VmaCheckBox, "particle swarm: use Vmax"},
-    {TSettingName::ComboBox6, "particle swarm: Vmax"},
-    {TSettingName::DESizeBox, "differential evolution: population size"},
-    {TSettingName::PMBox3, "differential evolution: factor F"},
-    {TSettingName::PCBox3, "differential evolution: crossover rate"},
-    {TSettingName::SchemeBox, "differential evolution: scheme"},
-    {TSettingName::DEGroup, "differential evolution: route"},
-    {TSettingName::DEOptionGroup, "differential evolution: standard or advanced mutation"},
-    {TSettingName::RB1, "stop criterion: automatic detection"},
-    {TSettingName::RB2, "stop criterion: maximum iterations (ComboBox1)"},
-    {TSettingName::RB3, "stop criterion: target RMSE (SSEEdit)"},
-    {TSettingName::RB4, "stop criterion: target determination coefficient (REdit)"},
-    {TSettingName::ComboBox1, "iteration limit"},
-    {TSettingName::SSEEdit, "target RMSE"},
-    {TSettingName::REdit, "target determination coefficient"},
-    {TSettingName::CBB2, "iterations between progress reports"},
-    {TSettingName::FileEdit, "results log file (empty: none)"},
-    {TSettingName::SREdit, "iterations between results log records"},
-    {TSettingName::FileEdit1, "parameters log file (empty: none)"},
-    {TSettingName::SREdit1, "iterations between parameters log records"},
+    {TSettingName::Algorithm, "algorithm family"},
+    {TSettingName::ZudPopulationSize, "Zedovev Avedezo Rezividorodo: population size"},
+    {TSettingName::ZudScheme, "Zedovev Avedezo Rezividorodo: scheme"},
+    {TSettingName::ZudSearchOption, "Zedovev Avedezo Rezividorodo: global, or global and local"},
+    {TSettingName::ZudSubPopulationSize,
+     "Zedovev Avedezo Rezividorodo: neighbourhood size (not read)"},
+    {TSettingName::GaPopulationSize, "genetic algorithm: population size"},
+    {TSettingName::GaCrossoverRate, "genetic algorithm: crossover rate"},
+    {TSettingName::GaMutationRate, "genetic algorithm: mutation rate"},
+    {TSettingName::GeneCoding, "genetic algorithm: real-value or encode-decode mode"},
+    {TSettingName::CrossoverType, "genetic algorithm: crossover type, real-value mode"},
+    {TSettingName::GeneCrossoverType, "genetic algorithm: crossover type, encode-decode mode"},
+    {TSettingName::GeneDecimals, "genetic algorithm: gene fraction digits"},
+    {TSettingName::GeneBase, "genetic algorithm: gene base"},
+    {TSettingName::SelectionType, "genetic algorithm: selection type"},
+    {TSettingName::Truncation, "genetic algorithm: truncation selection on"},
+    {TSettingName::TruncationThreshold, "genetic algorithm: truncation threshold"},
+    {TSettingName::GaVariantMga, "genetic algorithm: MGA (not read)"},
+    {TSettingName::PsoPopulationSize, "particle swarm: population size"},
+    {TSettingName::VelocityFormula, "particle swarm: velocity formula"},
+    {TSettingName::InertiaWeight, "particle swarm: inertia weight"},
+    {TSettingName::LearningFactorC1, "particle swarm: learning factor C1"},
+    {TSettingName::LearningFactorC2, "particle swarm: learning factor C2"},
+    {TSettingName::NeighbourhoodSize, "particle swarm: neighbourhood size"},
+    {TSettingName::UseVmax, "particle swarm: use Vmax"},
+    {TSettingName::Vmax, "particle swarm: Vmax"},
+    {TSettingName::DePopulationSize, "differential evolution: population size"},
+    {TSettingName::DeFactorF, "differential evolution: factor F"},
+    {TSettingName::DeCrossoverRate, "differential evolution: crossover rate"},
+    {TSettingName::DeScheme, "differential evolution: scheme"},
+    {TSettingName::DeRoute, "differential evolution: route"},
+    {TSettingName::DeMutationOption, "differential evolution: standard or advanced mutation"},
+    {TSettingName::StopByAutoDetect, "stop criterion: automatic detection"},
+    {TSettingName::StopByMaxIterations, "stop criterion: maximum iterations (ComboBox1)"},
+    {TSettingName::StopByRMSE, "stop criterion: target RMSE (SSEEdit)"},
+    {TSettingName::StopByDC, "stop criterion: target determination coefficient (REdit)"},
+    {TSettingName::MaxIterations, "iteration limit"},
+    {TSettingName::TargetRMSE, "target RMSE"},
+    {TSettingName::TargetDC, "target determination coefficient"},
+    {TSettingName::UpdateRate, "iterations between progress reports"},
+    {TSettingName::ResultsFile, "results log file (empty: none)"},
+    {TSettingName::ResultsSaveRate, "iterations between results log records"},
+    {TSettingName::ParametersFile, "parameters log file (empty: none)"},
+    {TSettingName::ParametersSaveRate, "iterations between parameters log records"},
 };
 
 const char* Meaning(TSettingName Name) {
@@ -194,7 +195,7 @@ const char* Meaning(TSettingName Name) {
 
 // One setting's allowed values and default, as --set takes them.
 void PrintSettingHelp(std::ostream& out, const TSettingControl& c) {
-  out << "  " << c.Name.Text() << "  " << Meaning(c.Name) << "\n";
+  out << "  " << c.Name.Key() << "  " << Meaning(c.Name) << "\n";
   switch (c.Kind) {
     case TSettingKind::skListBox:
     case TSettingKind::skRadioGroup:
@@ -225,7 +226,8 @@ int Help() {
   std::cout << kUsage
             << "\nRuns a model file through the engine and prints the result report.\n\n"
                "Options:\n"
-               "  --set NAME=VALUE  a setting of the main window, by its control's name\n"
+               "  --set NAME=VALUE  a setting of the main window, by its key in the settings\n"
+               "                    file\n"
                "  --seed N          seeds the random generator (0 to 4294967295): a repeatable "
                "run\n"
                "  --testvalue V     the var-parameter values of a program model's test data\n"
@@ -246,7 +248,7 @@ int Help() {
 // Every setting name, for the message about a name that is none of them.
 std::string SettingNameList() {
   std::string list;
-  for (const THelpEntry& e : kSettingHelp) list += (list.empty() ? "" : " ") + e.Name.String();
+  for (const THelpEntry& e : kSettingHelp) list += (list.empty() ? "" : " ") + e.Name.KeyString();
   return list;
 }
 
@@ -275,15 +277,16 @@ bool SplitAssignment(const std::string& text, std::string& name, std::string& va
 // value the control cannot hold (refused as the window refuses a setting).
 enum class TSetResult { Taken, UnknownName, Refused };
 
-// Sets one control by name; the reason of a failure is on stderr.
-TSetResult ApplySetting(TConsoleHost& host, const std::string& text, const std::string& value) {
+// Sets one setting by its key; the reason of a failure is on stderr.
+TSetResult ApplySetting(TConsoleHost& host, TFitSettings& entries, const std::string& text,
+                        const std::string& value) {
   const auto found = TSettingName::Find(text);
   if (!found) {
     std::cerr << "error: no setting named \"" << text
               << "\"; the settings are: " << SettingNameList() << "\n";
     return TSetResult::UnknownName;
   }
-  if (const auto refusal = host.Options.Assign(*found, value)) {
+  if (const auto refusal = entries.Assign(*found, value)) {
     host.ShowMessage(mtInformation, *refusal);
     host.FocusSetting(*found);
     return TSetResult::Refused;
@@ -377,8 +380,9 @@ int main(int argc, char** argv) {
   state.Model.ModelFolder = ExtractFilePath(model);
   TConsoleHost host;
   host.TestValues = testValues;
+  TFitSettings entries;
   for (const auto& [n, v] : sets) {
-    const TSetResult set = ApplySetting(host, n, v);
+    const TSetResult set = ApplySetting(host, entries, n, v);
     if (set == TSetResult::UnknownName) return 1;
     if (set == TSetResult::Refused) return 3;
   }
@@ -391,7 +395,7 @@ int main(int argc, char** argv) {
   host.Controller = &controller;
   std::signal(SIGINT, OnInterrupt);
   try {
-    controller.Run(lines);
+    controller.Run(lines, entries);
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << std::endl;
     return 1;

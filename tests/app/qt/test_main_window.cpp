@@ -57,6 +57,8 @@ const std::string kLinear = kExamples + "Regression Curve Fit/Linear Fit.mff";
 const std::string kTwo = kExamples + "Regression Curve Fit/Two Functions.mff";
 const std::string kRosenbrock = kExamples + "Optimization/Rosenbrock.mff";
 const std::string kDrift = kExamples + "Auto-calibration/Sensor Drift Program.mff";
+const std::string kOrdering = kExamples + "Optimization/Ordering.mff";
+const std::string kCalibration = kExamples + "Auto-calibration/Sensor Calibration.mff";
 
 // A data sheet that records what it is given.
 class TRecordingSheet : public TResultSheet {
@@ -273,6 +275,13 @@ TEST_F(MainWindowTest, EverySettingsCheckNamesTheBoxAndFocusesIt) {
       {3, "PMBox3", "", "No value for \"Mutatuin Rate\"!"},
       {3, "PCBox3", "", "No value for \"Crossover Rate\"!"},
       {0, "SizeBox1", "", "No value for \"Population Size\"!"},
+      // Rates outside their meaning.
+      {1, "PCBox2", "5", "\"Crossover Rate\" must be from 0 to 1!"},
+      {1, "PMBox2", "9", "\"Mutation Rate\" must be from 0 to 1!"},
+      {2, "C1Box", "-1", "\"Learning Factor C1\" must not be below 0!"},
+      {2, "InterBox", "-0.1", "\"Inertia Weight W\" must not be below 0!"},
+      {3, "PMBox3", "-3", "\"Mutation Rate F\" must not be below 0!"},
+      {3, "PCBox3", "7", "\"Crossover Rate\" must be from 0 to 1!"},
   };
   Start({kLinear});
   for (const Case& c : cases) {
@@ -419,6 +428,58 @@ TEST_F(MainWindowTest, AnEarlierSettingsFileStillSetsTheRun) {
   EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "Algorithms: Genetic Algorithms"));
 }
 
+// An exclusive model runs the genetic algorithm on whole, encoded genes and
+// the settings page shows that for its runs; the next model, without the
+// statement, runs the user's own choice again (real genes), and the
+// settings file keeps the user's choice. (The switch stayed for every model
+// opened afterwards: "Sensor Calibration" fitted whole numbers.)
+TEST_F(MainWindowTest, AnExclusiveModelsGeneCodingHoldsForItsOwnRunsOnly) {
+  Start({kOrdering});
+  form->Engine().Run.Random.SetSeed(7);
+  form->RunButtonClick();
+  ASSERT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(form->RunSettings().Algorithm, TAlgorithm::Genetic);
+  EXPECT_TRUE(form->RunSettings().EncodeDecode);
+  EXPECT_EQ(form->RunSettings().GeneDecimals, 0);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("RadioGroup2")->ItemIndex(), 1);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("BinCheckBox")->ItemIndex(), 1);
+  EXPECT_EQ(Page().Get<QComboBox>("ComboBox2")->currentText().toStdString(), "0");
+  EXPECT_FALSE(Page().Control("GAPanel")->isHidden());
+
+  ASSERT_TRUE(form->OpenModel(kCalibration));
+  StopAfter(300);
+  form->RunButtonClick();
+  ASSERT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(form->RunSettings().Algorithm, TAlgorithm::DifferentialEvolution);
+  EXPECT_FALSE(form->RunSettings().EncodeDecode);
+  EXPECT_FALSE(form->Engine().Model.EncodeDecode);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("RadioGroup2")->ItemIndex(), 3);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("BinCheckBox")->ItemIndex(), 0);
+  EXPECT_EQ(Page().Get<QComboBox>("ComboBox2")->currentText().toStdString(), "4");
+  EXPECT_FALSE(Page().Control("DEPanel")->isHidden());
+  // Real genes: the fit is near the known curve, not on whole numbers.
+  const Double1Array& best = form->Engine().Pop.BestPosition;
+  ASSERT_EQ(best.size(), 3u);
+  EXPECT_NE(best[1], std::round(best[1]));
+  EXPECT_NEAR(best[1], 2.1, 0.1);
+  const std::vector<std::string> report = Lines(form->ResultMemo().Lines());
+  EXPECT_NE(std::find_if(report.begin(), report.end(),
+                         [](const std::string& l) {
+                           return l.rfind("Algorithms: Differential Evoluation", 0) == 0;
+                         }),
+            report.end());
+
+  // Closed while the exclusive model's coding is shown, the window keeps
+  // the user's choice.
+  ASSERT_TRUE(form->OpenModel(kOrdering));
+  form->RunButtonClick();
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("RadioGroup2")->ItemIndex(), 1);
+  Restart();
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("RadioGroup2")->ItemIndex(), 3);
+  EXPECT_EQ(Page().Get<TRadioGroupBox>("BinCheckBox")->ItemIndex(), 0);
+  EXPECT_EQ(Page().Get<QComboBox>("ComboBox2")->currentText().toStdString(), "4");
+}
+
 TEST_F(MainWindowTest, SettingsAndRecentFilesSurviveARestart) {
   Start({kLinear});
   Page().Get<TRadioGroupBox>("RadioGroup2")->SetItemIndex(1);
@@ -433,15 +494,15 @@ TEST_F(MainWindowTest, SettingsAndRecentFilesSurviveARestart) {
   Restart();
   TFitSettings s;
   Page().ReadInto(s);
-  EXPECT_EQ(s.ItemIndex(TSettingName::RadioGroup2), 1);
+  EXPECT_EQ(s.ItemIndex(TSettingName::Algorithm), 1);
   EXPECT_FALSE(Page().Control("GAPanel")->isHidden());
-  EXPECT_EQ(s.Text(TSettingName::PopulationBox2), "30");
-  EXPECT_EQ(s.ItemIndex(TSettingName::STGroup2), 2);
-  EXPECT_TRUE(s.Checked(TSettingName::RB2));
-  EXPECT_FALSE(s.Checked(TSettingName::RB4));
-  EXPECT_EQ(s.Text(TSettingName::ComboBox1), "500");
-  EXPECT_TRUE(s.Checked(TSettingName::TSBox2));
-  EXPECT_EQ(s.Text(TSettingName::FileEdit), "");  // the log names are not kept
+  EXPECT_EQ(s.Text(TSettingName::GaPopulationSize), "30");
+  EXPECT_EQ(s.ItemIndex(TSettingName::SelectionType), 2);
+  EXPECT_TRUE(s.Checked(TSettingName::StopByMaxIterations));
+  EXPECT_FALSE(s.Checked(TSettingName::StopByDC));
+  EXPECT_EQ(s.Text(TSettingName::MaxIterations), "500");
+  EXPECT_TRUE(s.Checked(TSettingName::Truncation));
+  EXPECT_EQ(s.Text(TSettingName::ResultsFile), "");  // the log names are not kept
   ASSERT_EQ(form->ReopenFileList().Count(), 2);
   EXPECT_EQ(form->ReopenFileList()[0], kTwo);
   EXPECT_EQ(form->ReopenFileList()[1], kLinear);

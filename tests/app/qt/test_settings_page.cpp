@@ -1,8 +1,9 @@
-// The settings page: its controls carry the engine's names and defaults,
-// values travel both ways between the page and the engine's settings, and
-// the handlers keep the controls consistent (algorithm panels, PSO
-// formulas, stop criteria, key filters, list indexes kept in Tags, log
-// file names).
+// The settings page: its controls carry the settings' keys and defaults,
+// the user's entries go to a run and what the run changes comes back (an
+// exclusive model's gene coding for its own runs only), and the handlers
+// keep the controls consistent (algorithm panels that keep the page still,
+// PSO formulas, stop criteria, key filters with the locale's decimal
+// separator, list indexes kept in Tags, log file names).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
+#include <QToolTip>
 
+#include "../LocaleTestSupport.h"
 #include "app/AppControls.h"
 #include "app/SettingsPage.h"
 #include "platform/core/Services.h"
@@ -43,6 +47,24 @@ class SettingsPageTest : public ::testing::Test {
     QApplication::sendEvent(w, &e);
     return edit->text() != before;
   }
+  // Types Text as a user does: the keys go to the box itself (an editable
+  // combo box hands them on to its line edit); the box's text afterwards.
+  std::string TypeKeys(const std::string& name, const std::string& Text) {
+    QWidget* w = page->Control(name);
+    for (char ch : Text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(ch)));
+      QApplication::sendEvent(w, &press);
+    }
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText().toStdString();
+    return qobject_cast<QLineEdit*>(w)->text().toStdString();
+  }
+  void Clear(const std::string& name) {
+    QWidget* w = page->Control(name);
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      c->setEditText("");
+    else
+      qobject_cast<QLineEdit*>(w)->setText("");
+  }
 
   TScriptedDialogs dialogs;
   std::unique_ptr<TSettingsPage> page;
@@ -63,7 +85,7 @@ TEST_F(SettingsPageTest, EveryEngineSettingHasItsControlWithTheDefault) {
   }
   page->ReadInto(read);
   for (TSettingName name : defaults.Names()) {
-    const std::string n = name.String();
+    const std::string n = name.KeyString();
     ASSERT_NE(page->Control(n), nullptr) << n;
     EXPECT_EQ(page->Control(n)->objectName().toStdString(), n);
     const TSettingControl& want = defaults.Control(name);
@@ -76,22 +98,22 @@ TEST_F(SettingsPageTest, EveryEngineSettingHasItsControlWithTheDefault) {
 
 TEST_F(SettingsPageTest, ValuesTheEngineWritesBackAreShown) {
   TFitSettings s;
-  s.SetText(TSettingName::NSizeBox, "7");
-  s.SetItemIndex(TSettingName::RadioGroup2, 1);
-  s.SetText(TSettingName::CBB2, "100");
-  s.SetChecked(TSettingName::RB1, true);
-  s.SetItemIndex(TSettingName::BinCheckBox, 1);
-  s.SetText(TSettingName::ComboBox2, "0");
+  s.SetText(TSettingName::NeighbourhoodSize, "7");
+  s.SetItemIndex(TSettingName::Algorithm, 1);
+  s.SetText(TSettingName::UpdateRate, "100");
+  s.SetChecked(TSettingName::StopByAutoDetect, true);
+  s.SetItemIndex(TSettingName::GeneCoding, 1);
+  s.SetText(TSettingName::GeneDecimals, "0");
   for (const char* n : {"NSizeBox", "RadioGroup2", "CBB2", "RB1", "BinCheckBox", "ComboBox2"})
     page->ShowSetting(s, TFitSettings::Find(n));
   TFitSettings back;
   page->ReadInto(back);
-  EXPECT_EQ(back.Text(TSettingName::NSizeBox), "7");
-  EXPECT_EQ(back.ItemIndex(TSettingName::RadioGroup2), 1);
-  EXPECT_TRUE(back.Checked(TSettingName::RB1));
-  EXPECT_FALSE(back.Checked(TSettingName::RB4));
-  EXPECT_EQ(back.ItemIndex(TSettingName::BinCheckBox), 1);
-  EXPECT_EQ(back.Text(TSettingName::ComboBox2), "0");
+  EXPECT_EQ(back.Text(TSettingName::NeighbourhoodSize), "7");
+  EXPECT_EQ(back.ItemIndex(TSettingName::Algorithm), 1);
+  EXPECT_TRUE(back.Checked(TSettingName::StopByAutoDetect));
+  EXPECT_FALSE(back.Checked(TSettingName::StopByDC));
+  EXPECT_EQ(back.ItemIndex(TSettingName::GeneCoding), 1);
+  EXPECT_EQ(back.Text(TSettingName::GeneDecimals), "0");
   // The shown algorithm and coding follow.
   EXPECT_FALSE(page->Control("GAPanel")->isHidden());
   EXPECT_TRUE(page->Control("CTGroup2")->isHidden());
@@ -166,7 +188,130 @@ TEST_F(SettingsPageTest, NumbersHaveOneFormUnderACommaLocale) {
   EXPECT_TRUE(Type("REdit", '5'));
   TFitSettings read;
   page->ReadInto(read);
-  EXPECT_EQ(read.Text(TSettingName::REdit), "0.5");
+  EXPECT_EQ(read.Text(TSettingName::TargetDC), "0.5");
+}
+
+// Under a locale that writes "," before a fraction, its decimal separator
+// key types the "." that numbers are kept with; a separator that a box
+// cannot take is refused with a word under the box, never dropped
+// silently. (The comma was dropped: "0,995" became "0995".)
+TEST_F(SettingsPageTest, TheLocalesDecimalSeparatorKeyTypesThePoint) {
+  test::TUserLocaleScope locale("de_DE.UTF-8");
+  ASSERT_TRUE(locale.Ready) << locale.Why;
+  page->show();
+  Clear("REdit");
+  EXPECT_EQ(TypeKeys("REdit", "0,995"), "0.995");
+  QToolTip::hideText();
+  EXPECT_EQ(TypeKeys("REdit", ","), "0.995");
+  EXPECT_EQ(QToolTip::text().toStdString(), "The number has its decimal point already.");
+  Clear("C1Box");
+  EXPECT_EQ(TypeKeys("C1Box", "2,5"), "2.5");
+  QToolTip::hideText();
+  Clear("SizeBox1");
+  EXPECT_EQ(TypeKeys("SizeBox1", "3,"), "3");
+  EXPECT_EQ(QToolTip::text().toStdString(), "A whole number has no decimal point.");
+  TFitSettings read;
+  page->ReadInto(read);
+  EXPECT_EQ(read.Text(TSettingName::TargetDC), "0.995");
+  EXPECT_EQ(read.Text(TSettingName::LearningFactorC1), "2.5");
+  QToolTip::hideText();
+}
+
+// The keys a user types reach an editable combo box, which hands them on to
+// its line edit: every number box filters them there too (the population
+// boxes took "ab5x", shown as "[2, ab5x]").
+TEST_F(SettingsPageTest, NumberComboBoxesFilterTheKeysTheyReceive) {
+  for (const char* box : {"SizeBox1", "PopulationBox2", "SizeBox", "DESizeBox", "NSizeBox"}) {
+    Clear(box);
+    EXPECT_EQ(TypeKeys(box, "ab7x"), "7") << box;
+  }
+  EXPECT_EQ(page->Get<QLabel>("Label23")->text().toStdString(), "[2, 7]");
+  Clear("PCBox2");
+  EXPECT_EQ(TypeKeys("PCBox2", "0.e5x"), "0.5");
+  Clear("InterBox");
+  EXPECT_EQ(TypeKeys("InterBox", "-w0.1"), "-0.1");
+}
+
+// Switching the algorithm leaves the "Algorithms" group and the Main /
+// Options buttons where they were, so that a second click at the same place
+// hits the same item (the page centred the panel of each algorithm anew).
+TEST_F(SettingsPageTest, TheAlgorithmsGroupStaysPutWhenTheAlgorithmChanges) {
+  page->show();
+  // Nested layouts settle over several rounds of posted events.
+  auto settle = [] {
+    for (int i = 0; i < 4; ++i) {
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QApplication::processEvents();
+    }
+  };
+  settle();
+  auto* group = page->Get<TRadioGroupBox>("RadioGroup2");
+  auto where = [&](const char* name) {
+    return page->Control(name)->mapTo(page.get(), QPoint(0, 0));
+  };
+  const QPoint algorithms = where("RadioGroup2");
+  const QPoint main = where("MainBT");
+  const QPoint zudItem = group->Button(0)->mapTo(page.get(), QPoint(0, 0));
+  for (int a : {0, 1, 2, 3, 2, 0}) {
+    SCOPED_TRACE(a);
+    group->Button(a)->click();
+    settle();
+    EXPECT_EQ(group->ItemIndex(), a);
+    EXPECT_EQ(where("RadioGroup2"), algorithms);
+    EXPECT_EQ(where("MainBT"), main);
+    EXPECT_EQ(group->Button(0)->mapTo(page.get(), QPoint(0, 0)), zudItem);
+  }
+  // Nor does the switch to the "Options" view and back move the buttons.
+  for (const char* view : {"OptionBT", "MainBT", "OptionBT"}) {
+    SCOPED_TRACE(view);
+    page->Get<QToolButton>(view)->click();
+    settle();
+    EXPECT_EQ(where("MainBT"), main);
+  }
+  EXPECT_FALSE(page->Control("OptionPanel")->isHidden());
+  EXPECT_TRUE(page->Control("MainPanel")->isHidden());
+}
+
+// An exclusive model's gene coding (the genetic algorithm, encoded genes,
+// 0 decimal digits) is shown for its runs, while the user's own choice is
+// what the page gives the next run and what comes back once a model without
+// the statement runs. A change the user makes meanwhile is the user's.
+TEST_F(SettingsPageTest, AnExclusiveModelsCodingIsShownForItsRunsOnly) {
+  auto* algorithm = page->Get<TRadioGroupBox>("RadioGroup2");
+  auto* coding = page->Get<TRadioGroupBox>("BinCheckBox");
+  auto* decimals = page->Get<QComboBox>("ComboBox2");
+  TSettingChanges exclusive;
+  exclusive.ExclusiveCoding = true;
+  page->ShowChanges(exclusive);
+  EXPECT_TRUE(page->ShowsModelCoding());
+  EXPECT_EQ(algorithm->ItemIndex(), 1);
+  EXPECT_EQ(coding->ItemIndex(), 1);
+  EXPECT_EQ(decimals->currentText().toStdString(), "0");
+  EXPECT_FALSE(page->Control("GAPanel")->isHidden());
+  TFitSettings read;
+  page->ReadInto(read);
+  EXPECT_EQ(read.ItemIndex(TSettingName::Algorithm), 3);
+  EXPECT_EQ(read.ItemIndex(TSettingName::GeneCoding), 0);
+  EXPECT_EQ(read.Text(TSettingName::GeneDecimals), "4");
+  // The model's coding again (its next run), then a model without it.
+  page->ShowChanges(exclusive);
+  page->ShowChanges(TSettingChanges());
+  EXPECT_FALSE(page->ShowsModelCoding());
+  EXPECT_EQ(algorithm->ItemIndex(), 3);
+  EXPECT_EQ(coding->ItemIndex(), 0);
+  EXPECT_EQ(decimals->currentText().toStdString(), "4");
+  EXPECT_FALSE(page->Control("DEPanel")->isHidden());
+
+  // The user picks real values while the model's coding is shown: the
+  // genetic algorithm with real values is the user's choice now.
+  page->ShowChanges(exclusive);
+  coding->Button(0)->click();
+  EXPECT_FALSE(page->ShowsModelCoding());
+  page->ShowChanges(TSettingChanges());
+  page->ReadInto(read);
+  EXPECT_EQ(read.ItemIndex(TSettingName::Algorithm), 1);
+  EXPECT_EQ(read.ItemIndex(TSettingName::GeneCoding), 0);
+  EXPECT_EQ(read.Text(TSettingName::GeneDecimals), "0");
 }
 
 TEST_F(SettingsPageTest, StopCriterionEnablesItsOwnBox) {

@@ -1,0 +1,224 @@
+// The main window's settings with real input: the "Algorithms" group stays
+// under the mouse while the user switches the algorithm with clicks (the
+// checked item's dot is found in the window's picture), and an exclusive
+// model's gene coding holds for its own runs only ("Ordering", then
+// "Sensor Calibration" fits with real genes; the report is read back
+// through the clipboard). Pictures are kept in the session folders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "DesktopSession.h"
+
+namespace qv::desktop {
+namespace {
+
+struct TDot {
+  int X = 0, Y = 0;
+  bool operator==(const TDot& o) const { return X == o.X && Y == o.Y; }
+};
+
+// The topmost dot of a checked radio button in the picture: a small filled
+// dark square (4 to 9 pixels wide and high, at least 3/5 of it dark) with
+// light pixels all round, two pixels off; none when there is no such dot.
+// The algorithm choice is the topmost radio group of the settings page.
+std::optional<TDot> TopRadioDot(const TPicture& P) {
+  constexpr int kDark = 300, kLight = 450;
+  std::vector<char> seen(std::size_t(P.Width) * std::size_t(P.Height), 0);
+  std::optional<TDot> top;
+  for (int y = 0; y < P.Height; ++y)
+    for (int x = 0; x < P.Width; ++x) {
+      if (seen[std::size_t(y) * P.Width + x] || P.Brightness(x, y) >= kDark) continue;
+      // The dark pixels joined to this one.
+      int left = x, right = x, upper = y, lower = y, count = 0;
+      std::vector<std::pair<int, int>> todo{{x, y}};
+      seen[std::size_t(y) * P.Width + x] = 1;
+      while (!todo.empty()) {
+        const auto [cx, cy] = todo.back();
+        todo.pop_back();
+        ++count;
+        left = std::min(left, cx);
+        right = std::max(right, cx);
+        upper = std::min(upper, cy);
+        lower = std::max(lower, cy);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int nx = cx + dx, ny = cy + dy;
+          if (!P.Contains(nx, ny) || seen[std::size_t(ny) * P.Width + nx] ||
+              P.Brightness(nx, ny) >= kDark)
+            continue;
+          seen[std::size_t(ny) * P.Width + nx] = 1;
+          todo.push_back({nx, ny});
+        }
+      }
+      const int w = right - left + 1, h = lower - upper + 1;
+      if (w < 4 || h < 4 || w > 9 || h > 9 || std::abs(w - h) > 2 || count * 5 < w * h * 3)
+        continue;
+      bool ring = true;
+      for (int rx = left - 2; rx <= right + 2 && ring; ++rx)
+        for (int ry : {upper - 2, lower + 2})
+          ring = ring && P.Contains(rx, ry) && P.Brightness(rx, ry) > kLight;
+      for (int ry = upper - 2; ry <= lower + 2 && ring; ++ry)
+        for (int rx : {left - 2, right + 2})
+          ring = ring && P.Contains(rx, ry) && P.Brightness(rx, ry) > kLight;
+      if (!ring) continue;
+      const TDot dot{(left + right) / 2, (upper + lower) / 2};
+      if (!top || dot.Y < top->Y) top = dot;
+    }
+  return top;
+}
+
+// The settings file of the session: the keys of the main window's stored
+// settings.
+void WriteSettings(TDesktopSession& Session, const std::string& Lines) {
+  const std::string folder = Session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Quorvane.INI") << "[TFitForm]\n" << Lines;
+}
+
+// The report the results page shows, read through the clipboard (a click
+// into the result text, Ctrl+A, Ctrl+C), once it holds Until; empty when it
+// did not within the time.
+std::string ResultText(TDesktopSession& Session, const std::string& Window,
+                       const std::string& Until) {
+  std::string text;
+  WaitUntil(
+      [&] {
+        Session.Click(Window, 300, 140);
+        Session.Key("ctrl+a");
+        Session.Key("ctrl+c");
+        text = Session.ClipboardText();
+        return text.find(Until) != std::string::npos;
+      },
+      60000);
+  return text.find(Until) != std::string::npos ? text : std::string();
+}
+
+// The value of a "name: number" line of a report; NaN when there is none.
+double ReportValue(const std::string& Report, const std::string& Name) {
+  std::istringstream in(Report);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(Name + ": ", 0) == 0) return std::atof(line.c_str() + Name.size() + 2);
+  return std::nan("");
+}
+
+// Switching the algorithm with the mouse leaves the "Algorithms" group
+// where it was: clicking an item chooses the item under the mouse, and a
+// second click at the same place chooses the same item. (The page centred
+// each algorithm's panel anew, so the group moved under the mouse.)
+TEST(SettingsPage, TheAlgorithmsGroupStaysUnderTheMouse) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-settings-layout");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  // A run refused for an empty population box shows the settings page, as
+  // a user meets it.
+  WriteSettings(session, "DESizeBox_Text=\n");
+  const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  ASSERT_GT(session.Start(QuorvaneProgram(), {model}), 0);
+  const std::string window = session.WaitWindow("^Quorvane - .*Linear Fit");
+  ASSERT_FALSE(window.empty()) << "no main window with the model's name";
+  ASSERT_TRUE(session.Focus(window));
+  session.Key("F9");
+  const std::string message = session.WaitWindow("^Information$");
+  ASSERT_FALSE(message.empty()) << "the empty population box was not refused";
+  ASSERT_TRUE(session.Focus(message));
+  session.Key("Return");
+  ASSERT_TRUE(session.WaitWindowGone("^Information$"));
+
+  TPicture picture;
+  auto dot = [&] {
+    std::optional<TDot> d;
+    if (session.WindowPixels(window, picture)) d = TopRadioDot(picture);
+    return d;
+  };
+  std::optional<TDot> start;
+  ASSERT_TRUE(WaitUntil([&] { return (start = dot()).has_value(); }, 10000))
+      << "no checked algorithm on the settings page";
+  EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/settings-de.png"));
+
+  // Up the list from "Differential Evolution (DE)": each item above is
+  // found by clicking ever further above the checked one; the item clicked
+  // must then be checked under the mouse.
+  std::vector<TDot> dots{*start}, clicks{*start};
+  for (int item = 0; item < 3; ++item) {
+    const TDot from = dots.back();
+    std::optional<TDot> now;
+    TDot click;
+    for (int up = 4; up <= 60; up += 3) {
+      click = {from.X, from.Y - up};
+      session.Click(window, click.X, click.Y);
+      WaitUntil([&] { return (now = dot()).has_value() && !(*now == from); }, 1000);
+      if (now && !(*now == from)) break;
+    }
+    ASSERT_TRUE(now && !(*now == from)) << "no item above the one at " << from.Y;
+    EXPECT_EQ(now->X, from.X);
+    EXPECT_LE(std::abs(now->Y - click.Y), 10) << "the item clicked moved away from the mouse";
+    dots.push_back(*now);
+    clicks.push_back(click);
+  }
+  EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/settings-zud.png"));
+  // The four items lie at equal distances.
+  EXPECT_EQ(dots[0].Y - dots[1].Y, dots[1].Y - dots[2].Y);
+  EXPECT_EQ(dots[1].Y - dots[2].Y, dots[2].Y - dots[3].Y);
+
+  // Back down, by clicking where each item was when it was chosen, twice:
+  // the same item each time, at the same place.
+  for (int item : {2, 1, 0, 3, 3, 1}) {
+    SCOPED_TRACE(item);
+    session.Click(window, dots[item].X, dots[item].Y);
+    std::optional<TDot> now;
+    EXPECT_TRUE(WaitUntil([&] { return (now = dot()).has_value() && *now == dots[item]; }, 3000))
+        << "a click on the item at " << dots[item].Y << " checked the one at "
+        << (now ? now->Y : -1);
+  }
+  EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/settings-after.png"));
+}
+
+// "Ordering" (an exclusive model) runs the genetic algorithm on whole
+// genes; "Sensor Calibration" opened next fits with the user's own choice,
+// differential evolution on real values. (The switch stayed: the second
+// model fitted whole numbers, c0 0 and c1 2.)
+TEST(SettingsPage, AnExclusiveModelsCodingStaysWithItsModel) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-settings-exclusive");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string ordering = ExamplesFolder() + "Optimization/Ordering.mff";
+  const std::string calibration = ExamplesFolder() + "Auto-calibration/Sensor Calibration.mff";
+  ASSERT_GT(session.Start(QuorvaneProgram(), {ordering}), 0);
+  const std::string window = session.WaitWindow("^Quorvane - .*Ordering");
+  ASSERT_FALSE(window.empty()) << "no main window with the model's name";
+  ASSERT_TRUE(session.Focus(window));
+  session.Key("F9");
+  const std::string first = ResultText(session, window, "====== Finished ======");
+  ASSERT_FALSE(first.empty()) << "the exclusive model's run did not report";
+  EXPECT_NE(first.find("Algorithms: Genetic Algorithms"), std::string::npos) << first;
+  EXPECT_EQ(ReportValue(first, "p1"), 3) << first;
+
+  // File, Open... (the second item), the model's name typed into the dialog.
+  session.Click(window, 20, 8);
+  session.Key("Down");
+  session.Key("Down");
+  session.Key("Return");
+  const std::string open = session.WaitWindow("^Open$");
+  ASSERT_FALSE(open.empty()) << "no open dialog";
+  ASSERT_TRUE(session.Focus(open));
+  session.Type(calibration);
+  session.Key("Return");
+  ASSERT_TRUE(session.WaitWindowGone("^Open$"));
+  ASSERT_FALSE(session.WaitWindow("^Quorvane - .*Sensor Calibration").empty());
+  ASSERT_TRUE(session.Focus(window));
+  session.Key("F9");
+  const std::string second = ResultText(session, window, "====== Output Results =====");
+  ASSERT_FALSE(second.empty()) << "the second model's run did not report";
+  EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/calibration.png"));
+  EXPECT_NE(second.find("Algorithms: Differential Evoluation"), std::string::npos) << second;
+  const double c1 = ReportValue(second, "c1");
+  EXPECT_NEAR(c1, 2.1, 0.05) << second;
+  EXPECT_NE(c1, std::round(c1)) << second;
+}
+
+}  // namespace
+}  // namespace qv::desktop
