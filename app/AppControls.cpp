@@ -3,12 +3,19 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <QWindow>
+
+#include "app/SettingKeys.h"
+#include "platform/core/SysUtils.h"
 
 namespace qv {
 
@@ -106,6 +113,36 @@ QObject* FindNamedObject(const QObject* root, const std::string& name) {
   const QString n = QStr(name);
   if (root->objectName() == n) return const_cast<QObject*>(root);
   return root->findChild<QObject*>(n);
+}
+
+bool FilterNumberKey(QObject* Box, QKeyEvent* Key, bool Integer) {
+  const QString t = Key->text();
+  // Control characters (editing keys, Ctrl+V) pass; a typed character must
+  // be one the box accepts.
+  if (t.size() != 1 || t[0].unicode() < 32) return false;
+  auto* edit = qobject_cast<QLineEdit*>(Box);
+  if (auto* combo = qobject_cast<QComboBox*>(Box)) edit = combo->lineEdit();
+  if (!edit) return false;
+  const char16_t ch = t[0].unicode();
+  const char key = ch < 128 ? char(ch) : '\x7f';
+  std::string text = StdStr(edit->text());
+  if (text.size() > 255) text.resize(255);
+  const TSettingKey action =
+      SettingKey(Integer, key, text, TFormatSettings::FromLocale().DecimalSeparator);
+  switch (action.Action) {
+    case TSettingKeyAction::Take:
+      return false;
+    case TSettingKeyAction::TakeAsPoint:
+      edit->insert(".");
+      return true;
+    case TSettingKeyAction::Refuse:
+      if (!action.Word.empty()) {
+        QWidget* box = static_cast<QWidget*>(Box);
+        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), QStr(action.Word), box);
+      }
+      return true;
+  }
+  return true;
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QKeyEvent;
 
 namespace qv {
 
@@ -52,6 +53,14 @@ QObject* FindNamedObject(const QObject* root, const std::string& name);
 // renamed with it, so that whatever finds windows by name (the real-input
 // tests among them) finds the control, docked or floating.
 void NameNativeWindow(QWidget* widget);
+
+// The key filter of a number box (a line edit, or an editable combo box
+// and its line edit): whole-number boxes (Integer) take digits, real-number
+// boxes digits, "-", blank and one "."; the locale's decimal separator key
+// types ".", and a decimal separator the box cannot take is refused with a
+// word under the box. True when the key was handled here (the box must not
+// take it as typed).
+bool FilterNumberKey(QObject* Box, QKeyEvent* Key, bool Integer);
 
 inline QString QStr(const std::string& s) { return QString::fromStdString(s); }
 inline std::string StdStr(const QString& s) { return s.toStdString(); }

@@ -11,7 +11,6 @@
 
 #include "app/AppControls.h"
 #include "app/ChartGrid.h"
-#include "app/SettingKeys.h"
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 
@@ -42,8 +41,11 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &TEditForm::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TEditForm::reject);
   layout->addWidget(buttons);
-  for (QObject* o : {static_cast<QObject*>(Edit1), static_cast<QObject*>(Edit2),
-                     static_cast<QObject*>(ComboBox1->lineEdit())})
+  // Typed keys reach an editable combo box before its line edit: both are
+  // watched.
+  for (QObject* o :
+       {static_cast<QObject*>(Edit1), static_cast<QObject*>(Edit2),
+        static_cast<QObject*>(ComboBox1), static_cast<QObject*>(ComboBox1->lineEdit())})
     o->installEventFilter(this);
 }
 
@@ -96,18 +98,11 @@ void TEditForm::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
-    const QString t = static_cast<QKeyEvent*>(e)->text();
-    // Editing keys pass; a typed character must be one the box accepts.
-    if (t.size() == 1 && t[0].unicode() >= 32) {
-      const char16_t ch = t[0].unicode();
-      const char key = ch < 128 ? char(ch) : '\x7f';
-      const bool integer = watched == ComboBox1->lineEdit();
-      std::string text;
-      if (auto* edit = qobject_cast<QLineEdit*>(watched)) text = StdStr(edit->text());
-      if (!AcceptSettingKey(integer, key, text)) return true;
-    }
-  }
+  // The range boxes take real numbers, the steps box whole numbers.
+  if (e->type() == QEvent::KeyPress &&
+      FilterNumberKey(watched, static_cast<QKeyEvent*>(e),
+                      watched == ComboBox1 || watched == ComboBox1->lineEdit()))
+    return true;
   return QDialog::eventFilter(watched, e);
 }
 

@@ -4,9 +4,15 @@
 
 namespace qv {
 
+namespace {
+
+// Whether a typed character is taken as typed by a whole-number (Integer
+// true) or real-number box holding Text.
 bool AcceptSettingKey(bool Integer, char Key, const std::string& Text) {
   return Integer ? IsIntegerKey(Key) : IsRealKey(Key, Text);
 }
+
+}  // namespace
 
 TSettingKey SettingKey(bool Integer, char Key, const std::string& Text, char LocaleDecimal) {
   if (AcceptSettingKey(Integer, Key, Text)) return {TSettingKeyAction::Take, {}};

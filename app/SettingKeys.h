@@ -28,8 +28,4 @@ struct TSettingKey {
 // fraction.
 TSettingKey SettingKey(bool Integer, char Key, const std::string& Text, char LocaleDecimal);
 
-// Whether a typed character is taken as typed by a whole-number (Integer
-// true) or real-number box holding Text.
-bool AcceptSettingKey(bool Integer, char Key, const std::string& Text);
-
 }  // namespace qv

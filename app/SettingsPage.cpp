@@ -11,11 +11,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/AppControls.h"
-#include "app/SettingKeys.h"
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/QtCanvas.h"
@@ -691,33 +689,7 @@ void TSettingsPage::SpeedButton1Click(int Tag) {
 bool TSettingsPage::FilterKey(QObject* Watched, QKeyEvent* Key) {
   const auto it = integerBoxes_.find(Watched);
   if (it == integerBoxes_.end()) return false;
-  const QString t = Key->text();
-  // Control characters (editing keys, Ctrl+V) pass; a typed character must
-  // be one the box accepts.
-  if (t.size() != 1 || t[0].unicode() < 32) return false;
-  auto* edit = qobject_cast<QLineEdit*>(Watched);
-  if (auto* combo = qobject_cast<QComboBox*>(Watched)) edit = combo->lineEdit();
-  if (!edit) return false;
-  const char16_t ch = t[0].unicode();
-  const char key = ch < 128 ? char(ch) : '\x7f';
-  std::string text = StdStr(edit->text());
-  if (text.size() > 255) text.resize(255);
-  const TSettingKey action =
-      SettingKey(it->second, key, text, TFormatSettings::FromLocale().DecimalSeparator);
-  switch (action.Action) {
-    case TSettingKeyAction::Take:
-      return false;
-    case TSettingKeyAction::TakeAsPoint:
-      edit->insert(".");
-      return true;
-    case TSettingKeyAction::Refuse:
-      if (!action.Word.empty()) {
-        QWidget* box = static_cast<QWidget*>(Watched);
-        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), QStr(action.Word), box);
-      }
-      return true;
-  }
-  return true;
+  return FilterNumberKey(Watched, Key, it->second);
 }
 
 bool TSettingsPage::eventFilter(QObject* watched, QEvent* e) {

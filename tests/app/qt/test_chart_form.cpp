@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "../LocaleTestSupport.h"
 #include "MainWindowFixture.h"
 #include "app/AppControls.h"
 #include "app/ChartUnit.h"
@@ -349,6 +350,33 @@ TEST_F(ChartFormTest, RangeEditorWritesOneOrBothItems) {
   chart->EditBTClick();
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "No item selected!");
+}
+
+// The range editor's boxes filter what the user types as the settings
+// boxes do: the keys reach the steps box (an editable combo box) before its
+// line edit, and under a locale that writes "," the decimal separator key
+// types the "." numbers are kept with.
+TEST(ChartRangeEditor, BoxesFilterTypedKeysAndTakeTheLocalesDecimalSeparator) {
+  test::TUserLocaleScope locale("de_DE.UTF-8");
+  ASSERT_TRUE(locale.Ready) << locale.Why;
+  TEditForm f;
+  f.SetValues("", "", "", false);
+  auto type = [](QWidget* w, const std::string& keys) {
+    for (char c : keys) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+      QApplication::sendEvent(w, &press);
+    }
+  };
+  type(f.Edit1, "0,2x5");
+  type(f.Edit2, "-1,5,");
+  type(f.ComboBox1, "3a0,");
+  EXPECT_EQ(StdStr(f.Edit1->text()), "0.25");
+  EXPECT_EQ(StdStr(f.Edit2->text()), "-1.5");
+  EXPECT_EQ(StdStr(f.ComboBox1->currentText()), "30");
+  ASSERT_TRUE(f.Confirm());
+  EXPECT_EQ(f.From(), 0.25);
+  EXPECT_EQ(f.To(), -1.5);
+  EXPECT_EQ(f.Steps(), 30);
 }
 
 TEST_F(ChartFormTest, RowsThatCannotBeEvaluatedCountAsZeroAndNeverStopTheDrawing) {

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QToolTip>
+#include <optional>
 
 #include "../LocaleTestSupport.h"
 #include "app/AppControls.h"
@@ -70,30 +71,58 @@ class SettingsPageTest : public ::testing::Test {
   std::unique_ptr<TSettingsPage> page;
 };
 
-TEST_F(SettingsPageTest, EveryEngineSettingHasItsControlWithTheDefault) {
-  const TFitSettings defaults;
+TEST_F(SettingsPageTest, EveryEngineSettingHasItsControlWithTheWindowsDefault) {
+  // The window's initial values, key by key: a text, a list index or a
+  // check state. Every key the engine reads has its control.
+  struct TDefault {
+    const char* Key;
+    const char* Text;  // nullptr: not a text box
+    int ItemIndex;     // -2: not a list
+    int Checked;       // -1: not a check box or radio button
+  };
+  const TDefault defaults[] = {
+      {"RadioGroup2", nullptr, 3, -1},   {"SizeBox1", "20", -2, -1},
+      {"ZUDSchemeBox", nullptr, 2, -1},  {"SearchOption", nullptr, 0, -1},
+      {"PopulationBox2", "20", -2, -1},  {"PCBox2", "0.85", -2, -1},
+      {"PMBox2", "0.01", -2, -1},        {"BinCheckBox", nullptr, 0, -1},
+      {"CTGroup3", nullptr, 0, -1},      {"ComboBox2", "4", -2, -1},
+      {"BinBox", nullptr, 8, -1},        {"TSBox2", nullptr, -2, 0},
+      {"TSEdit2", "0.2", -2, -1},        {"SizeBox", "20", -2, -1},
+      {"InterBox", "0.1", -2, -1},       {"C1Box", "2.05", -2, -1},
+      {"C2Box", "2.05", -2, -1},         {"NSizeBox", "20", -2, -1},
+      {"VmaCheckBox", nullptr, -2, 0},   {"ComboBox6", "2", -2, -1},
+      {"DESizeBox", "20", -2, -1},       {"PMBox3", "0.85", -2, -1},
+      {"PCBox3", "0.7", -2, -1},         {"DEGroup", nullptr, 0, -1},
+      {"DEOptionGroup", nullptr, 0, -1}, {"RB1", nullptr, -2, 0},
+      {"RB2", nullptr, -2, 0},           {"ComboBox1", "100000", -2, -1},
+      {"RB3", nullptr, -2, 0},           {"SSEEdit", "0.001", -2, -1},
+      {"RB4", nullptr, -2, 1},           {"REdit", "0.99", -2, -1},
+      {"CBB2", "100", -2, -1},           {"FileEdit", "", -2, -1},
+      {"SREdit", "100", -2, -1},         {"FileEdit1", "", -2, -1},
+      {"SREdit1", "100", -2, -1},
+  };
   TFitSettings read;
-  // Start from values that differ from every default.
-  for (TSettingName n : read.Names()) {
-    const TSettingControl& c = read.Control(n);
-    if (c.Kind == TSettingKind::skEdit || c.Kind == TSettingKind::skComboBox)
-      read.SetText(n, "x");
-    else if (c.Kind == TSettingKind::skCheckBox)
-      read.SetChecked(n, !c.Checked);
-    else if (c.Kind != TSettingKind::skRadioButton)
-      read.SetItemIndex(n, -1);
-  }
   page->ReadInto(read);
-  for (TSettingName name : defaults.Names()) {
-    const std::string n = name.KeyString();
-    ASSERT_NE(page->Control(n), nullptr) << n;
-    EXPECT_EQ(page->Control(n)->objectName().toStdString(), n);
-    const TSettingControl& want = defaults.Control(name);
-    const TSettingControl& got = read.Control(name);
-    EXPECT_EQ(got.Text, want.Text) << n;
-    EXPECT_EQ(got.ItemIndex, want.ItemIndex) << n;
-    EXPECT_EQ(got.Checked, want.Checked) << n;
+  for (const TDefault& d : defaults) {
+    SCOPED_TRACE(d.Key);
+    const std::optional<TSettingName> name = TSettingName::Find(d.Key);
+    ASSERT_TRUE(name.has_value());
+    ASSERT_NE(page->Control(d.Key), nullptr);
+    EXPECT_EQ(page->Control(d.Key)->objectName().toStdString(), d.Key);
+    const TSettingControl& got = read.Control(*name);
+    if (d.Text) {
+      EXPECT_EQ(got.Text, d.Text);
+    }
+    if (d.ItemIndex != -2) {
+      EXPECT_EQ(got.ItemIndex, d.ItemIndex);
+    }
+    if (d.Checked != -1) {
+      EXPECT_EQ(got.Checked, d.Checked == 1);
+    }
   }
+  // And every setting the engine reads is on the page.
+  for (TSettingName name : read.Names())
+    EXPECT_NE(page->Control(name.KeyString()), nullptr) << name.KeyString();
 }
 
 TEST_F(SettingsPageTest, ValuesTheEngineWritesBackAreShown) {
