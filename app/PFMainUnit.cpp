@@ -29,6 +29,7 @@
 #include "chart/qt/ChartWidget.h"
 #include "controls/qt/QtUiTabs.h"
 #include "editor/CodeCompletionProposal.h"
+#include "editor/CodeEditDialogs.h"
 #include "editor/CodeEditHighlighter.h"
 #include "editor/CodeEditPrint.h"
 #include "editor/qt/CodeEditWidget.h"
@@ -665,8 +666,9 @@ void TFitForm::FormCreate() {
     CodeMemoDropFiles(Files);
   };
   code.OnReplaceText = [this](TCustomCodeEdit*, const std::string& Search,
-                              const std::string& Replace, int, int, TCodeReplaceAction& Action) {
-    Action = TCodeReplaceAction(CodeMemoReplaceText(Search, Replace));
+                              const std::string& Replace, int Line, int Column,
+                              TCodeReplaceAction& Action) {
+    Action = TCodeReplaceAction(CodeMemoReplaceText(Search, Replace, Line, Column));
   };
   // The result chart: no title or legend, the measures written left-aligned
   // in a fixed font under the plot.

@@ -77,6 +77,7 @@ class TQtPropInspector;
 class TSettingsPage;
 class TUiPageControlWidget;
 class TTextReplaceDialog;
+class TConfirmReplaceDialog;
 struct TFileDialogOptions;
 struct TSearchSettings;
 
@@ -125,7 +126,36 @@ struct TFitFormHooks {
   // the folders in order and the ticked one (-1: none), in and out; false
   // when cancelled.
   std::function<bool(std::vector<std::string>& Folders, int& Ticked)> EditFavourites;
+
+  // Calls Visit(name, hook) for every hook above, in order. A hook added
+  // above is added here too: the program's wiring is tested against this
+  // list, and the list against the size of the struct.
+  template <class V>
+  void ForEach(V&& Visit) const {
+    Visit("ShowSheet", ShowSheet);
+    Visit("SheetExists", SheetExists);
+    Visit("SheetModified", SheetModified);
+    Visit("SaveSheet", SaveSheet);
+    Visit("NewSheetDocument", NewSheetDocument);
+    Visit("SetSheetCaption", SetSheetCaption);
+    Visit("OpenSheetFile", OpenSheetFile);
+    Visit("ShowChromosomes", ShowChromosomes);
+    Visit("ShowChartAnalysis", ShowChartAnalysis);
+    Visit("SaveChart", SaveChart);
+    Visit("ToggleFileBrowser", ToggleFileBrowser);
+    Visit("FileBrowserOpen", FileBrowserOpen);
+    Visit("EnableFileBrowser", EnableFileBrowser);
+    Visit("EditTestValues", EditTestValues);
+    Visit("EditFavourites", EditFavourites);
+  }
 };
+
+// The editor's search dialog ("Search Text", or "Replace text" with
+// Replace), shown modally with Dialog's values and taking them back on OK;
+// true on OK.
+bool ShowSearchDialog(TTextReplaceDialog& Dialog, bool Replace);
+// "Confirm replace" where PrepareShow placed it; its four results.
+int ShowConfirmReplace(TConfirmReplaceDialog& Dialog);
 
 class TFitForm;
 // The window's engine host (app/FitFormHost.h), made where the engine's
@@ -270,8 +300,10 @@ class TFitForm : public QMainWindow {
   void SelectAllActionExecute();
   void SearchReplaceText(bool Replace);
   void DoSearchText(bool Replace, bool Backwards);
-  // The editor asks before each replacement: raCancel .. raReplaceAll.
-  int CodeMemoReplaceText(const std::string& Found, const std::string& Replacement);
+  // The editor asks before each replacement of the occurrence at (Column,
+  // Line): raCancel .. raReplaceAll.
+  int CodeMemoReplaceText(const std::string& Found, const std::string& Replacement, int Line,
+                          int Column);
   void SearchNextActionExecute();
   void SearchPrevActionExecute();
   void GoToLine1Click();
@@ -300,11 +332,14 @@ class TFitForm : public QMainWindow {
   void SetPopupComponent(const std::string& Name) { popupComponent_ = Name; }
   const std::string& PopupComponent() const { return popupComponent_; }
 
-  // The dialog of the search commands: shown modally, OK true. Tests and
-  // the window without the editor's dialogs replace it.
+  // The dialog of the search commands, shown modally: true on OK. The
+  // program sets it to ShowSearchDialog (the editor's "Search Text" or
+  // "Replace text"); the window uses that one too while it is empty.
   std::function<bool(TTextReplaceDialog& Dialog, bool Replace)> RunSearchDialog;
-  // The confirmation of one replacement: raCancel .. raReplaceAll.
-  std::function<int(const std::string& Found, const std::string& Replacement)> ConfirmReplace;
+  // The confirmation of one replacement, the dialog placed beside the
+  // occurrence by PrepareShow: one of its four results (mrYes, mrNo,
+  // mrCancel, mrYesToAll). The program sets it to ShowConfirmReplace.
+  std::function<int(TConfirmReplaceDialog& Dialog)> ConfirmReplace;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -424,6 +459,9 @@ class TFitForm : public QMainWindow {
   std::shared_ptr<TFileDialogOptions> openDialog_;
   std::shared_ptr<TFileDialogOptions> saveDialog_;
   TSearchState search_;
+  // The confirmation of a replace: made when first needed, freed after
+  // each search.
+  std::unique_ptr<TConfirmReplaceDialog> confirmReplace_;
   std::string popupComponent_;
   bool shown_ = false;
   bool painted_ = false;

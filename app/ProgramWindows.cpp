@@ -35,6 +35,9 @@ std::unique_ptr<TProgramWindows> CreateProgramWindows(std::vector<std::string> A
   hooks.ToggleFileBrowser = [&browser] { browser.FilePanel1Click(); };
   hooks.FileBrowserOpen = [&browser] { return browser.IsOpen(); };
   hooks.EnableFileBrowser = [&browser](bool enabled) { browser.EnableControls(enabled); };
+  // The editor's own search, replace and confirm dialogs.
+  form.RunSearchDialog = ShowSearchDialog;
+  form.ConfirmReplace = ShowConfirmReplace;
   // Open again when it was open at the last close.
   if (ComponentTag(form.Action("FilePanel1")) > 0) browser.FilePanel1Click();
   return windows;
