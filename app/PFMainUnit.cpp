@@ -647,9 +647,11 @@ void TFitForm::FormCreate() {
   codeEditPrint_->Header().Add("$TITLE$", nullptr, hfaLeft, 1);
   codeEditPrint_->Header().Add("Page $PAGENUM$ of $PAGECOUNT$", nullptr, hfaRight, 1);
   codeEditPrint_->Footer().Add("$DATETIME$", nullptr, hfaRight, 1);
-  // The model editor's completion list.
-  completion_ = std::make_unique<TCodeCompletionProposal>();
-  SetupModelCompletion(*completion_, CodeMemo());
+  // The model editor's two completion lists.
+  functionCompletion_ = std::make_unique<TCodeCompletionProposal>();
+  SetupFunctionCompletion(*functionCompletion_, CodeMemo());
+  keyWordCompletion_ = std::make_unique<TCodeCompletionProposal>();
+  SetupKeyWordCompletion(*keyWordCompletion_, CodeMemo());
   const std::string exe = ProgramFile();
   RegisterFileType(".mff", "QuorvaneFile", "Quorvane File", exe, programFolder_ + "Quorvane");
   RegisterFileType(".ssf", "QuorvaneSheetFile", "Quorvane Sheet File", exe,

@@ -191,8 +191,10 @@ class TFitForm : public QMainWindow {
   TFormStorage& FormStorage1() { return *storage_; }
   // The printing component of the two editors' Print commands.
   TCodeEditPrint& CodeEditPrint() { return *codeEditPrint_; }
-  // The model editor's completion list (Ctrl+Space).
-  TCodeCompletionProposal& Completion() { return *completion_; }
+  // The model editor's completion lists: "Math Functions" (Ctrl+M) and
+  // "Key Words" (Ctrl+K).
+  TCodeCompletionProposal& FunctionCompletion() { return *functionCompletion_; }
+  TCodeCompletionProposal& KeyWordCompletion() { return *keyWordCompletion_; }
   TFitFormHooks& Hooks() { return hooks_; }
   // The chart's series (owned by the window), in chart order.
   const std::vector<std::unique_ptr<TChartSeries>>& ResultSeries() const { return series_; }
@@ -423,7 +425,8 @@ class TFitForm : public QMainWindow {
   std::shared_ptr<TFitFormHost> host_;
   std::unique_ptr<TCodeCustomHighlighter> highlighter_;
   std::unique_ptr<TCodeEditPrint> codeEditPrint_;
-  std::unique_ptr<TCodeCompletionProposal> completion_;
+  std::unique_ptr<TCodeCompletionProposal> functionCompletion_;
+  std::unique_ptr<TCodeCompletionProposal> keyWordCompletion_;
   std::unique_ptr<TNamedStreams> cns_;
   std::unique_ptr<TQtFormWindow> formWindow_;
   std::unique_ptr<TFormStorage> storage_;
