@@ -271,12 +271,24 @@ void TFitForm::EditPopupMenuPopup() {
   Action("ViewChromosomes1")->setEnabled(!engine_->Pop.Population.empty());
 }
 
-void TFitForm::Edit1Click(QMenu* Menu) {
-  const bool running = SearchRunning() || inRun_;
+namespace {
+
+void EnableItems(QMenu* Menu, bool Enabled) {
   for (QAction* a : Menu->actions())
-    if (!a->isSeparator()) a->setEnabled(!running);
+    if (!a->isSeparator()) a->setEnabled(Enabled);
+}
+
+}  // namespace
+
+void TFitForm::Edit1Click(QMenu* Menu) {
+  EnableItems(Menu, !(SearchRunning() || inRun_));
   Action("InspectAction")->setChecked(inspectPanel_->isVisible());
   Action("FilePanel1")->setChecked(hooks_.FileBrowserOpen && hooks_.FileBrowserOpen());
+}
+
+void TFitForm::EnableMenuCommands(bool Enabled) {
+  for (const char* name : {"Edit1", "Tools1"})
+    if (auto* menu = findChild<QMenu*>(name)) EnableItems(menu, Enabled);
 }
 
 void TFitForm::PageControl1Change() {

@@ -314,6 +314,10 @@ class TFitForm : public QMainWindow {
   void InsertFileData1Click();
   void EditPopupMenuPopup();
   void Edit1Click(QMenu* Menu);
+  // The items of the Edit and Tools menus, and with them their short-cuts
+  // (Ctrl+F, Ctrl+G, F5, ...), as Edit1Click leaves them: off from the
+  // start of a run command to its end, on otherwise.
+  void EnableMenuCommands(bool Enabled);
   void PageControl1Change();
   void InspectActionExecute();
   void SpeedButton4Click();

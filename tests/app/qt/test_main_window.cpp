@@ -184,9 +184,13 @@ TEST_F(MainWindowTest, F9RunsTheCommandLineModelAndFillsTheResultsPage) {
 TEST_F(MainWindowTest, StopEndsTheRunOnceAndResumeContinuesIt) {
   Start({kLinear});
   StopAfter(100000000);
-  bool runRefused = false, editMenuDisabled = false;
+  bool runRefused = false, editMenuDisabled = false, shortCutsOff = false;
   StopWhileRunning([&] {
-    // While the search runs: Run is refused and the Edit menu is disabled.
+    // While the search runs: Run is refused and the Edit menu is disabled,
+    // its short-cuts from the start, before the menu was ever opened.
+    shortCutsOff = true;
+    for (const char* n : {"SearchAction", "ReplaceAction", "GoToLine1", "InsertTime1"})
+      shortCutsOff &= !form->Action(n)->isEnabled();
     const int before = form->Engine().Run.Iteration;
     form->RunButtonClick();
     runRefused = form->SearchRunning() && form->Engine().Run.Iteration >= before &&
@@ -206,6 +210,12 @@ TEST_F(MainWindowTest, StopEndsTheRunOnceAndResumeContinuesIt) {
   form->RunButtonClick();
   EXPECT_TRUE(runRefused);
   EXPECT_TRUE(editMenuDisabled);
+  EXPECT_TRUE(shortCutsOff);
+  // After the run the Edit and Tools menus' short-cuts work again without
+  // the menus being opened.
+  for (const char* n : {"SearchAction", "ReplaceAction", "GoToLine1", "InsertTime1",
+                        "SelectAllAction", "InspectAction"})
+    EXPECT_TRUE(form->Action(n)->isEnabled()) << n;
   form->File1Click();
   EXPECT_TRUE(form->Action("NewAction")->isEnabled());
   const TStrings& result = form->ResultMemo().Lines();
