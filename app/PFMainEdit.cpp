@@ -28,16 +28,6 @@ namespace {
 // The site of the program's maker.
 const char* const kHomePage = "https://olbra.software/quorvane/";
 
-// The editor as the inspector shows it: through its published properties
-// when its class is described, else nothing.
-template <class E>
-TObjectRef InspectableEditor(E& edit) {
-  if constexpr (requires { E::ClassInfo(); })
-    return MakeObjectRef(&edit);
-  else
-    return {};
-}
-
 void ShowInformation(const std::string& text) {
   Dialogs().MessageBox(text, "Information", mtInformation, mbOK);
 }
@@ -336,10 +326,9 @@ void TFitForm::ObjComboBoxChange() {
     TChart& chart = FitChart();
     if (index - 3 < chart.SeriesCount()) object = MakeObjectRef(&chart.GetSeries(index - 3));
   } else {
-    // The editors are inspected through their published properties once
-    // their descriptions are registered.
-    TCodeEdit& edit = index == 0 ? CodeMemo() : ResultMemo();
-    object = InspectableEditor(edit);
+    // The editors through their published properties.
+    TCodeEdit::ClassInfo();
+    object = MakeObjectRef(index == 0 ? &CodeMemo() : &ResultMemo());
   }
   objInspec_->Inspector().SetInspectedObject(object);
 }

@@ -426,6 +426,7 @@ void TFitForm::BuildPages() {
   pl->setContentsMargins(0, 0, 0, 0);
   codeMemo_ = new TCodeEditWidget(program);
   codeMemo_->setObjectName("CodeMemo");
+  codeMemo_->Edit().SetName("CodeMemo");
   pl->addWidget(codeMemo_);
 
   QWidget* settings = pages_->AddPage("Settlemetns");
@@ -509,6 +510,7 @@ void TFitForm::BuildResultsPage(QWidget* page) {
   splitter2_->setStretchFactor(1, 1);
   resultMemo_ = new TCodeEditWidget(splitter1_);
   resultMemo_->setObjectName("ResultMemo");
+  resultMemo_->Edit().SetName("ResultMemo");
   splitter1_->addWidget(resultMemo_);
   connect(splitter1_, &QSplitter::splitterMoved, this, [this] {
     // Splitter1Moved: the memo's height is kept in LeftPanel's caption.

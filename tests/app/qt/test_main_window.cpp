@@ -45,6 +45,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/QtServices.h"
 #include "support/ModelFile.h"
+#include "support/PropEditors.h"
 #include "support/qt/QtPropInsp.h"
 #include "tests/main/PeerTools.h"
 #include "tests/support/SettingsTestSupport.h"
@@ -982,15 +983,47 @@ TEST_F(MainWindowTest, InspectorShowsTheThreeObjectsAndTheChartsSeries) {
   form->InspectActionExecute();
   auto* panel = form->Get<QWidget>("InspectPanel");
   auto* combo = form->Get<QComboBox>("ObjComboBox");
+  auto& inspector = form->findChild<TQtPropInspector*>("ObjInspec")->Inspector();
   EXPECT_FALSE(panel->isHidden());
   ASSERT_EQ(combo->count(), 3);
   EXPECT_EQ(combo->itemText(2).toStdString(), "Result Chart");
+  // The two editors show their published properties and take edits.
+  const auto row = [&](const std::string& name) -> TPropertyEditor* {
+    for (int i = 0; i < inspector.RowCount(); ++i)
+      if (inspector.Row(i).Editor->GetName() == name) return inspector.Row(i).Editor.get();
+    return nullptr;
+  };
+  struct TEditorCase {
+    int Index;
+    TCodeEdit* Edit;
+    const char* Name;
+  };
+  for (const TEditorCase& c : {TEditorCase{0, &form->CodeMemo(), "CodeMemo"},
+                               TEditorCase{1, &form->ResultMemo(), "ResultMemo"}}) {
+    combo->setCurrentIndex(c.Index);
+    form->ObjComboBoxChange();
+    EXPECT_EQ(inspector.InspectedObject().Object, c.Edit) << c.Name;
+    for (const char* name : {"Name", "Font", "Gutter", "Lines", "Options", "ReadOnly", "RightEdge",
+                             "SelectedColor", "TabWidth", "WantTabs"})
+      EXPECT_NE(row(name), nullptr) << c.Name << " " << name;
+    ASSERT_NE(row("Name"), nullptr);
+    EXPECT_EQ(row("Name")->GetValue(), c.Name);
+    // A value typed into the inspector reaches the editor; the name is
+    // refused.
+    ASSERT_TRUE(inspector.ApplyValue(*row("RightEdge"), "64", false));
+    EXPECT_EQ(c.Edit->RightEdge(), 64);
+    inspector.ApplyValue(*row("Name"), "Other", false);
+    EXPECT_EQ(c.Edit->Name(), c.Name);
+  }
+  ASSERT_NE(row("InsertCaret"), nullptr);
+  EXPECT_EQ(row("InsertCaret")->GetValue(), "ctVerticalLine");
+  inspector.ApplyValue(*row("InsertCaret"), "ctBlock", false);
+  EXPECT_EQ(form->ResultMemo().InsertCaret(), ctBlock);
   form->ObjComboBoxDropDown();
   ASSERT_EQ(combo->count(), 5);
   EXPECT_EQ(combo->itemText(4).toStdString(), "Series2");
   combo->setCurrentIndex(4);
   form->ObjComboBoxChange();
-  auto& inspector = form->findChild<TQtPropInspector*>("ObjInspec")->Inspector();
   EXPECT_EQ(inspector.InspectedObject().Object, form->ResultSeries()[1].get());
   // A run goes back to the chart itself.
   form->RunButtonClick();
