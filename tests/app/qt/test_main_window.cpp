@@ -480,6 +480,17 @@ TEST_F(MainWindowTest, SavedModelReadsBackAndSavesByteForByte) {
   ASSERT_TRUE(form->SaveActionExecute());  // named now: no dialog
   EXPECT_EQ(test::ReadText(file), first);
   EXPECT_EQ(dialogs.Pending(), 0u);
+
+  // The exports of the named model carry the exporters' own title.
+  for (auto [name, filter, title] : {std::tuple{"saved.html", 2, "<title>Untitled</title>"},
+                                     {"saved.rtf", 3, "{\\title Untitled}"}}) {
+    TScriptedDialogs::TAnswer exported;
+    exported.Files = {work + name};
+    exported.FilterIndex = filter;
+    dialogs.Push(exported);
+    ASSERT_TRUE(form->SaveAsActionExecute());
+    EXPECT_NE(test::ReadText(work + name).find(title), std::string::npos) << name;
+  }
 }
 
 TEST_F(MainWindowTest, FileFaultsAreReportedAndNothingIsLost) {
