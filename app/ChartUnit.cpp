@@ -30,6 +30,7 @@
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/QtHost.h"
+#include "platform/gui/QtKeyPreview.h"
 #include "support/PropEditors.h"
 #include "support/qt/QtPropInsp.h"
 
@@ -66,6 +67,7 @@ TChartForm::TChartForm(TEngineState& Engine, bool Rmse, TFitFormHooks* Hooks, QW
   setObjectName("ChartForm");
   setWindowTitle("Chart Draw");
   resize(760, 520);
+  new TKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
 
@@ -613,16 +615,20 @@ void TChartForm::Panel3Click() {
 void TChartForm::Panel5Click() { ListPanel->setVisible(!ListPanel->isVisible()); }
 
 void TChartForm::keyPressEvent(QKeyEvent* e) {
+  if (!FormKeyDown(e)) QDialog::keyPressEvent(e);
+}
+
+bool TChartForm::FormKeyDown(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     close();
-    return;
+    return true;
   }
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && ListPanel->isVisible() &&
       DrawBT->isEnabled()) {
     GuardHostCall("DrawBTClick", [&] { DrawBTClick(); });
-    return;
+    return true;
   }
-  QDialog::keyPressEvent(e);
+  return false;
 }
 
 void ShowChartAnalysis(TFitForm& Form) {

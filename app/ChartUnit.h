@@ -105,6 +105,11 @@ class TChartForm : public QDialog {
   // Which list Edit works on: the one that last had the focus.
   bool EditOnActiveList = false;
 
+  // The window's keys, whichever control has the focus: Esc closes it;
+  // Enter draws while the list panel shows and Draw is enabled. True when
+  // the key was taken.
+  bool FormKeyDown(QKeyEvent* e);
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
 

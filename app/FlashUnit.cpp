@@ -11,6 +11,7 @@
 #include "chart/PlotSurfa.h"
 #include "chart/qt/ChartWidget.h"
 #include "platform/gui/QtCanvas.h"
+#include "platform/gui/QtKeyPreview.h"
 
 namespace qv {
 
@@ -116,8 +117,11 @@ TFlashForm::TFlashForm(QWidget* parent, bool Splash) : QDialog(parent) {
   line->move((kClientWidth - line->width()) / 2, top + name->height() + 2);
   chart_->move((kClientWidth - chart_->width()) / 2, line->y() + line->height() + 6);
   bevel->setGeometry(16, chart_->y() + chart_->height() + 6, kClientWidth - 32, 2);
-  for (QWidget* w : std::initializer_list<QWidget*>{name, shadow, line, chart_})
+  // A click on a text or on the picture closes the window; the chart's
+  // clicks arrive at its viewport.
+  for (QWidget* w : std::initializer_list<QWidget*>{name, shadow, line, chart_, chart_->viewport()})
     w->installEventFilter(this);
+  new TKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e); });
 
   FormCreate();
 
@@ -161,11 +165,14 @@ void TFlashForm::FormCreate() {
 }
 
 void TFlashForm::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    close();
-    return;
-  }
-  QDialog::keyPressEvent(e);
+  if (!FormKeyDown(e)) QDialog::keyPressEvent(e);
+}
+
+bool TFlashForm::FormKeyDown(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Escape && e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+    return false;
+  close();
+  return true;
 }
 
 void TFlashForm::mousePressEvent(QMouseEvent*) { close(); }

@@ -37,6 +37,10 @@ class TFlashForm : public QDialog {
   static double SurfaceValue(int Formula, double A, double x, double z);
   static constexpr int GridSize = 51;
 
+  // Esc or Enter closes the window, whichever control has the focus (the
+  // window previews the keys); true when the key was taken.
+  bool FormKeyDown(QKeyEvent* e);
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;

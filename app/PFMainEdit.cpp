@@ -28,16 +28,6 @@ namespace {
 // The site of the program's maker.
 const char* const kHomePage = "https://olbra.software/quorvane/";
 
-// The editor as the inspector shows it: through its published properties
-// when its class is described, else nothing.
-template <class E>
-TObjectRef InspectableEditor(E& edit) {
-  if constexpr (requires { E::ClassInfo(); })
-    return MakeObjectRef(&edit);
-  else
-    return {};
-}
-
 void ShowInformation(const std::string& text) {
   Dialogs().MessageBox(text, "Information", mtInformation, mbOK);
 }
@@ -74,6 +64,18 @@ void TFitForm::SelectAllActionExecute() {
 
 // ---- search and replace ----------------------------------------------------------
 
+bool ShowSearchDialog(TTextReplaceDialog& Dialog, bool Replace) {
+  if (Replace) return Dialog.ShowModal() == mrOk;
+  // The search dialog is the replace dialog's own part: shown on a copy of
+  // that part, whose values go back on OK.
+  TTextSearchDialog search = Dialog;
+  if (search.ShowModal() != mrOk) return false;
+  static_cast<TTextSearchDialog&>(Dialog) = search;
+  return true;
+}
+
+int ShowConfirmReplace(TConfirmReplaceDialog& Dialog) { return Dialog.ShowModal(); }
+
 void TFitForm::SearchReplaceText(bool Replace) {
   SetStatus(3, "");
   TCodeEdit& code = CodeMemo();
@@ -93,21 +95,8 @@ void TFitForm::SearchReplaceText(bool Replace) {
     dialog.SetReplaceText(search_.ReplaceText);
     dialog.SetReplaceTextHistory(search_.ReplaceHistory);
   }
-  bool ok = false;
-  if (RunSearchDialog) {
-    ok = RunSearchDialog(dialog, Replace);
-  } else {
-    // Without the editor's dialogs: the texts are asked one by one.
-    std::string text = dialog.SearchText();
-    ok = Dialogs().InputQuery(Replace ? TTextReplaceDialog::Caption : TTextSearchDialog::Caption,
-                              "Search for:", text);
-    dialog.SetSearchText(text);
-    if (ok && Replace) {
-      std::string replacement = dialog.ReplaceText();
-      ok = Dialogs().InputQuery(TTextReplaceDialog::Caption, "Replace with:", replacement);
-      dialog.SetReplaceText(replacement);
-    }
-  }
+  const bool ok =
+      RunSearchDialog ? RunSearchDialog(dialog, Replace) : ShowSearchDialog(dialog, Replace);
   if (!ok) return;
   dialog.Closed(true);
   search_.Backwards = dialog.SearchBackwards();
@@ -138,9 +127,12 @@ void TFitForm::DoSearchText(bool Replace, bool Backwards) {
   if (search_.WholeWord) options |= ssoWholeWord;
   if (code.SearchReplace(search_.SearchText, search_.ReplaceText, options) == 0) {
     QApplication::beep();
-    SetStatus(3, "Text not found");
+    // The caret moves first: its status change empties panel 3, which then
+    // takes the word.
     code.SetCaretXY(Backwards ? code.BlockBegin() : code.BlockEnd());
+    SetStatus(3, "Text not found");
   }
+  confirmReplace_.reset();
 }
 
 void TFitForm::SearchNextActionExecute() {
@@ -159,16 +151,29 @@ void TFitForm::SearchPrevActionExecute() {
   DoSearchText(false, true);
 }
 
-int TFitForm::CodeMemoReplaceText(const std::string& Found, const std::string& Replacement) {
+int TFitForm::CodeMemoReplaceText(const std::string& Found, const std::string& Replacement,
+                                  int Line, int Column) {
   // An occurrence that the replacement would not change is passed by.
   if (Found == Replacement) return raSkip;
-  if (ConfirmReplace) return ConfirmReplace(Found, Replacement);
-  switch (Dialogs().MessageBox("Replace this occurence of \"" + Found + "\"?", "Confirm replace",
-                               mtConfirmation, mbYesNoCancel)) {
-    case mrYes:
+  TCodeEdit& code = CodeMemo();
+  if (!confirmReplace_) confirmReplace_ = std::make_unique<TConfirmReplaceDialog>();
+  // Beside the occurrence: the editor and the found text's line on the
+  // screen.
+  const QPoint origin = codeMemo_->mapToGlobal(QPoint(0, 0));
+  const TRect editor(origin.x(), origin.y(), origin.x() + codeMemo_->width(),
+                     origin.y() + codeMemo_->height());
+  TPoint at = code.RowColumnToPixels(code.CaretToDisplayColumn(TPoint(Column, Line)));
+  if (TCodeEditHost* host = code.EditHost()) at = host->ClientToScreen(at);
+  confirmReplace_->PrepareShow(editor, at.X, at.Y, at.Y + code.LineHeight(), Replacement);
+  const int answer =
+      ConfirmReplace ? ConfirmReplace(*confirmReplace_) : ShowConfirmReplace(*confirmReplace_);
+  switch (answer) {
+    case TConfirmReplaceDialog::mrYes:
       return raReplace;
-    case mrNo:
+    case TConfirmReplaceDialog::mrNo:
       return raSkip;
+    case TConfirmReplaceDialog::mrYesToAll:
+      return raReplaceAll;
     default:
       return raCancel;
   }
@@ -256,12 +261,24 @@ void TFitForm::EditPopupMenuPopup() {
   Action("ViewChromosomes1")->setEnabled(!engine_->Pop.Population.empty());
 }
 
-void TFitForm::Edit1Click(QMenu* Menu) {
-  const bool running = SearchRunning() || inRun_;
+namespace {
+
+void EnableItems(QMenu* Menu, bool Enabled) {
   for (QAction* a : Menu->actions())
-    if (!a->isSeparator()) a->setEnabled(!running);
+    if (!a->isSeparator()) a->setEnabled(Enabled);
+}
+
+}  // namespace
+
+void TFitForm::Edit1Click(QMenu* Menu) {
+  EnableItems(Menu, !(SearchRunning() || inRun_));
   Action("InspectAction")->setChecked(inspectPanel_->isVisible());
   Action("FilePanel1")->setChecked(hooks_.FileBrowserOpen && hooks_.FileBrowserOpen());
+}
+
+void TFitForm::EnableMenuCommands(bool Enabled) {
+  for (const char* name : {"Edit1", "Tools1"})
+    if (auto* menu = findChild<QMenu*>(name)) EnableItems(menu, Enabled);
 }
 
 void TFitForm::PageControl1Change() {
@@ -309,10 +326,9 @@ void TFitForm::ObjComboBoxChange() {
     TChart& chart = FitChart();
     if (index - 3 < chart.SeriesCount()) object = MakeObjectRef(&chart.GetSeries(index - 3));
   } else {
-    // The editors are inspected through their published properties once
-    // their descriptions are registered.
-    TCodeEdit& edit = index == 0 ? CodeMemo() : ResultMemo();
-    object = InspectableEditor(edit);
+    // The editors through their published properties.
+    TCodeEdit::ClassInfo();
+    object = MakeObjectRef(index == 0 ? &CodeMemo() : &ResultMemo());
   }
   objInspec_->Inspector().SetInspectedObject(object);
 }

@@ -211,7 +211,6 @@ bool TFitForm::SaveAsActionExecute() {
         exporter = std::make_unique<TCodeExporterHTML>();
       exporter->SetHighlighter(highlighter_.get());
       exporter->SetExportAsText(true);
-      exporter->SetTitle(fileName_.empty() ? std::string() : ExtractFileName(fileName_));
       exporter->ExportAll(&CodeMemo().Lines());
       exporter->SaveToFile(name);
     } else {

@@ -169,6 +169,7 @@ void TFitForm::LockRunCommands() {
   stopBeforeSearch_ = true;
   Get<QToolButton>("StopButton")->setEnabled(true);
   Action("Stop1")->setEnabled(true);
+  EnableMenuCommands(false);
 }
 
 void TFitForm::UnlockRunCommands() {
@@ -178,6 +179,7 @@ void TFitForm::UnlockRunCommands() {
   Action("Stop1")->setEnabled(false);
   Get<QToolButton>("RunButton")->setEnabled(true);
   Action("Run1")->setEnabled(true);
+  EnableMenuCommands(true);
   // A run that never reached its report leaves Resume as it was.
   const TRunOutcome outcome = host_->Controller().Outcome();
   if (outcome != TRunOutcome::roSearched && outcome != TRunOutcome::roFailed) {

@@ -29,6 +29,7 @@
 #include "chart/qt/ChartWidget.h"
 #include "controls/qt/QtUiTabs.h"
 #include "editor/CodeCompletionProposal.h"
+#include "editor/CodeEditDialogs.h"
 #include "editor/CodeEditHighlighter.h"
 #include "editor/CodeEditPrint.h"
 #include "editor/qt/CodeEditWidget.h"
@@ -420,6 +421,7 @@ void TFitForm::BuildPages() {
   pl->setContentsMargins(0, 0, 0, 0);
   codeMemo_ = new TCodeEditWidget(program);
   codeMemo_->setObjectName("CodeMemo");
+  codeMemo_->Edit().SetName("CodeMemo");
   pl->addWidget(codeMemo_);
 
   QWidget* settings = pages_->AddPage("Settlemetns");
@@ -503,6 +505,7 @@ void TFitForm::BuildResultsPage(QWidget* page) {
   splitter2_->setStretchFactor(1, 1);
   resultMemo_ = new TCodeEditWidget(splitter1_);
   resultMemo_->setObjectName("ResultMemo");
+  resultMemo_->Edit().SetName("ResultMemo");
   splitter1_->addWidget(resultMemo_);
   connect(splitter1_, &QSplitter::splitterMoved, this, [this] {
     // Splitter1Moved: the memo's height is kept in LeftPanel's caption.
@@ -641,9 +644,11 @@ void TFitForm::FormCreate() {
   codeEditPrint_->Header().Add("$TITLE$", nullptr, hfaLeft, 1);
   codeEditPrint_->Header().Add("Page $PAGENUM$ of $PAGECOUNT$", nullptr, hfaRight, 1);
   codeEditPrint_->Footer().Add("$DATETIME$", nullptr, hfaRight, 1);
-  // The model editor's completion list.
-  completion_ = std::make_unique<TCodeCompletionProposal>();
-  SetupModelCompletion(*completion_, CodeMemo());
+  // The model editor's two completion lists.
+  functionCompletion_ = std::make_unique<TCodeCompletionProposal>();
+  SetupFunctionCompletion(*functionCompletion_, CodeMemo());
+  keyWordCompletion_ = std::make_unique<TCodeCompletionProposal>();
+  SetupKeyWordCompletion(*keyWordCompletion_, CodeMemo());
   const std::string exe = ProgramFile();
   RegisterFileType(".mff", "QuorvaneFile", "Quorvane File", exe, programFolder_ + "Quorvane");
   RegisterFileType(".ssf", "QuorvaneSheetFile", "Quorvane Sheet File", exe,
@@ -660,8 +665,9 @@ void TFitForm::FormCreate() {
     CodeMemoDropFiles(Files);
   };
   code.OnReplaceText = [this](TCustomCodeEdit*, const std::string& Search,
-                              const std::string& Replace, int, int, TCodeReplaceAction& Action) {
-    Action = TCodeReplaceAction(CodeMemoReplaceText(Search, Replace));
+                              const std::string& Replace, int Line, int Column,
+                              TCodeReplaceAction& Action) {
+    Action = TCodeReplaceAction(CodeMemoReplaceText(Search, Replace, Line, Column));
   };
   // The result chart: no title or legend, the measures written left-aligned
   // in a fixed font under the plot.

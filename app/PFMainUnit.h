@@ -78,6 +78,7 @@ class TQtPropInspector;
 class TSettingsPage;
 class TUiPageControlWidget;
 class TTextReplaceDialog;
+class TConfirmReplaceDialog;
 struct TFileDialogOptions;
 struct TSearchSettings;
 
@@ -126,7 +127,36 @@ struct TFitFormHooks {
   // the folders in order and the ticked one (-1: none), in and out; false
   // when cancelled.
   std::function<bool(std::vector<std::string>& Folders, int& Ticked)> EditFavourites;
+
+  // Calls Visit(name, hook) for every hook above, in order. A hook added
+  // above is added here too: the program's wiring is tested against this
+  // list, and the list against the size of the struct.
+  template <class V>
+  void ForEach(V&& Visit) const {
+    Visit("ShowSheet", ShowSheet);
+    Visit("SheetExists", SheetExists);
+    Visit("SheetModified", SheetModified);
+    Visit("SaveSheet", SaveSheet);
+    Visit("NewSheetDocument", NewSheetDocument);
+    Visit("SetSheetCaption", SetSheetCaption);
+    Visit("OpenSheetFile", OpenSheetFile);
+    Visit("ShowChromosomes", ShowChromosomes);
+    Visit("ShowChartAnalysis", ShowChartAnalysis);
+    Visit("SaveChart", SaveChart);
+    Visit("ToggleFileBrowser", ToggleFileBrowser);
+    Visit("FileBrowserOpen", FileBrowserOpen);
+    Visit("EnableFileBrowser", EnableFileBrowser);
+    Visit("EditTestValues", EditTestValues);
+    Visit("EditFavourites", EditFavourites);
+  }
 };
+
+// The editor's search dialog ("Search Text", or "Replace text" with
+// Replace), shown modally with Dialog's values and taking them back on OK;
+// true on OK.
+bool ShowSearchDialog(TTextReplaceDialog& Dialog, bool Replace);
+// "Confirm replace" where PrepareShow placed it; its four results.
+int ShowConfirmReplace(TConfirmReplaceDialog& Dialog);
 
 class TFitForm;
 // The window's engine host (app/FitFormHost.h), made where the engine's
@@ -164,8 +194,10 @@ class TFitForm : public QMainWindow {
   TFormStorage& FormStorage1() { return *storage_; }
   // The printing component of the two editors' Print commands.
   TCodeEditPrint& CodeEditPrint() { return *codeEditPrint_; }
-  // The model editor's completion list (Ctrl+Space).
-  TCodeCompletionProposal& Completion() { return *completion_; }
+  // The model editor's completion lists: "Math Functions" (Ctrl+M) and
+  // "Key Words" (Ctrl+K).
+  TCodeCompletionProposal& FunctionCompletion() { return *functionCompletion_; }
+  TCodeCompletionProposal& KeyWordCompletion() { return *keyWordCompletion_; }
   TFitFormHooks& Hooks() { return hooks_; }
   // The chart's series (owned by the window), in chart order.
   const std::vector<std::unique_ptr<TChartSeries>>& ResultSeries() const { return series_; }
@@ -292,8 +324,10 @@ class TFitForm : public QMainWindow {
   void SelectAllActionExecute();
   void SearchReplaceText(bool Replace);
   void DoSearchText(bool Replace, bool Backwards);
-  // The editor asks before each replacement: raCancel .. raReplaceAll.
-  int CodeMemoReplaceText(const std::string& Found, const std::string& Replacement);
+  // The editor asks before each replacement of the occurrence at (Column,
+  // Line): raCancel .. raReplaceAll.
+  int CodeMemoReplaceText(const std::string& Found, const std::string& Replacement, int Line,
+                          int Column);
   void SearchNextActionExecute();
   void SearchPrevActionExecute();
   void GoToLine1Click();
@@ -302,6 +336,10 @@ class TFitForm : public QMainWindow {
   void InsertFileData1Click();
   void EditPopupMenuPopup();
   void Edit1Click(QMenu* Menu);
+  // The items of the Edit and Tools menus, and with them their short-cuts
+  // (Ctrl+F, Ctrl+G, F5, ...), as Edit1Click leaves them: off from the
+  // start of a run command to its end, on otherwise.
+  void EnableMenuCommands(bool Enabled);
   void PageControl1Change();
   void InspectActionExecute();
   void SpeedButton4Click();
@@ -322,11 +360,14 @@ class TFitForm : public QMainWindow {
   void SetPopupComponent(const std::string& Name) { popupComponent_ = Name; }
   const std::string& PopupComponent() const { return popupComponent_; }
 
-  // The dialog of the search commands: shown modally, OK true. Tests and
-  // the window without the editor's dialogs replace it.
+  // The dialog of the search commands, shown modally: true on OK. The
+  // program sets it to ShowSearchDialog (the editor's "Search Text" or
+  // "Replace text"); the window uses that one too while it is empty.
   std::function<bool(TTextReplaceDialog& Dialog, bool Replace)> RunSearchDialog;
-  // The confirmation of one replacement: raCancel .. raReplaceAll.
-  std::function<int(const std::string& Found, const std::string& Replacement)> ConfirmReplace;
+  // The confirmation of one replacement, the dialog placed beside the
+  // occurrence by PrepareShow: one of its four results (mrYes, mrNo,
+  // mrCancel, mrYesToAll). The program sets it to ShowConfirmReplace.
+  std::function<int(TConfirmReplaceDialog& Dialog)> ConfirmReplace;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -411,7 +452,8 @@ class TFitForm : public QMainWindow {
   std::shared_ptr<TFitFormHost> host_;
   std::unique_ptr<TCodeCustomHighlighter> highlighter_;
   std::unique_ptr<TCodeEditPrint> codeEditPrint_;
-  std::unique_ptr<TCodeCompletionProposal> completion_;
+  std::unique_ptr<TCodeCompletionProposal> functionCompletion_;
+  std::unique_ptr<TCodeCompletionProposal> keyWordCompletion_;
   std::unique_ptr<TNamedStreams> cns_;
   std::unique_ptr<TQtFormWindow> formWindow_;
   std::unique_ptr<TFormStorage> storage_;
@@ -448,6 +490,9 @@ class TFitForm : public QMainWindow {
   std::shared_ptr<TFileDialogOptions> openDialog_;
   std::shared_ptr<TFileDialogOptions> saveDialog_;
   TSearchState search_;
+  // The confirmation of a replace: made when first needed, freed after
+  // each search.
+  std::unique_ptr<TConfirmReplaceDialog> confirmReplace_;
   std::string popupComponent_;
   bool shown_ = false;
   bool painted_ = false;

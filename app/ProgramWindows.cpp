@@ -34,6 +34,9 @@ std::unique_ptr<TProgramWindows> CreateProgramWindows(std::vector<std::string> A
   hooks.ToggleFileBrowser = [&browser] { browser.FilePanel1Click(); };
   hooks.FileBrowserOpen = [&browser] { return browser.IsOpen(); };
   hooks.EnableFileBrowser = [&browser](bool enabled) { browser.EnableControls(enabled); };
+  // The editor's own search, replace and confirm dialogs.
+  form.RunSearchDialog = ShowSearchDialog;
+  form.ConfirmReplace = ShowConfirmReplace;
   // The browser opens again when it was open at the last close: the main
   // window's stored settings, restored when it is first shown, say so.
   return windows;

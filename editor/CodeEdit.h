@@ -49,6 +49,7 @@
 namespace qv {
 
 class TCustomCodeEdit;
+class TClassInfo;
 
 class ECodeEditError : public Exception {
  public:
@@ -516,6 +517,9 @@ class TCustomCodeEdit : public TControlCore {
   void SetScrollHintColor(TColor Value) { scrollHintColor_ = Value; }
   TScrollHintFormat ScrollHintFormat() const { return scrollHintFormat_; }
   void SetScrollHintFormat(TScrollHintFormat Value) { scrollHintFormat_ = Value; }
+  // The component's name (the window's name for the editor).
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& Value) { name_ = Value; }
   TColor Color() const { return color_; }
   void SetColor(TColor Value);
   bool Visible() const { return visible_; }
@@ -850,6 +854,7 @@ class TCustomCodeEdit : public TControlCore {
   int maxLeftChar_ = 1024;
   int rightEdge_ = 80;
   TColor rightEdgeColor_ = clSilver;
+  std::string name_;
   TColor color_ = clWindow;
   TColor scrollHintColor_ = clInfoBk;
   TScrollHintFormat scrollHintFormat_ = shfTopLineOnly;
@@ -860,10 +865,15 @@ class TCustomCodeEdit : public TControlCore {
   std::array<std::pair<bool, bool>, 2> scrollArrows_{{{true, true}, {true, true}}};
 };
 
-// The editor as the program's windows place it.
+// The editor as the program's windows place it. Its published properties
+// (editor/CodeEditClasses.cpp) are what the object inspector shows and
+// edits: the editor's own settings with its gutter, selection colours,
+// bookmark options, font and lines.
 class TCodeEdit : public TCustomCodeEdit {
  public:
   TCodeEdit() = default;
+  // The description of the class (registered on the first call).
+  static const TClassInfo& ClassInfo();
 };
 
 // The registered name of the editor's private clipboard block.

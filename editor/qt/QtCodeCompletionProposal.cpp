@@ -44,6 +44,8 @@ void TQtCompletionWindow::ShowWindow(bool Activate) {
     }
     setGeometry(g);
   }
+  // The window carries the list's title as its name too.
+  setWindowTitle(QString::fromStdString(form_.Title()));
   if (!isVisible()) show();
   raise();
   if (Activate) {

@@ -531,8 +531,13 @@ void TControlWidget::keyPressEvent(QKeyEvent* e) {
   int key = QtKeyToVirtualKey(e->key(), e->modifiers());
   TShiftState s = QtShiftState(e->modifiers());
   if (e->key() == Qt::Key_Backtab) s |= ssShift;
+  // Whether the core used the key: KeyDown or KeyPress marked it handled.
+  bool used = false;
   Guard("KeyDown", [&] {
-    if (key != 0) core_->KeyDown(key, s);
+    if (key != 0) {
+      core_->KeyDown(key, s);
+      used = key == 0;
+    }
     // The characters the key types, as Windows sends them: control keys
     // give their control codes (Ctrl+A is 1), Alt combinations none.
     std::u32string chars;
@@ -552,8 +557,18 @@ void TControlWidget::keyPressEvent(QKeyEvent* e) {
         for (char32_t ch : e->text().toStdU32String())
           if (ch >= 32 && ch != 127) chars.push_back(ch);
     }
-    for (char32_t ch : chars) core_->KeyPress(ch);
+    for (char32_t ch : chars) {
+      core_->KeyPress(ch);
+      if (ch == 0) used = true;
+    }
   });
+  // Escape and Enter that the control leaves belong to its window: they
+  // go on to the parents, so that the dialog's cancel and default buttons
+  // (and the window's own key handling) work whichever control has the
+  // focus.
+  const bool dialogKey =
+      e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (dialogKey && !used) e->ignore();
 }
 
 void TControlWidget::keyReleaseEvent(QKeyEvent* e) {

@@ -1,7 +1,8 @@
 // The input form with real input: a program model with a test data set run
 // with F9 asks the set's value in "Quorvane Input"; a typed word is refused
 // with "Wrong data input!", a number typed over it closes the form and the
-// search runs. The form and the message are pictured in the session folder.
+// search runs; on the next run Escape closes the form. The form and the
+// message are pictured in the session folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +55,16 @@ TEST(InputForm, ProgramRunAsksTheTestValueAndRefusesAWord) {
   // with no message.
   EXPECT_TRUE(session.WaitWindow("^(Error|Information|Warning)$", 3000).empty());
   EXPECT_TRUE(session.Screenshot(session.Folder() + "/after-run.png"));
+
+  // The next run asks again; Escape, with the focus in the grid, closes
+  // the form.
+  ASSERT_TRUE(session.Focus(window));
+  session.Key("F9");
+  const std::string again = session.WaitWindow("^Quorvane Input$", 240000);
+  ASSERT_FALSE(again.empty()) << "no input form for the second run";
+  ASSERT_TRUE(session.Focus(again));
+  session.Key("Escape");
+  EXPECT_TRUE(session.WaitWindowGone("^Quorvane Input$", 10000)) << "Escape left the form open";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Completion in the model editor with real input: typing "ex" and
-// Ctrl+Space opens the list beside the caret with "exp" chosen first;
-// Return inserts it (the editor's text read back through the clipboard).
-// The list is pictured in completion.png in the session folder.
+// Completion in the model editor with real input: typing "ex" and Ctrl+M
+// opens "Math Functions" beside the caret with "Exp" chosen, Return
+// inserts "Exp()"; Ctrl+K opens "Key Words". The editor's text is read
+// back through the clipboard. The lists are pictured in functions.png and
+// keywords.png in the session folder.
 #include <gtest/gtest.h>
 
 #include "DesktopSession.h"
@@ -9,23 +10,22 @@
 namespace qv::desktop {
 namespace {
 
-// A visible window of the program other than Main: the completion list
-// (a pop-up 262 pixels wide); empty when there is none.
-std::string CompletionList(TDesktopSession& Session, const std::string& Main) {
-  std::string ids = Session.XDo({"search", "--onlyvisible", "--class", "quorvane"});
-  std::size_t at = 0;
-  while (at < ids.size()) {
-    std::size_t end = ids.find('\n', at);
-    if (end == std::string::npos) end = ids.size();
-    const std::string id = ids.substr(at, end - at);
-    at = end + 1;
-    if (id.empty() || id == Main) continue;
-    if (Session.Geometry(id).Width == 262) return id;
-  }
-  return {};
+// The editor's last line, read through the clipboard (Ctrl+A, Ctrl+C).
+std::string LastLine(TDesktopSession& Session, const std::string& Expected) {
+  Session.Key("ctrl+a");
+  Session.Key("ctrl+c");
+  std::string text;
+  WaitUntil(
+      [&] {
+        text = Session.ClipboardText();
+        return text.find(Expected) != std::string::npos;
+      },
+      10000);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
 }
 
-TEST(ModelCompletion, CtrlSpaceAfterExOffersExpAndReturnInsertsIt) {
+TEST(ModelCompletion, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-model-completion");
   ASSERT_TRUE(session.Ok()) << session.Error();
   ASSERT_GT(session.Start(QuorvaneProgram(), {}), 0);
@@ -37,34 +37,29 @@ TEST(ModelCompletion, CtrlSpaceAfterExOffersExpAndReturnInsertsIt) {
   session.Key("ctrl+End");
   session.Key("Return");
   session.Type("function y = a*ex");
-  session.Key("ctrl+space");
-
-  std::string list;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        list = CompletionList(session, window);
-        return !list.empty();
-      },
-      10000))
-      << "no completion list";
-  EXPECT_TRUE(session.WindowScreenshot(list, session.Folder() + "/completion.png"));
+  session.Key("ctrl+m");
+  const std::string functions = session.WaitWindow("^Math Functions$", 10000);
+  ASSERT_FALSE(functions.empty()) << "no list titled \"Math Functions\"";
+  EXPECT_EQ(session.Geometry(functions).Width, 262);
+  EXPECT_TRUE(session.WindowScreenshot(functions, session.Folder() + "/functions.png"));
   session.Key("Return");
-  ASSERT_TRUE(WaitUntil([&] { return CompletionList(session, window).empty(); }, 10000));
+  ASSERT_TRUE(session.WaitWindowGone("^Math Functions$", 10000));
+  EXPECT_EQ(LastLine(session, "a*Exp"), "function y = a*Exp()");
 
-  session.Key("ctrl+a");
-  session.Key("ctrl+c");
-  std::string text;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        text = session.ClipboardText();
-        return text.find("function y = a*ex") != std::string::npos;
-      },
-      10000))
-      << text;
-  // The editor's last line is the one typed, completed.
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  const std::string last = text.substr(text.rfind('\n') + 1);
-  EXPECT_EQ(last, "function y = a*exp") << text;
+  // Ctrl+K after "Var" offers the key words that begin so.
+  session.Key("ctrl+End");
+  session.Key("Return");
+  session.Type("Var");
+  session.Key("ctrl+k");
+  const std::string keywords = session.WaitWindow("^Key Words$", 10000);
+  ASSERT_FALSE(keywords.empty()) << "no list titled \"Key Words\"";
+  EXPECT_TRUE(session.WindowScreenshot(keywords, session.Folder() + "/keywords.png"));
+  // "Var", "VarConst", "VarConstant", "Variable", ...: the third.
+  session.Key("Down");
+  session.Key("Down");
+  session.Key("Return");
+  ASSERT_TRUE(session.WaitWindowGone("^Key Words$", 10000));
+  EXPECT_EQ(LastLine(session, "VarCon"), "VarConstant");
 }
 
 }  // namespace

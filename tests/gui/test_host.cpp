@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <stdexcept>
 
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/QtHost.h"
+#include "platform/gui/QtKeyPreview.h"
 
 using namespace qv;
 
@@ -21,6 +25,8 @@ class TProbeCore : public TControlCore {
   std::vector<std::string> Log;
   bool ThrowInPaint = false;
   bool ThrowInKey = false;
+  // Keys the core uses (marks handled in KeyDown).
+  std::vector<int> Takes;
   void Paint(TCanvas& c, const TRect& r) override {
     Log.push_back("Paint");
     if (ThrowInPaint) throw std::runtime_error("paint failed");
@@ -30,6 +36,8 @@ class TProbeCore : public TControlCore {
   void KeyDown(int& key, TShiftState s) override {
     Log.push_back("KeyDown " + std::to_string(key) + " " + std::to_string(s));
     if (ThrowInKey) throw std::runtime_error("key failed");
+    for (int k : Takes)
+      if (k == key) key = 0;
   }
   void KeyPress(char32_t& ch) override { Log.push_back("KeyPress " + std::to_string(int(ch))); }
   void MouseDown(TMouseButton b, TShiftState s, int x, int y) override {
@@ -101,6 +109,73 @@ TEST_F(HostTest, KeyEventsReachTheCoreWithTypedCharacters) {
   QApplication::sendEvent(&w, &ret);
   EXPECT_EQ(core.Log, (std::vector<std::string>{"KeyDown 65 0", "KeyPress 97", "KeyDown 65 4",
                                                 "KeyPress 1", "KeyDown 13 0", "KeyPress 13"}));
+}
+
+// Escape and Enter that the focused control leaves reach its dialog: the
+// cancel and the default button work whichever control has the focus; a
+// control that uses the key keeps it.
+TEST_F(HostTest, DialogKeysTheControlLeavesReachTheDialog) {
+  struct TCase {
+    int Key;
+    std::vector<int> Takes;
+    const char* Outcome;  // "default", "rejected" or "stays"
+  };
+  const TCase cases[] = {{Qt::Key_Return, {}, "default"},
+                         {Qt::Key_Enter, {}, "default"},
+                         {Qt::Key_Escape, {}, "rejected"},
+                         {Qt::Key_Return, {VK_RETURN}, "stays"},
+                         {Qt::Key_Escape, {VK_ESCAPE}, "stays"}};
+  for (const TCase& c : cases) {
+    QDialog dialog;
+    TProbeCore core;
+    core.Takes = c.Takes;
+    auto* control = new TControlWidget(&core, &dialog);
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setDefault(true);
+    std::string outcome = "stays";
+    QObject::connect(ok, &QPushButton::clicked, [&] { outcome = "default"; });
+    QObject::connect(&dialog, &QDialog::rejected, [&] { outcome = "rejected"; });
+    dialog.show();
+    control->setFocus();
+    QKeyEvent key(QEvent::KeyPress, c.Key,
+                  c.Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QApplication::sendEvent(control, &key);
+    EXPECT_EQ(outcome, c.Outcome) << c.Key << " taken " << c.Takes.size();
+    control->SetCore(nullptr);
+  }
+}
+
+// A window's key preview sees every key of its controls first, once per
+// key, and a key it takes never reaches the control; another window's keys
+// pass it by.
+TEST_F(HostTest, KeyPreviewSeesTheKeysOfTheWindowsControlsFirst) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  std::vector<int> seen;
+  new TKeyPreview(&window, [&](QKeyEvent* e) {
+    seen.push_back(e->key());
+    return e->key() == Qt::Key_F2;
+  });
+  QWidget other;
+  auto* otherEdit = new QLineEdit(&other);
+  window.show();
+  other.show();
+  edit->setFocus();
+  QApplication::setActiveWindow(&window);
+  for (auto [key, text] : {std::pair{Qt::Key_X, "x"}, {Qt::Key_F2, ""}}) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &e);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{Qt::Key_X, Qt::Key_F2}));
+  EXPECT_EQ(edit->text(), "x");
+  // F2 was taken: a line edit would have ignored it and passed it to the
+  // window, which the preview would have seen a second time.
+  otherEdit->setFocus();
+  QApplication::setActiveWindow(&other);
+  QKeyEvent y(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
+  QApplication::sendEvent(otherEdit, &y);
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(otherEdit->text(), "y");
 }
 
 TEST_F(HostTest, ExceptionsAreCaughtAndReported) {

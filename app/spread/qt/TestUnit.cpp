@@ -10,12 +10,20 @@
 
 #include "grid/qt/QtXLGrid.h"
 #include "platform/core/Services.h"
+#include "platform/gui/QtKeyPreview.h"
 
 namespace qv {
 
 TTestForm::TTestForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Quorvane Input");
   setWindowFlag(Qt::Tool, true);
+  // The form previews the keys: Escape closes it with Cancel whichever
+  // control has the focus (the grid and its cell editor included).
+  new TKeyPreview(this, [this](QKeyEvent* e) {
+    if (e->key() != Qt::Key_Escape) return false;
+    reject();
+    return true;
+  });
   auto* layout = new QVBoxLayout(this);
 
   // The input page.

@@ -6,6 +6,7 @@
 //   data input!" and puts the cursor on the first row that is no number;
 // - the folder page (Panel1, "Folder Selection"): the favourite folders as
 //   a check list (ListBox1) with "Add", "Delete", "OK" and "Cancel".
+// Escape closes the form with Cancel, whichever control has the focus.
 #pragma once
 
 #include <QDialog>

@@ -199,6 +199,25 @@ TEST_F(ChartFormTest, OneParameterDrawsTheMeasureThatTheEngineComputes) {
   EXPECT_EQ(dialogs.Log().back().Caption, "Chart Data Save");
 }
 
+// After Draw the chart has the focus; Esc there closes the window as it
+// does anywhere in it, and Enter in the lists draws.
+TEST_F(ChartFormTest, EscapeClosesTheWindowWhicheverControlHasTheFocus) {
+  RunAndOpen(kLinear);
+  MoveDown(0);
+  SetRange(0, "0", "2", "4");
+  auto* list = chart->ActiveListView;
+  list->setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(list, &enter);
+  ASSERT_EQ(chart->Chart1().SeriesCount(), 1) << "Enter did not draw";
+  EXPECT_TRUE(chart->ListPanel->isHidden());
+  QWidget* plot = chart->findChild<QWidget*>("Chart1");
+  plot->setFocus();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(plot, &esc);
+  EXPECT_FALSE(chart->isVisible());
+}
+
 TEST_F(ChartFormTest, TwoParametersDrawSurfaceContourAndColourGrid) {
   RunAndOpen(kLinear);
   MoveDown(0);

@@ -2,6 +2,7 @@
 // grid, a surface drawn at random each time, and closing by key or click.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,21 +88,34 @@ TEST_F(FlashFormTest, AboutBoxAndSplashLook) {
   EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
 }
 
+// Esc and Enter close the window whether they reach the window or its
+// picture (the chart, which takes the focus); a click on a text or on the
+// picture closes it too.
 TEST_F(FlashFormTest, EnterEscapeAndClickClose) {
-  for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Enter), 0}) {
+  for (const char* target : {"", "FlashChart"}) {
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+      TFlashForm form(nullptr, false);
+      form.show();
+      QApplication::processEvents();
+      ASSERT_TRUE(form.isVisible());
+      QWidget* to = *target ? form.findChild<QWidget*>(target) : &form;
+      ASSERT_NE(to, nullptr);
+      QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(to, &e);
+      EXPECT_FALSE(form.isVisible()) << key << " to " << target;
+    }
+  }
+  for (const char* target : {"Label9", "FlashChart"}) {
     TFlashForm form(nullptr, false);
     form.show();
     QApplication::processEvents();
-    ASSERT_TRUE(form.isVisible());
-    if (key) {
-      QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-      QApplication::sendEvent(&form, &e);
-    } else {
-      QMouseEvent e(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(form.findChild<QWidget*>("Label9"), &e);
-    }
-    EXPECT_FALSE(form.isVisible()) << key;
+    QWidget* to = form.findChild<QWidget*>(target);
+    ASSERT_NE(to, nullptr);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(to)) to = area->viewport();
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+    EXPECT_FALSE(form.isVisible()) << target;
   }
 }
 

@@ -120,11 +120,20 @@ TEST_F(InputFormTest, TestValuesAreAskedInOneTitledColumn) {
   for (const auto& e : dialogs.Log()) messages.push_back(e.Text);
   EXPECT_EQ(messages, std::vector<std::string>{"Wrong data input!"});
 
-  // Cancelled (Escape): the values stay as they were.
+  // Cancelled by Escape in the grid, which has the focus: the values stay
+  // as they were.
   WhenShown([](TTestForm& f) {
     f.XLS.SetCellText(0, 0, "7");
+    // The grid's cells view takes its keys.
+    QWidget* cells = f.XLG->focusProxy();
+    ASSERT_NE(cells, nullptr);
+    cells->setFocus();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&f, &esc);
+    QApplication::sendEvent(cells, &esc);
+    if (f.isVisible()) {
+      ADD_FAILURE() << "Escape in the grid left the form open";
+      f.reject();
+    }
   });
   EXPECT_FALSE(EditTestValuesInForm(titles, values));
   EXPECT_EQ(values, (std::vector<double>{1.5, -2, 3, 4e-3}));

@@ -45,6 +45,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/QtServices.h"
 #include "support/ModelFile.h"
+#include "support/PropEditors.h"
 #include "support/qt/QtPropInsp.h"
 #include "tests/main/PeerTools.h"
 #include "tests/support/SettingsTestSupport.h"
@@ -186,9 +187,13 @@ TEST_F(MainWindowTest, F9RunsTheCommandLineModelAndFillsTheResultsPage) {
 TEST_F(MainWindowTest, StopEndsTheRunOnceAndResumeContinuesIt) {
   Start({kLinear});
   StopAfter(100000000);
-  bool runRefused = false, editMenuDisabled = false;
+  bool runRefused = false, editMenuDisabled = false, shortCutsOff = false;
   StopWhileRunning([&] {
-    // While the search runs: Run is refused and the Edit menu is disabled.
+    // While the search runs: Run is refused and the Edit menu is disabled,
+    // its short-cuts from the start, before the menu was ever opened.
+    shortCutsOff = true;
+    for (const char* n : {"SearchAction", "ReplaceAction", "GoToLine1", "InsertTime1"})
+      shortCutsOff &= !form->Action(n)->isEnabled();
     const int before = form->Engine().Run.Iteration;
     form->RunButtonClick();
     runRefused = form->SearchRunning() && form->Engine().Run.Iteration >= before &&
@@ -208,6 +213,12 @@ TEST_F(MainWindowTest, StopEndsTheRunOnceAndResumeContinuesIt) {
   form->RunButtonClick();
   EXPECT_TRUE(runRefused);
   EXPECT_TRUE(editMenuDisabled);
+  EXPECT_TRUE(shortCutsOff);
+  // After the run the Edit and Tools menus' short-cuts work again without
+  // the menus being opened.
+  for (const char* n : {"SearchAction", "ReplaceAction", "GoToLine1", "InsertTime1",
+                        "SelectAllAction", "InspectAction"})
+    EXPECT_TRUE(form->Action(n)->isEnabled()) << n;
   form->File1Click();
   EXPECT_TRUE(form->Action("NewAction")->isEnabled());
   const TStrings& result = form->ResultMemo().Lines();
@@ -530,6 +541,17 @@ TEST_F(MainWindowTest, SavedModelReadsBackAndSavesByteForByte) {
   ASSERT_TRUE(form->SaveActionExecute());  // named now: no dialog
   EXPECT_EQ(test::ReadText(file), first);
   EXPECT_EQ(dialogs.Pending(), 0u);
+
+  // The exports of the named model carry the exporters' own title.
+  for (auto [name, filter, title] : {std::tuple{"saved.html", 2, "<title>Untitled</title>"},
+                                     {"saved.rtf", 3, "{\\title Untitled}"}}) {
+    TScriptedDialogs::TAnswer exported;
+    exported.Files = {work + name};
+    exported.FilterIndex = filter;
+    dialogs.Push(exported);
+    ASSERT_TRUE(form->SaveAsActionExecute());
+    EXPECT_NE(test::ReadText(work + name).find(title), std::string::npos) << name;
+  }
 }
 
 TEST_F(MainWindowTest, FileFaultsAreReportedAndNothingIsLost) {
@@ -795,30 +817,109 @@ TEST_F(MainWindowTest, OptimisationShowsItsTextWithoutTheChart) {
   EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "====== Results ======"));
 }
 
-TEST_F(MainWindowTest, ReplacingATextByItselfNeverAsks) {
+// Replace (Ctrl+R) shows the editor's "Replace text"; each occurrence is
+// asked about in "Confirm replace", placed under the occurrence's line and
+// naming the replacement; "Yes to all" replaces the rest without asking.
+// The texts go into the histories that the next search offers.
+TEST_F(MainWindowTest, ReplaceAsksInTheConfirmDialogBesideEachOccurrence) {
   Start();
-  form->CodeMemo().Lines().SetText("ab ab ab\n");
-  int asked = 0;
-  form->ConfirmReplace = [&](const std::string&, const std::string&) {
-    ++asked;
-    return int(raReplace);
+  TCodeEdit& code = form->CodeMemo();
+  code.SetText("alpha beta\nbeta gamma beta\n");
+  code.SetCaretXY(TPoint(1, 1));
+  TScriptedDialogs::TAnswer replace;
+  replace.Form = [](TFormSpec& f) {
+    f.Find("cbSearchText")->Text = "beta";
+    f.Find("cbReplaceText")->Text = "delta";
   };
-  form->RunSearchDialog = [](TTextReplaceDialog& d, bool) {
-    d.SetReplaceText(d.SearchText());
-    return true;
+  dialogs.Push(replace);
+  std::vector<TFormSpec> asked;
+  for (int answer : {TConfirmReplaceDialog::mrNo, TConfirmReplaceDialog::mrYesToAll}) {
+    TScriptedDialogs::TAnswer confirm;
+    confirm.Result = answer;
+    confirm.Form = [&asked](TFormSpec& f) { asked.push_back(f); };
+    dialogs.Push(confirm);
+  }
+  form->Action("ReplaceAction")->trigger();
+  std::vector<std::string> forms;
+  for (const auto& e : dialogs.Log())
+    if (e.Kind == "Form") forms.push_back(e.Caption);
+  EXPECT_EQ(forms,
+            (std::vector<std::string>{"Replace text", "Confirm replace", "Confirm replace"}));
+  // The first occurrence was skipped, the other two replaced at once.
+  EXPECT_EQ(code.Lines()[0], "alpha beta");
+  EXPECT_EQ(code.Lines()[1], "delta gamma delta");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].Find("lblConfirmation")->Caption, "Replace this occurence of \"delta\"?");
+  EXPECT_EQ(asked[0].Find("btnReplaceAll")->Caption, "Yes to &all");
+  // Under the first line's occurrence ("beta" from column 7), then under
+  // the second line's.
+  auto* editor = form->Get<TCodeEditWidget>("CodeMemo");
+  const auto screenOf = [&](TPoint at) {
+    const TPoint p = code.RowColumnToPixels(at);
+    return editor->viewport()->mapToGlobal(QPoint(p.X, p.Y));
   };
-  form->CodeMemo().SetCaretXY(TPoint(1, 1));
-  form->SearchReplaceText(true);
-  EXPECT_EQ(asked, 0);
-  form->RunSearchDialog = [](TTextReplaceDialog& d, bool) {
-    d.SetSearchText("ab");
-    d.SetReplaceText("cd");
-    return true;
+  EXPECT_EQ(asked[0].Left, screenOf(TPoint(7, 1)).x());
+  EXPECT_EQ(asked[0].Top, screenOf(TPoint(7, 1)).y() + code.LineHeight() + 4);
+  EXPECT_EQ(asked[1].Top, screenOf(TPoint(1, 2)).y() + code.LineHeight() + 4);
+
+  // Search (Ctrl+F) shows "Search Text" with the search history.
+  std::vector<std::string> history;
+  TScriptedDialogs::TAnswer search;
+  search.Form = [&history](TFormSpec& f) {
+    history = f.Find("cbSearchText")->Items;
+    EXPECT_EQ(f.Find("cbReplaceText"), nullptr);
+    f.Find("cbSearchText")->Text = "gamma";
   };
+  dialogs.Push(search);
+  code.SetCaretXY(TPoint(1, 1));
+  form->Action("SearchAction")->trigger();
+  EXPECT_EQ(dialogs.Log().back().Caption, "Search Text");
+  EXPECT_EQ(history, (std::vector<std::string>{"beta"}));
+  EXPECT_EQ(code.SelText(), "gamma");
+  EXPECT_EQ(form->SearchState().ReplaceHistory, "delta");
+  EXPECT_EQ(form->SearchState().SearchHistory, "gamma\r\nbeta");
+
+  // A replacement equal to the found text never asks.
+  dialogs.ClearLog();
+  TScriptedDialogs::TAnswer same;
+  same.Form = [](TFormSpec& f) {
+    f.Find("cbSearchText")->Text = "delta";
+    f.Find("cbReplaceText")->Text = "delta";
+  };
+  dialogs.Push(same);
   form->SearchState().FromCaret = false;
   form->SearchReplaceText(true);
-  EXPECT_EQ(asked, 3);
-  EXPECT_EQ(form->CodeMemo().Lines()[0], "cd cd cd");
+  ASSERT_EQ(dialogs.Log().size(), 1u);
+  EXPECT_EQ(dialogs.Log()[0].Caption, "Replace text");
+}
+
+// "Text not found" stays in status panel 3 whatever the search did to the
+// caret: forwards from a selection whose caret is at its start, backwards
+// after a match.
+TEST_F(MainWindowTest, TextNotFoundStaysInTheStatusBar) {
+  Start();
+  TCodeEdit& code = form->CodeMemo();
+  code.SetText("alpha beta\n");
+  form->SearchState().SearchText = "zeta";
+  form->SearchState().FromCaret = true;
+  code.PlaceCaretAndSelection(TPoint(1, 1), TPoint(6, 1), TPoint(1, 1));
+  form->Action("SearchNextAction")->trigger();
+  EXPECT_EQ(code.CaretXY(), TPoint(6, 1));
+  EXPECT_EQ(form->StatusText(3), "Text not found");
+
+  form->SearchState().SearchText = "beta";
+  form->SearchState().FromCaret = false;
+  form->SearchNextActionExecute();
+  EXPECT_EQ(code.SelText(), "beta");
+  EXPECT_EQ(form->StatusText(3), "");
+  form->SearchState().SearchText = "zeta";
+  form->SearchState().FromCaret = true;
+  form->SearchPrevActionExecute();
+  EXPECT_EQ(code.CaretXY(), TPoint(7, 1));
+  EXPECT_EQ(form->StatusText(3), "Text not found");
+  // Typing on empties it.
+  code.CommandProcessor(ecChar, 'x', nullptr);
+  EXPECT_EQ(form->StatusText(3), "");
 }
 
 // A model file dropped on the model editor from another program opens as
@@ -954,15 +1055,47 @@ TEST_F(MainWindowTest, InspectorShowsTheThreeObjectsAndTheChartsSeries) {
   form->InspectActionExecute();
   auto* panel = form->Get<QWidget>("InspectPanel");
   auto* combo = form->Get<QComboBox>("ObjComboBox");
+  auto& inspector = form->findChild<TQtPropInspector*>("ObjInspec")->Inspector();
   EXPECT_FALSE(panel->isHidden());
   ASSERT_EQ(combo->count(), 3);
   EXPECT_EQ(combo->itemText(2).toStdString(), "Result Chart");
+  // The two editors show their published properties and take edits.
+  const auto row = [&](const std::string& name) -> TPropertyEditor* {
+    for (int i = 0; i < inspector.RowCount(); ++i)
+      if (inspector.Row(i).Editor->GetName() == name) return inspector.Row(i).Editor.get();
+    return nullptr;
+  };
+  struct TEditorCase {
+    int Index;
+    TCodeEdit* Edit;
+    const char* Name;
+  };
+  for (const TEditorCase& c : {TEditorCase{0, &form->CodeMemo(), "CodeMemo"},
+                               TEditorCase{1, &form->ResultMemo(), "ResultMemo"}}) {
+    combo->setCurrentIndex(c.Index);
+    form->ObjComboBoxChange();
+    EXPECT_EQ(inspector.InspectedObject().Object, c.Edit) << c.Name;
+    for (const char* name : {"Name", "Font", "Gutter", "Lines", "Options", "ReadOnly", "RightEdge",
+                             "SelectedColor", "TabWidth", "WantTabs"})
+      EXPECT_NE(row(name), nullptr) << c.Name << " " << name;
+    ASSERT_NE(row("Name"), nullptr);
+    EXPECT_EQ(row("Name")->GetValue(), c.Name);
+    // A value typed into the inspector reaches the editor; the name is
+    // refused.
+    ASSERT_TRUE(inspector.ApplyValue(*row("RightEdge"), "64", false));
+    EXPECT_EQ(c.Edit->RightEdge(), 64);
+    inspector.ApplyValue(*row("Name"), "Other", false);
+    EXPECT_EQ(c.Edit->Name(), c.Name);
+  }
+  ASSERT_NE(row("InsertCaret"), nullptr);
+  EXPECT_EQ(row("InsertCaret")->GetValue(), "ctVerticalLine");
+  inspector.ApplyValue(*row("InsertCaret"), "ctBlock", false);
+  EXPECT_EQ(form->ResultMemo().InsertCaret(), ctBlock);
   form->ObjComboBoxDropDown();
   ASSERT_EQ(combo->count(), 5);
   EXPECT_EQ(combo->itemText(4).toStdString(), "Series2");
   combo->setCurrentIndex(4);
   form->ObjComboBoxChange();
-  auto& inspector = form->findChild<TQtPropInspector*>("ObjInspec")->Inspector();
   EXPECT_EQ(inspector.InspectedObject().Object, form->ResultSeries()[1].get());
   // A run goes back to the chart itself.
   form->RunButtonClick();

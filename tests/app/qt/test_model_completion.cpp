@@ -1,7 +1,8 @@
-// The model editor's completion list (offscreen): Ctrl+Space in the model
-// editor opens it on the word before the caret with the expression
-// compiler's functions and the model language's key words, Enter inserts
-// the name, and a read-only editor (a run going on) never opens it.
+// The model editor's completion lists (offscreen): Ctrl+M opens "Math
+// Functions" and Ctrl+K "Key Words" on the word before the caret, with the
+// expression compiler's functions and the model language's key words;
+// Enter inserts the chosen entry's text, and a read-only editor (a run
+// going on) never opens them.
 #include <QApplication>
 #include <QKeyEvent>
 #include <algorithm>
@@ -28,113 +29,159 @@ class ModelCompletionTest : public test::TMainWindowFixture {
     QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
     QApplication::sendEvent(W, &release);
   }
-  QWidget* ListWindow() { return dynamic_cast<QWidget*>(form->Completion().Form().Window()); }
-  std::vector<std::string> Shown() {
+  static QWidget* ListWindow(TCodeCompletionProposal& P) {
+    return dynamic_cast<QWidget*>(P.Form().Window());
+  }
+  static std::vector<std::string> Shown(TCodeCompletionProposal& P) {
     std::vector<std::string> items;
-    const TStrings& list = form->Completion().ItemList();
+    const TStrings& list = P.ItemList();
     for (int i = 0; i < list.Count(); ++i) items.push_back(list[i]);
     return items;
   }
+  static const TModelCompletionEntry* Find(const std::vector<TModelCompletionEntry>& Entries,
+                                           const std::string& Name) {
+    for (const TModelCompletionEntry& e : Entries)
+      if (LowerCase(e.Display).find("\t" + LowerCase(Name) + "\t") != std::string::npos) return &e;
+    return nullptr;
+  }
 };
 
-TEST_F(ModelCompletionTest, EntriesAreTheCompilersFunctionsThenTheKeyWords) {
-  const std::vector<TModelCompletionEntry> entries = ModelCompletionEntries();
-  const auto find = [&](const std::string& name) {
-    return std::find_if(entries.begin(), entries.end(),
-                        [&](const TModelCompletionEntry& e) { return e.Insert == name; });
-  };
-  // Every named function the compiler knows is offered, with a hint of
-  // its argument count; operators and constants are not.
+TEST_F(ModelCompletionTest, FunctionsComeFromTheCompilerAndKeyWordsFromTheLanguage) {
+  const std::vector<TModelCompletionEntry> functions = ModelFunctionEntries();
+  const std::vector<TModelCompletionEntry> keywords = ModelKeyWordEntries();
+  // Every named function the compiler knows is offered with its heading,
+  // and its insert text, arguments filled in, is an expression the
+  // compiler takes; operators and constants are not offered.
   TExpressionParser parser;
-  int functions = 0;
+  std::size_t named = 0;
   for (int i = 0; i < parser.Words().Count(); ++i) {
     TExprWord* w = parser.Words().Word(i);
     if (!w->AsFunction() || w->IsOperator() || !std::isalpha(unsigned(w->Name()[0]))) continue;
-    ++functions;
-    EXPECT_NE(find(w->Name()), entries.end()) << w->Name();
+    ++named;
+    const TModelCompletionEntry* e = Find(functions, w->Name());
+    ASSERT_NE(e, nullptr) << w->Name();
+    // A function without arguments is inserted as its name; the others
+    // with their brackets, to be filled in.
+    std::string call = e->Insert;
+    if (w->ArgumentCount() > 0) {
+      ASSERT_EQ(call.substr(call.size() - 2), "()") << call;
+      std::string args;
+      for (int a = 0; a < w->ArgumentCount(); ++a) args += a ? ", x" : "x";
+      call.insert(call.size() - 1, args);
+    } else {
+      EXPECT_EQ(call.find('('), std::string::npos) << call;
+    }
+    TExpressionParser check;
+    double x = 0.5;
+    check.BindVariable("x", &x);
+    EXPECT_NO_THROW(check.CompileText(call)) << call;
   }
+  EXPECT_EQ(functions.size(), named);
   struct TCase {
-    std::string name, display;
+    std::string name, display, insert;
   };
-  for (const TCase& c : std::vector<TCase>{{"exp", "function \texp\t(X)"},
-                                           {"logn", "function \tlogn\t(X, Y)"},
-                                           {"if", "function \tif\t(X, Y, Z)"},
-                                           {"random", "function \trandom\t()"},
-                                           {"Parameters", "keyword \tParameters\t"},
-                                           {"StartProgram", "keyword \tStartProgram\t"}}) {
-    const auto it = find(c.name);
-    ASSERT_NE(it, entries.end()) << c.name;
-    EXPECT_EQ(it->Display, c.display);
+  for (const TCase& c :
+       std::vector<TCase>{{"abs", "Function \tAbs\t(X: Real): Real;", "Abs()"},
+                          {"logn", "Function \tLogn\t(X, Y: Real): Real;", "Logn()"},
+                          {"if", "Function \tIf\t(X, Y, Z: Real): Real;", "If()"},
+                          {"random", "Function \tRandom\t: Real;", "Random"}}) {
+    const TModelCompletionEntry* e = Find(functions, c.name);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_EQ(e->Display, c.display);
+    EXPECT_EQ(e->Insert, c.insert);
   }
   for (const char* absent : {"div", "and", "+", "pi", "-@"})
-    EXPECT_EQ(find(absent), entries.end()) << absent;
-  // Every key word of the highlighter follows the functions.
-  const std::vector<std::string> keywords = ModelKeywords();
-  ASSERT_EQ(entries.size(), std::size_t(functions) + keywords.size());
-  for (const std::string& k : keywords) {
-    const auto it = find(k);
-    ASSERT_NE(it, entries.end()) << k;
-    EXPECT_GE(it - entries.begin(), functions) << k;
+    EXPECT_EQ(Find(functions, absent), nullptr) << absent;
+  // The key words are the highlighter's, spelt as it spells them.
+  ASSERT_EQ(keywords.size(), ModelKeywords().size());
+  for (const std::string& k : ModelKeywords()) {
+    const TModelCompletionEntry* e = Find(keywords, k);
+    ASSERT_NE(e, nullptr) << k;
+    EXPECT_EQ(e->Display, "Keyword \t" + k + "\t");
+    EXPECT_EQ(e->Insert, k);
   }
-  EXPECT_LT(find("sqrt") - entries.begin(), find("tan") - entries.begin());
-  EXPECT_LT(find("sigmoid") - entries.begin(), find("sin") - entries.begin());
-  EXPECT_LT(find("Data") - entries.begin(), find("DataFile") - entries.begin());
-  EXPECT_LT(find("DataLength") - entries.begin(), find("Div") - entries.begin())
-      << "letter case is ignored in the order";
+  const auto at = [](const std::vector<TModelCompletionEntry>& v, const std::string& n) {
+    return Find(v, n) - v.data();
+  };
+  EXPECT_LT(at(functions, "sqrt"), at(functions, "tan"));
+  EXPECT_LT(at(functions, "sigmoid"), at(functions, "sin"));
+  EXPECT_LT(at(keywords, "DataLength"), at(keywords, "Div")) << "letter case is ignored";
 }
 
-TEST_F(ModelCompletionTest, CtrlSpaceOffersExpForExAndEnterInsertsIt) {
+TEST_F(ModelCompletionTest, ListsAreConfiguredAsTheMainWindowSetsThem) {
+  Start();
+  for (TCodeCompletionProposal* p : {&form->FunctionCompletion(), &form->KeyWordCompletion()}) {
+    EXPECT_EQ(p->Editor(), &form->CodeMemo());
+    EXPECT_EQ(p->DefaultType(), ctCode);
+    EXPECT_EQ(p->Options(), scoLimitToMatchedText | scoUseInsertList | scoUsePrettyText);
+    EXPECT_EQ(p->NbLinesInWindow(), 8);
+    EXPECT_EQ(p->Width(), 262);
+    EXPECT_EQ(p->TriggerChars(), ".");
+    EXPECT_EQ(p->TimerInterval(), 1000);
+  }
+  EXPECT_EQ(form->FunctionCompletion().Title(), "Math Functions");
+  EXPECT_EQ(form->KeyWordCompletion().Title(), "Key Words");
+}
+
+TEST_F(ModelCompletionTest, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   Start();
   auto* editor = form->Get<QWidget>("CodeMemo");
   TCodeEdit& code = form->CodeMemo();
+  TCodeCompletionProposal& functions = form->FunctionCompletion();
+  TCodeCompletionProposal& keywords = form->KeyWordCompletion();
   code.SetText("variables x, y;\nfunction y = a*ex");
   code.SetCaretXY(TPoint(18, 2));
   editor->setFocus();
-  SendKey(editor, Qt::Key_Space, Qt::ControlModifier);
-  ASSERT_TRUE(form->Completion().Active());
-  QWidget* list = ListWindow();
+  SendKey(editor, Qt::Key_M, Qt::ControlModifier);
+  ASSERT_TRUE(functions.Active());
+  EXPECT_FALSE(keywords.Active());
+  QWidget* list = ListWindow(functions);
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->isVisible());
-  // Only what starts with "ex" is left, the function first and chosen.
-  const std::vector<std::string> shown = Shown();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.front(), "function \texp\t(X)");
-  for (const std::string& item : shown)
-    EXPECT_EQ(LowerCase(item.substr(item.find('\t') + 1, 2)), "ex") << item;
-  EXPECT_NE(std::find(shown.begin(), shown.end(), "keyword \tExclusive\t"), shown.end());
-  EXPECT_EQ(form->Completion().Position(), 0);
-  list->grab().save(QString::fromStdString(work + "completion.png"));
-
+  // The key did not break the line; only what starts with "ex" is left.
+  EXPECT_EQ(code.Lines().Count(), 2);
+  EXPECT_EQ(Shown(functions), (std::vector<std::string>{"Function \tExp\t(X: Real): Real;"}));
+  list->grab().save(QString::fromStdString(work + "functions.png"));
   SendKey(list, Qt::Key_Return, Qt::NoModifier, "\r");
-  EXPECT_FALSE(form->Completion().Active());
-  EXPECT_EQ(code.Lines().Get(1), "function y = a*exp");
+  EXPECT_FALSE(functions.Active());
+  EXPECT_EQ(code.Lines().Get(1), "function y = a*Exp()");
   EXPECT_TRUE(code.Modified());
 
-  // Typing on in the list narrows it and reaches the editor.
+  // Ctrl+K on an empty word offers every key word; typing narrows the
+  // list and reaches the editor.
   code.SetText("parameters a [0, 1];\nb = ");
   code.SetCaretXY(TPoint(5, 2));
-  SendKey(editor, Qt::Key_Space, Qt::ControlModifier);
-  ASSERT_TRUE(form->Completion().Active());
-  EXPECT_GT(Shown().size(), 60u) << "an empty word offers everything";
-  SendKey(list, Qt::Key_D, Qt::NoModifier, "d");
-  SendKey(list, Qt::Key_A, Qt::NoModifier, "a");
-  SendKey(list, Qt::Key_T, Qt::NoModifier, "t");
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"keyword \tData\t", "keyword \tDataFile\t",
-                                               "keyword \tDataLength\t"}));
+  SendKey(editor, Qt::Key_K, Qt::ControlModifier);
+  ASSERT_TRUE(keywords.Active());
+  EXPECT_FALSE(functions.Active());
+  EXPECT_EQ(Shown(keywords).size(), ModelKeywords().size());
+  list = ListWindow(keywords);
+  for (auto [key, text] : {std::pair{Qt::Key_D, "d"}, {Qt::Key_A, "a"}, {Qt::Key_T, "t"}})
+    SendKey(list, key, Qt::NoModifier, text);
+  EXPECT_EQ(Shown(keywords), (std::vector<std::string>{"Keyword \tData\t", "Keyword \tDataFile\t",
+                                                       "Keyword \tDataLength\t"}));
   SendKey(list, Qt::Key_Down);
   SendKey(list, Qt::Key_Return, Qt::NoModifier, "\r");
   EXPECT_EQ(code.Lines().Get(1), "b = DataFile");
 }
 
-TEST_F(ModelCompletionTest, ReadOnlyEditorNeverOpensTheList) {
+TEST_F(ModelCompletionTest, ReadOnlyEditorNeverOpensTheLists) {
   Start();
   auto* editor = form->Get<QWidget>("CodeMemo");
   form->CodeMemo().SetText("ex");
   form->CodeMemo().SetCaretXY(TPoint(3, 1));
+  editor->setFocus();
+  // Writable, the key opens the list (so the checks below can fail).
+  SendKey(editor, Qt::Key_K, Qt::ControlModifier);
+  ASSERT_TRUE(form->KeyWordCompletion().Active());
+  SendKey(ListWindow(form->KeyWordCompletion()), Qt::Key_Escape);
+  ASSERT_FALSE(form->KeyWordCompletion().Active());
   form->CodeMemo().SetReadOnly(true);
   editor->setFocus();
-  SendKey(editor, Qt::Key_Space, Qt::ControlModifier);
-  EXPECT_FALSE(form->Completion().Active());
+  SendKey(editor, Qt::Key_M, Qt::ControlModifier);
+  SendKey(editor, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_FALSE(form->FunctionCompletion().Active());
+  EXPECT_FALSE(form->KeyWordCompletion().Active());
   EXPECT_EQ(form->CodeMemo().Lines().Get(0), "ex");
   form->CodeMemo().SetReadOnly(false);
 }

@@ -1,0 +1,80 @@
+// Search and replace in the model editor with real input: Ctrl+F opens the
+// editor's "Search Text", Ctrl+R its "Replace text"; a replace asks in
+// "Confirm replace", placed beside the occurrence, and "Yes to all"
+// (Alt+A) replaces every occurrence. The editor's text is read back
+// through the clipboard; the dialogs are pictured in the session folder.
+#include <gtest/gtest.h>
+
+#include "DesktopSession.h"
+
+namespace qv::desktop {
+namespace {
+
+TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-search-replace");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  ASSERT_GT(session.Start(QuorvaneProgram(), {}), 0);
+  const std::string window = session.WaitWindow("^Quorvane - ");
+  ASSERT_FALSE(window.empty()) << "no main window";
+  ASSERT_TRUE(session.Focus(window));
+  // The model editor holds two lines of our own.
+  session.Click(window, 300, 300);
+  session.Key("ctrl+a");
+  session.Type("alpha beta");
+  session.Key("Return");
+  session.Type("beta gamma beta");
+  session.Key("ctrl+Home");
+
+  session.Key("ctrl+f");
+  const std::string search = session.WaitWindow("^Search Text$", 10000);
+  ASSERT_FALSE(search.empty()) << "Ctrl+F showed no \"Search Text\"";
+  EXPECT_TRUE(session.WindowScreenshot(search, session.Folder() + "/search.png"));
+  ASSERT_TRUE(session.Focus(search));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Search Text$", 10000));
+
+  ASSERT_TRUE(session.Focus(window));
+  session.Key("ctrl+r");
+  const std::string replace = session.WaitWindow("^Replace text$", 10000);
+  ASSERT_FALSE(replace.empty()) << "Ctrl+R showed no \"Replace text\"";
+  ASSERT_TRUE(session.Focus(replace));
+  // The search text (in the focused field, preset with the word at the
+  // caret), then the replacement (Alt+R), then OK (Return).
+  session.Key("ctrl+a");
+  session.Type("beta");
+  session.Key("alt+r");
+  session.Type("delta");
+  EXPECT_TRUE(session.WindowScreenshot(replace, session.Folder() + "/replace.png"));
+  session.Key("Return");
+
+  const std::string confirm = session.WaitWindow("^Confirm replace$", 10000);
+  ASSERT_FALSE(confirm.empty()) << "no \"Confirm replace\"";
+  EXPECT_TRUE(session.WindowScreenshot(confirm, session.Folder() + "/confirm.png"));
+  // Beside the first occurrence: below its line, near the top of the
+  // window's editor.
+  const auto main = session.Geometry(window);
+  const auto asked = session.Geometry(confirm);
+  EXPECT_GT(asked.Y, main.Y);
+  EXPECT_LT(asked.Y, main.Y + main.Height / 2);
+  ASSERT_TRUE(session.Focus(confirm));
+  session.Key("alt+a");
+  ASSERT_TRUE(session.WaitWindowGone("^Confirm replace$", 10000));
+  EXPECT_TRUE(session.WaitWindow("^Confirm replace$", 1500).empty()) << "asked again";
+
+  ASSERT_TRUE(session.Focus(window));
+  session.Key("ctrl+a");
+  session.Key("ctrl+c");
+  std::string text;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        text = session.ClipboardText();
+        return text.find("gamma") != std::string::npos;
+      },
+      10000));
+  EXPECT_NE(text.find("alpha delta"), std::string::npos) << text;
+  EXPECT_NE(text.find("delta gamma delta"), std::string::npos) << text;
+  EXPECT_EQ(text.find("beta"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace qv::desktop
