@@ -12,12 +12,23 @@ endif()
 set(QV_TEST_OPTIONS -O0)
 
 # qv_library(NAME [DEPS ...]): a static library of every .cpp file in the
-# calling folder; headers are included as "subsystem/File.h" from the root.
+# calling folder. Headers are included as "subsystem/File.h", but a library
+# does not see the whole source tree: its include path holds its own folder
+# and, through the libraries it links, theirs, so an include that the layers
+# forbid (an engine file including the chart, a subsystem including
+# another, anything below the windows including Qt's halves) fails to
+# compile. Each library's folder is a symbolic link in a directory of its
+# own under the build tree (include/NAME/<folder> -> the source folder).
 function(qv_library name)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(own ${CMAKE_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${own}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${own}/${folder} SYMBOLIC)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${own})
     target_compile_options(${name} PRIVATE ${QV_WARNINGS})
     if(ARGN)
       target_link_libraries(${name} PUBLIC ${ARGN})
@@ -25,7 +36,7 @@ function(qv_library name)
   else()
     # A subsystem without sources yet: headers only.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${own})
     if(ARGN)
       target_link_libraries(${name} INTERFACE ${ARGN})
     endif()
