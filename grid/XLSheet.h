@@ -402,6 +402,12 @@ class TXLSheet {
   int PrintLeftMargin = 0, PrintTopMargin = 0, PrintRightMargin = 0, PrintBottomMargin = 0;
   // Grids frame the selected columns' and rows' titles flat (not streamed).
   bool FlatTitleSelection = false;
+  // When set (not streamed; clNone in a new sheet), grids draw the title
+  // cells of the selected columns and rows bold on this colour, whatever
+  // the cells hold. The marking follows the selection at every paint and
+  // is kept nowhere, so a selection of a million rows costs no more than
+  // one of a single row.
+  TColor SelectedTitleColor = clNone;
   TXLPicture& Background() { return *background_; }
   void SetBackground(const TXLPicture& picture);
 

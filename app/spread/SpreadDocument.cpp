@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/spread/SpreadEdits.h"
 #include "grid/XLRanges.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/Services.h"
@@ -94,6 +95,9 @@ std::unique_ptr<TXLSheet> ReadSheet(const TNamedStreams& streams, const std::str
   streams.GetStream(stream, ms);
   auto sheet = std::make_unique<TXLSheet>();
   sheet->LoadFromStream(ms);
+  // The grid marks the selection's titles itself.
+  ClearTitleMarks(*sheet);
+  sheet->SetModified(false);
   return sheet;
 }
 

@@ -208,6 +208,8 @@ void TSpreadForm::ShowSheet(TXLSheet* sheet) {
   MDIGrid->Grid().SetSheet(sheet);
   if (!sheet) return;
   TXLUpdateScope update(*sheet);
+  // The titles of the selected columns and rows are drawn marked.
+  sheet->SelectedTitleColor = kSelectedTitleColor;
   sheet->BaseTitleStyle().SetFrame(frFlatUp);
   sheet->BaseClientStyle().SetLinesColor(clGray);
   sheet->BaseTitleStyle().SetLinesColor(clGray);
@@ -571,7 +573,6 @@ void TSpreadForm::WireGrid() {
 void TSpreadForm::GridSelectionChanged() {
   TXLSheet* sheet = CurrentSheet();
   if (!sheet) return;
-  HighlightTitles(*sheet, DataSelection());
   doc_.SelectionChanged();
   UpdateMergeButtons();
   ShowSelectionInfo();
