@@ -20,9 +20,11 @@
 #include "MainWindowFixture.h"
 #include "app/AppControls.h"
 #include "app/ChartUnit.h"
+#include "app/DataSheetHooks.h"
 #include "app/EditUnit.h"
 #include "app/PFMainUnit.h"
 #include "app/SettingsPage.h"
+#include "app/spread/qt/SpreadUnit.h"
 #include "chart/Chart.h"
 #include "chart/PlotSurfa.h"
 #include "chart/Series.h"
@@ -76,6 +78,10 @@ class ChartFormTest : public ::testing::Test {
   }
   void TearDown() override {
     chart.reset();
+    if (SpreadForm) {
+      SpreadForm->SetModified(false);
+      delete SpreadForm;
+    }
     if (form) {
       form->CodeMemo().SetModified(false);
       form->close();
@@ -84,8 +90,8 @@ class ChartFormTest : public ::testing::Test {
     SetDialogService(nullptr);
   }
   // Runs the model for a few hundred iterations, then opens the window.
-  TChartForm& RunAndOpen(const std::string& model) {
-    form = std::make_unique<TFitForm>(std::vector<std::string>{model});
+  TChartForm& RunAndOpen(const std::string& model, TFitFormHooks hooks = {}) {
+    form = std::make_unique<TFitForm>(std::vector<std::string>{model}, std::move(hooks));
     form->show();
     QApplication::processEvents();
     form->SettingsPage().Get<QRadioButton>("RB2")->setChecked(true);
@@ -163,7 +169,11 @@ TEST_F(ChartFormTest, OneParameterDrawsTheMeasureThatTheEngineComputes) {
   MoveDown(0);
   // Three steps around the best value: the middle one is the best member.
   SetRange(0, Format("%0.17g", a - 1), Format("%0.17g", a + 1), "2");
+  const Double1Array kept = form->Engine().Model.ParameterValues;
   chart->DrawBTClick();
+  // The engine's slots are as they were (the drawing put a - 1 .. a + 1
+  // into the first one).
+  EXPECT_EQ(form->Engine().Model.ParameterValues, kept);
   ASSERT_TRUE(Messages().empty()) << Messages().front();
   const TChartGrid& g = chart->Grid();
   ASSERT_EQ(g.Values.size(), 3u);
@@ -178,8 +188,6 @@ TEST_F(ChartFormTest, OneParameterDrawsTheMeasureThatTheEngineComputes) {
   ASSERT_EQ(chart->Chart1().SubFoot().Text().Count(), 1);
   EXPECT_EQ(chart->Chart1().SubFoot().Text()[0],
             "a=" + Format("%0.5g", g.BestArgument[0]) + "; DC=" + Format("%0.5g", g.Best));
-  // The engine's slots are as they were.
-  EXPECT_EQ(form->Engine().Model.ParameterValues[0], form->Engine().Model.ParameterValues[0]);
 
   // A wide line, saved as a picture and its data as CSV.
   chart->ListPanel->show();
@@ -283,6 +291,86 @@ TEST_F(ChartFormTest, TwoParametersDrawSurfaceContourAndColourGrid) {
       "wmf2gd",
       {"-t", "png", "-o", std::string(QV_BINARY_DIR) + "/chart-form-wmf.png", work + "grid.wmf"},
       30000);
+}
+
+// View Data writes the drawn data ("%0.8g") into a fresh data sheet
+// document named Untitled: nothing of an earlier Catch Data stays, and a
+// modified sheet asks first.
+TEST_F(ChartFormTest, ViewDataWritesAFreshSheetAfterCatchData) {
+  TFitFormHooks hooks;
+  ConnectDataSheet(hooks);
+  RunAndOpen(kLinear, hooks);
+  form->CatchDataClick();
+  ASSERT_NE(SpreadForm, nullptr);
+  ASSERT_NE(SpreadForm->CurrentSheet()->Section(skClient).UnionAt(0, 0), nullptr);
+  MoveDown(0);
+  SetRange(0, "1.1", "2.3", "3");
+  chart->DrawBTClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  const TChartGrid& g = chart->Grid();
+  chart->ViewData1Click();
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_NE(SpreadForm, nullptr);
+  EXPECT_EQ(SpreadForm->windowTitle().toStdString(), "Quorvane SpreadSheet - [Untitled]");
+  TXLSheet& sheet = *SpreadForm->CurrentSheet();
+  EXPECT_EQ(sheet.Section(skClient).UnionAt(0, 0), nullptr);
+  EXPECT_EQ(sheet.GetCellText(0, 0), "X");
+  EXPECT_EQ(sheet.GetCellText(1, 0), "Y");
+  for (int i = 0; i <= 3; ++i) {
+    EXPECT_EQ(sheet.GetCellText(0, i + 1), Format("%0.8g", g.Active[0].Value(i))) << i;
+    EXPECT_EQ(sheet.GetCellText(1, i + 1), Format("%0.8g", g.Values[std::size_t(i)][0])) << i;
+  }
+  // Nothing below the data or beside it (Catch Data wrote more rows).
+  EXPECT_EQ(sheet.GetCellText(0, 5), "");
+  EXPECT_EQ(sheet.GetCellText(1, 5), "");
+  EXPECT_EQ(sheet.GetCellText(2, 1), "");
+  EXPECT_FALSE(SpreadForm->Modified());
+  // A modified sheet asks; Cancel leaves it as it is.
+  sheet.SetCellText(4, 4, "mine");
+  SpreadForm->SetModified(true);
+  dialogs.PushResult(mrCancel);
+  chart->ViewData1Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Spread sheet has been modified, save it?"});
+  EXPECT_EQ(SpreadForm->CurrentSheet()->GetCellText(4, 4), "mine");
+}
+
+// Print goes through the print dialog: cancelled, nothing is written, not
+// even the file an earlier print wrote; accepted, the chart is printed
+// (kept as chart-form-print.png, its page rendered by pdftoppm).
+TEST_F(ChartFormTest, PrintAsksThePrintDialogFirst) {
+  auto* printer = dynamic_cast<TQtPrinter*>(Printer());
+  ASSERT_NE(printer, nullptr);
+  RunAndOpen(kLinear);
+  MoveDown(0);
+  SetRange(0, "0", "5", "20");
+  chart->DrawBTClick();
+  const std::string pdf = work + "chart.pdf";
+  printer->SetOutputFile(pdf);
+  dialogs.PushResult(mrCancel);
+  chart->Print1Click();
+  ASSERT_EQ(dialogs.Log().size(), 1u);
+  EXPECT_EQ(dialogs.Log()[0].Kind, "Print");
+  EXPECT_EQ(dialogs.Log()[0].Caption, "Chart1");
+  EXPECT_FALSE(FileExists(pdf));
+  dialogs.PushResult(mrOk);
+  chart->Print1Click();
+  printer->SetOutputFile("");
+  ASSERT_TRUE(FileExists(pdf));
+  EXPECT_TRUE(Messages().empty()) << Messages().front();
+  const std::string png = std::string(QV_BINARY_DIR) + "/chart-form-print";
+  const TProcessResult r = RunProcess(
+      "pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, png}, 30000);
+  ASSERT_TRUE(r.Succeeded()) << r.StdErr << r.Error;
+  // The page holds the chart: its line is drawn in colour.
+  QImage page(QStr(png + ".png"));
+  ASSERT_FALSE(page.isNull());
+  int coloured = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      coloured += c.saturation() > 120 && c.value() > 80 ? 1 : 0;
+    }
+  EXPECT_GT(coloured, 50);
 }
 
 TEST_F(ChartFormTest, RangesThatCannotBeWalkedAreRefused) {
