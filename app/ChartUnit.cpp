@@ -397,6 +397,9 @@ void TChartForm::RebuildSeries() {
   TChart& chart = Chart1();
   const bool surface = grid_.Active.size() == 2 && kind3D_ == 0;
   chart.SetView3D(surface);
+  // A surface shows the second parameter in depth: its axis is drawn with
+  // its title and labels.
+  chart.DepthAxis().SetVisible(surface);
   if (surface) {
     // Seen from above and aside, with the second parameter as deep as the
     // first is wide, so the surface shows both directions.

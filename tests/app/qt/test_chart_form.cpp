@@ -293,6 +293,84 @@ TEST_F(ChartFormTest, TwoParametersDrawSurfaceContourAndColourGrid) {
       30000);
 }
 
+// Every axis the chart shows carries its title and at least two labels
+// that do not run into each other: the line of one parameter over a range
+// whose automatic increment of 1 would leave the one label "1" (0.4 ..
+// 1.6), and the three kinds of two parameters, where the surface shows the
+// second parameter in depth. Each is kept as a picture (chart-axes-*.png)
+// and must differ from the same chart drawn without axis titles and labels.
+TEST_F(ChartFormTest, EveryAxisShowsItsTitleAndTwoLabels) {
+  RunAndOpen(kLinear);
+  TChart& c = chart->Chart1();
+  auto grab = [&] {
+    QApplication::processEvents();
+    return chart->findChild<QWidget*>("Chart1")->grab().toImage();
+  };
+  auto check = [&](const char* name) {
+    SCOPED_TRACE(name);
+    const QImage shown = grab();
+    shown.save(QStr(std::string(QV_BINARY_DIR) + "/chart-axes-" + name + ".png"));
+    int axes = 0;
+    for (TChartAxis* a : c.Axes()) {
+      if (!c.IsAxisVisible(*a)) continue;
+      ++axes;
+      EXPECT_FALSE(a->Title.Caption().empty());
+      EXPECT_TRUE(a->Title.Visible());
+      const std::vector<std::string>& labels = a->DrawnLabels();
+      ASSERT_GE(labels.size(), 2u) << a->Title.Caption();
+      // Readable: neighbouring labels stand apart by more than a label's
+      // font height (vertical) or its text width (horizontal).
+      const std::vector<int>& at = a->TickPositions();
+      ASSERT_EQ(at.size(), labels.size());
+      for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_GT(std::abs(at[i] - at[i - 1]), a->Horizontal() ? 12 : 8)
+            << a->Title.Caption() << ": " << labels[i - 1] << " " << labels[i];
+    }
+    EXPECT_GE(axes, 2);
+    // The titles and labels are on the picture.
+    std::vector<std::pair<TChartAxis*, bool>> kept;
+    for (TChartAxis* a : c.Axes()) {
+      kept.emplace_back(a, a->Labels);
+      a->Labels = false;
+      a->Title.SetVisible(false);
+    }
+    c.Invalidate();
+    const QImage bare = grab();
+    for (auto& [a, labels] : kept) {
+      a->Labels = labels;
+      a->Title.SetVisible(true);
+    }
+    c.Invalidate();
+    int differ = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) differ += shown.pixel(x, y) != bare.pixel(x, y);
+    EXPECT_GT(differ, 100);
+  };
+  MoveDown(0);
+  SetRange(0, "0.4", "1.6", "30");
+  chart->DrawBTClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  EXPECT_EQ(c.BottomAxis().Title.Caption(), "a");
+  check("line");
+  grab();
+  EXPECT_EQ(c.BottomAxis().DrawnLabels(), (std::vector<std::string>{"1.5", "1", "0.5"}));
+
+  chart->ListPanel->show();
+  MoveDown(0);
+  SetRange(0, "2", "3", "20");
+  SetRange(1, "0.4", "1.6", "10");
+  chart->DrawBTClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  EXPECT_TRUE(c.IsAxisVisible(c.DepthAxis()));
+  EXPECT_EQ(c.DepthAxis().Title.Caption(), "b");
+  check("surface");
+  chart->ContourChart1Click();
+  EXPECT_FALSE(c.IsAxisVisible(c.DepthAxis()));
+  check("contour");
+  chart->ColorGridChart1Click();
+  check("colorgrid");
+}
+
 // View Data writes the drawn data ("%0.8g") into a fresh data sheet
 // document named Untitled: nothing of an earlier Catch Data stays, and a
 // modified sheet asks first.
