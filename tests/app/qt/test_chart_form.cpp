@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -403,6 +404,9 @@ TEST_F(ChartFormTest, ViewDataWritesAFreshSheetAfterCatchData) {
   EXPECT_EQ(sheet.GetCellText(1, 5), "");
   EXPECT_EQ(sheet.GetCellText(2, 1), "");
   EXPECT_FALSE(SpreadForm->Modified());
+  // The status bar tells of the new A1, not of the results' merged "y".
+  QApplication::processEvents();
+  EXPECT_EQ(SpreadForm->StatusPanel0->text().toStdString(), "Cell[0, 0] - [A1] = X");
   // A modified sheet asks; Cancel leaves it as it is.
   sheet.SetCellText(4, 4, "mine");
   SpreadForm->SetModified(true);
