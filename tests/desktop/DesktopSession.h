@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -44,6 +46,52 @@ inline bool WaitUntil(const std::function<bool()>& Ready, int timeoutMs) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+// A picture of a window as it was taken: Width x Height pixels, RGB.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<unsigned char> Rgb;  // 3 bytes per pixel, row by row
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+  // The pixel's red, green and blue (0..255).
+  const unsigned char* At(int X, int Y) const {
+    return &Rgb[(std::size_t(Y) * std::size_t(Width) + std::size_t(X)) * 3];
+  }
+  // How many pixels of the rectangle [X0, X1) x [Y0, Y1) (clipped to the
+  // picture) satisfy Test(r, g, b).
+  template <class F>
+  int Count(F&& Test, int X0 = 0, int Y0 = 0, int X1 = -1, int Y1 = -1) const {
+    if (X1 < 0 || X1 > Width) X1 = Width;
+    if (Y1 < 0 || Y1 > Height) Y1 = Height;
+    int n = 0;
+    for (int y = std::max(0, Y0); y < Y1; ++y)
+      for (int x = std::max(0, X0); x < X1; ++x) {
+        const unsigned char* p = At(x, y);
+        n += Test(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+// Reads a binary PPM (P6, maxval 255) as netpbm writes it; empty when it
+// is not one.
+inline TPicture ReadPpm(const std::string& Path) {
+  TPicture pic;
+  std::FILE* f = std::fopen(Path.c_str(), "rb");
+  if (!f) return pic;
+  int w = 0, h = 0, max = 0;
+  if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && max == 255 && w > 0 && h > 0 &&
+      std::fgetc(f) != EOF) {
+    pic.Rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+    if (std::fread(pic.Rgb.data(), 1, pic.Rgb.size(), f) == pic.Rgb.size()) {
+      pic.Width = w;
+      pic.Height = h;
+    } else {
+      pic.Rgb.clear();
+    }
+  }
+  std::fclose(f);
+  return pic;
 }
 
 class TDesktopSession {
@@ -176,6 +224,31 @@ class TDesktopSession {
   // screen's picture.
   bool WindowScreenshot(const std::string& Window, const std::string& PngPath) {
     return Picture({"-id", Window}, PngPath);
+  }
+
+  // A picture of one window, read back for a look at its pixels (kept as
+  // PngPath too when that is given); empty when it could not be taken.
+  TPicture WindowPicture(const std::string& Window, const std::string& PngPath = {}) {
+    const std::string xwd = folder_ + "/window.xwd", ppm = folder_ + "/window.ppm";
+    TProcessOptions o;
+    o.Executable = "xwd";
+    o.Arguments = {"-id", Window, "-silent", "-out", xwd};
+    o.Environment = {{"DISPLAY", display_}};
+    o.TimeoutMs = 20000;
+    if (!RunProcess(o).Succeeded()) return {};
+    TProcessOptions c;
+    c.Executable = "sh";
+    c.Arguments = {"-c", "xwdtopnm \"$0\" 2>/dev/null | ppmtoppm > \"$1\"", xwd, ppm};
+    c.TimeoutMs = 20000;
+    if (!RunProcess(c).Succeeded()) return {};
+    if (!PngPath.empty()) {
+      TProcessOptions p;
+      p.Executable = "sh";
+      p.Arguments = {"-c", "pnmtopng \"$0\" > \"$1\"", ppm, PngPath};
+      p.TimeoutMs = 20000;
+      RunProcess(p);
+    }
+    return ReadPpm(ppm);
   }
 
   // The text on the session's clipboard (xclip); empty when there is none.
