@@ -314,6 +314,9 @@ void PaintSection(TXLSection& section, TXLPaintInfo& info) {
       const TRect r(xs[i], ys[j], xs[i + 1], ys[j + 1]);
       TXLCell* cell = rowList ? rowList->Get(col) : nullptr;
       if (cell && (cell->State() & xsUnion)) continue;
+      // A numbered row title without a cell shows its number (the
+      // section's scratch cell, drawn and let go).
+      if (!cell) cell = const_cast<TXLCell*>(section.NumberCell(col, row));
       if (cell) drawContent(info, section, *cell, r);
       drawFrameAndMarks(info, section, col, row, r);
     }

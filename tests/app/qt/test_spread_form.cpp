@@ -326,11 +326,12 @@ TEST_F(SpreadWindow, SelectionMarksTitlesAndShowsStatistics) {
   EXPECT_EQ(at(after, x0 + 80 + 5, y0 / 2), face);
   EXPECT_EQ(at(after, x0 + 2 * 80 + 5, y0 / 2), marked);
   EXPECT_GT(ink(img), ink(after) + 3);
-  // The title cells themselves keep their look.
-  for (const TPoint& p : {TPoint(1, -1), TPoint(-1, 1)}) {
-    EXPECT_FALSE(s.FindCell(p.X, p.Y)->Font().Style().Contains(fsBold));
-    EXPECT_EQ(s.FindCell(p.X, p.Y)->Color(), clBtnFace);
-  }
+  // The title cells themselves keep their look; the numbered row titles
+  // hold no cells at all.
+  EXPECT_FALSE(s.FindCell(1, -1)->Font().Style().Contains(fsBold));
+  EXPECT_EQ(s.FindCell(1, -1)->Color(), clBtnFace);
+  EXPECT_EQ(s.FindCell(-1, 1), nullptr);
+  EXPECT_EQ(s.GetCellText(-1, 1), "2");
 }
 
 // A text of many rows opens with its whole block selected: marking its
