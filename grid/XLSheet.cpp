@@ -165,13 +165,19 @@ class TXLNumberCell final : public TXLCString {
 
 const TXLCell* TXLSection::NumberCell(int col, int row) const {
   if (!IsNumberedTitle(col, row) || FindCell(col, row)) return nullptr;
+  // A merged title shows its origin's text, or none.
+  if (!unions_.empty() && UnionAt(col, row)) return nullptr;
   if (!numberRow_) {
     numberRow_ = std::make_unique<TXLRow>();
     numberRow_->section_ = const_cast<TXLSection*>(this);
   }
   auto* cell = static_cast<TXLNumberCell*>(numberRow_->Get(col));
   if (!cell) {
+    // (The title column moved: the old scratch cell goes without a word
+    // to the sheet.)
+    numberRow_->section_ = nullptr;
     numberRow_->Clear();
+    numberRow_->section_ = const_cast<TXLSection*>(this);
     auto made = std::make_unique<TXLNumberCell>();
     made->props_ |= PropBit(prValue);
     cell = made.get();
