@@ -196,6 +196,8 @@ TChartForm::TChartForm(TEngineState& Engine, bool Rmse, TFitFormHooks* Hooks, QW
   });
 
   TChart& chart = Chart1();
+  // The component's name: the print job and its file are named after it.
+  chart.SetName("Chart1");
   chart.Legend().SetVisible(false);
   chart.Title().SetVisible(false);
   chart.SubFoot().SetAlignment(taLeftJustify);
@@ -397,6 +399,9 @@ void TChartForm::RebuildSeries() {
   TChart& chart = Chart1();
   const bool surface = grid_.Active.size() == 2 && kind3D_ == 0;
   chart.SetView3D(surface);
+  // A surface shows the second parameter in depth: its axis is drawn with
+  // its title and labels.
+  chart.DepthAxis().SetVisible(surface);
   if (surface) {
     // Seen from above and aside, with the second parameter as deep as the
     // first is wide, so the surface shows both directions.
@@ -514,24 +519,22 @@ void TChartForm::ViewData1Click() {
     Information("The data sheet window is not available in this program.");
     return;
   }
+  // A fresh document: an earlier one is saved first when the user asks.
+  if (!ReplaceSheetDocument(*hooks_)) return;
   bool created = false;
   TResultSheet* sheet = hooks_->ShowSheet(created);
   if (!sheet) return;
   if (hooks_->SetSheetCaption) hooks_->SetSheetCaption("Quorvane SpreadSheet - [Untitled]");
-  const std::vector<std::string> lines = DataLines(TChartTextForm::ctXYZ, "\t");
+  const std::vector<std::string> lines =
+      ChartDataLines(grid_, TChartTextForm::ctXYZ, "\t", "%0.8g");
   for (std::size_t row = 0; row < lines.size(); ++row) {
-    std::vector<std::string> cells(1);
-    for (char c : lines[row])
-      if (c == '\t')
-        cells.emplace_back();
-      else
-        cells.back() += c;
-    for (std::size_t col = 0; col < cells.size(); ++col) {
-      double v = 0;
-      if (row > 0 && ParseChartNumber(cells[col], v))
-        sheet->SetFloat(int(col), int(row), v);
-      else
-        sheet->SetText(int(col), int(row), cells[col]);
+    int col = 0;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t tab = lines[row].find('\t', start);
+      sheet->SetText(col++, int(row), lines[row].substr(start, tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
     }
   }
 }
@@ -549,6 +552,9 @@ void TChartForm::Print1Click() {
     Information("Printing is not available in this program.");
     return;
   }
+  // The print dialog first, as the main window's Print: the user chooses
+  // the printer or the file of this print, or cancels.
+  if (!Dialogs().PrintDialog(Chart1().Name())) return;
   try {
     Chart1().Print();
   } catch (const std::exception& e) {

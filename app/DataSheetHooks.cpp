@@ -77,6 +77,7 @@ void ConnectDataSheet(TFitFormHooks& Hooks) {
     if (SpreadForm) SpreadForm->Document().SetCaption(Caption);
   };
   Hooks.OpenSheetFile = [](const std::string& FileName) { OpenSheetFromCommandLine(FileName); };
+  Hooks.CloseSheet = [] { return SpreadForm == nullptr || SpreadForm->close(); };
   Hooks.ShowChromosomes = ShowCellsModally;
 }
 

@@ -456,16 +456,16 @@ void TFitForm::SaveChart1Click() {
   }
 }
 
-bool TFitForm::ReplaceSheetDocument() {
-  if (!hooks_.SheetExists || !hooks_.SheetExists()) return true;
-  if (hooks_.SheetModified && hooks_.SheetModified()) {
+bool ReplaceSheetDocument(TFitFormHooks& Hooks) {
+  if (!Hooks.SheetExists || !Hooks.SheetExists()) return true;
+  if (Hooks.SheetModified && Hooks.SheetModified()) {
     const int answer = Dialogs().MessageBox("Spread sheet has been modified, save it?",
                                             "Confirmation", mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel || answer == mrNone) return false;
     // "Yes" goes on only when the sheet was saved.
-    if (answer == mrYes && hooks_.SaveSheet && !hooks_.SaveSheet()) return false;
+    if (answer == mrYes && Hooks.SaveSheet && !Hooks.SaveSheet()) return false;
   }
-  if (hooks_.NewSheetDocument) hooks_.NewSheetDocument();
+  if (Hooks.NewSheetDocument) Hooks.NewSheetDocument();
   return true;
 }
 
@@ -475,7 +475,7 @@ void TFitForm::CatchDataClick() {
                          mtInformation, mbOK);
     return;
   }
-  if (!ReplaceSheetDocument()) return;
+  if (!ReplaceSheetDocument(hooks_)) return;
   bool created = false;
   if (TResultSheet* sheet = hooks_.ShowSheet(created)) ResultsToSheet(*sheet);
 }
@@ -546,7 +546,7 @@ void TFitForm::ViewActionExecute() {
   const int k = functionList_->indexOfTopLevelItem(item);
   const TEngineState& S = *engine_;
   if (k < 0 || k >= S.Model.DataFileCount) return;
-  if (!ReplaceSheetDocument()) return;
+  if (!ReplaceSheetDocument(hooks_)) return;
   bool created = false;
   TResultSheet* sheet = hooks_.ShowSheet(created);
   if (!sheet) return;

@@ -762,6 +762,9 @@ bool TFitForm::FormCloseQuery() {
     return false;
   }
   if (!CodeModifiyCheck()) return false;
+  // The program ends with the main window: the data sheet window closes
+  // first, asking about its unsaved changes.
+  if (hooks_.CloseSheet && !hooks_.CloseSheet()) return false;
   const bool browserOpen = hooks_.FileBrowserOpen && hooks_.FileBrowserOpen();
   if (browserOpen && hooks_.ToggleFileBrowser) hooks_.ToggleFileBrowser();
   SetComponentTag(Action("FilePanel1"), browserOpen ? 1 : 0);

@@ -110,6 +110,10 @@ struct TFitFormHooks {
   std::function<void(const std::string& Caption)> SetSheetCaption;
   // Opens a ".ssf" file in the sheet window with its caption.
   std::function<void(const std::string& FileName)> OpenSheetFile;
+  // Closes the sheet window (when there is one) as its own close does, with
+  // its question about unsaved changes; false when it stays open (the save
+  // the user asked for did not happen). The main window closes it on Exit.
+  std::function<bool()> CloseSheet;
   // The population as a sheet shown modally (View Chromosomes).
   std::function<void(const std::vector<std::vector<std::string>>& Cells)> ShowChromosomes;
   // The chart analysis window (2D-3D Analysis) and its chart saving.
@@ -140,6 +144,7 @@ struct TFitFormHooks {
     Visit("NewSheetDocument", NewSheetDocument);
     Visit("SetSheetCaption", SetSheetCaption);
     Visit("OpenSheetFile", OpenSheetFile);
+    Visit("CloseSheet", CloseSheet);
     Visit("ShowChromosomes", ShowChromosomes);
     Visit("ShowChartAnalysis", ShowChartAnalysis);
     Visit("SaveChart", SaveChart);
@@ -157,6 +162,12 @@ struct TFitFormHooks {
 bool ShowSearchDialog(TTextReplaceDialog& Dialog, bool Replace);
 // "Confirm replace" where PrepareShow placed it; its four results.
 int ShowConfirmReplace(TConfirmReplaceDialog& Dialog);
+// Before data go into an existing data sheet window (Catch Data, View,
+// View Data): the question to save a modified sheet ("Spread sheet has
+// been modified, save it?", Yes, No, Cancel), then a new document; false
+// when the user cancelled or the save failed. Nothing is asked when there
+// is no sheet window.
+bool ReplaceSheetDocument(TFitFormHooks& Hooks);
 
 class TFitForm;
 // The window's engine host (app/FitFormHost.h), made where the engine's
@@ -424,10 +435,6 @@ class TFitForm : public QMainWindow {
   void RestoreFunctionItems();
   void FreeSeries();
   void PrintEditor(TCodeEdit& Editor);
-  // Before results go into an existing data sheet: the question to save a
-  // modified sheet, then a new document; false when the user cancelled or
-  // the save failed.
-  bool ReplaceSheetDocument();
   // The dialog of the two insert-file commands; false when cancelled.
   bool AskInsertFile(std::string& Name);
   // The observed and calculated values the chart shows, their output's

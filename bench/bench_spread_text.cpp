@@ -15,6 +15,9 @@
 //                        held       979 MB      264 MB (18 heap + 246 pool)
 //                        per row    1027 B      ~277 B
 //   peak RSS of the run (time -v)   1077 MB     291 MB
+// With the row titles numbered by the sheet (no cell per title) and the
+// pool's slabs mapped at once: BM_OpenText/1000000 1.4 s (load 18), held
+// 163 MB (9 heap + 154 pool), ~171 B per row, peak RSS 185 MB.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -1014,6 +1014,8 @@ class TChartAxis {
   int AxisDepth() const;
 
   double ComputeIncrement(int maxLabels) const;
+  // The number of value labels an increment gives over the current range.
+  int ValueLabelCount(double step) const;
   double LabelsIncrement(int maxLabelSize) const;
   static double NextIncrementStep(double step);
   // Whether the scale shows date-times (set before drawing).

@@ -13,6 +13,19 @@ namespace {
 // Rounds to the nearest integer, ties to even (the default rounding mode).
 double RoundEven(double v) { return std::nearbyint(v); }
 constexpr double kOneMs = 1.0 / 86400000.0;
+
+// The rung of the 1-2-5 ladder below step (0.5 below 1, 2 below 5).
+double PreviousIncrementStep(double step) {
+  if (!(step > 0) || !std::isfinite(step)) return step;
+  const double decade = std::floor(std::log10(step));
+  double best = 0;
+  for (int k = -1; k <= 1; ++k)
+    for (double rung : {1.0, 2.0, 5.0}) {
+      const double v = rung * std::pow(10.0, decade + k);
+      if (v < step * (1 - 1e-9) && v > best) best = v;
+    }
+  return best > 0 ? best : step / 2;
+}
 }  // namespace
 
 int ClampPixel(double v) {
@@ -487,6 +500,17 @@ double TChartAxis::ComputeIncrement(int maxLabels) const {
       }
       break;
     }
+    // The ladder starts at 1 for a span of 1 or more, so a range such as
+    // 0.4 .. 1.6 would get the one label 1: an automatic increment that
+    // leaves fewer than two labels goes down the ladder while the labels
+    // still fit, so that the axis can be read.
+    if (increment_ <= 0 && maxLabels >= 2) {
+      for (int guard = 0; guard < 64 && ValueLabelCount(step) < 2; ++guard) {
+        const double smaller = PreviousIncrementStep(step);
+        if (!(smaller >= 1e-12) || RoundEven(span / smaller) > maxLabels) break;
+        step = smaller;
+      }
+    }
     return std::max(1e-12, step);
   }
   double step = std::max(kOneMs, increment_);
@@ -498,6 +522,20 @@ double TChartAxis::ComputeIncrement(int maxLabels) const {
     step = step >= 365 ? step * 2 : NextDateStep(step);
   }
   return std::max(kOneMs, step);
+}
+
+int TChartAxis::ValueLabelCount(double step) const {
+  if (!(step > 0) || !std::isfinite(RangeSpan) || RangeSpan <= 0) return RangeSpan == 0 ? 1 : 0;
+  // The first label as the value labels place it (Trunc(maximum / step) x
+  // step with RoundFirstLabel), then every step down to the minimum.
+  double first = RangeMaximum;
+  if (RoundFirstLabel && FloatToStr(RangeMinimum) != FloatToStr(RangeMaximum))
+    first = std::trunc(RangeMaximum / step) * step;
+  if (first > RangeMaximum) first -= step * std::ceil((first - RangeMaximum) / step);
+  const double limit = RangeMinimum - 1e-12 * (1 + std::fabs(RangeMinimum));
+  if (first < limit) return 0;
+  const double count = std::floor((first - limit) / step) + 1;
+  return count > 1e6 ? 1000000 : int(count);
 }
 
 double TChartAxis::LabelsIncrement(int maxLabelSize) const {

@@ -239,13 +239,17 @@ void TChartAxis::Draw(bool calcPosition) {
 
 void TChartAxis::DrawTitle() {
   TPlotCanvas3D& canvas = panel_->Canvas();
+  // The depth axis' title stands beyond its labels, which stand at the
+  // same place along the axis (half the depth), so that neither hides the
+  // other.
+  const int labels = isDepthAxis_ && Labels ? MaxLabelsWidth() : 0;
   canvas.ApplyFont(Title.Font());
   canvas.Ref().Brush.SetStyle(bsClear);
   canvas.SetBackMode(TRANSPARENT);
   if (isDepthAxis_) {
     canvas.SetTextAlign(TA_LEFT);
-    canvas.TextAtDepth(AxisPosition + OuterLength(), panel_->ChartRect.Bottom, panel_->Width3D / 2,
-                       Title.Caption());
+    canvas.TextAtDepth(AxisPosition + OuterLength() + labels, panel_->ChartRect.Bottom,
+                       panel_->Width3D / 2, Title.Caption());
   } else {
     const int x = horizontal_ ? CenterPixel : TitlePosition;
     const int y = horizontal_ ? TitlePosition : CenterPixel;

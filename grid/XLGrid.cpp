@@ -25,6 +25,18 @@ TXLFrame titleFrame(void* data, const TXLSection& section, int col, int row) {
   return section.FrameAt(col, row);
 }
 
+// The title marking of the column-title and row-title views: the titles of
+// the client's selected columns (rows), the range taken once per paint.
+struct TTitleMarks {
+  bool Columns = true;
+  int First = 0, End = 0;
+};
+bool titleMarked(void* data, int col, int row) {
+  const TTitleMarks& m = *static_cast<const TTitleMarks*>(data);
+  const int line = m.Columns ? col : row;
+  return line >= m.First && line < m.End;
+}
+
 // The line whose border lies within a pixel of pos (content pixels): the
 // line before the boundary; -1 when none.
 int borderAt(const TXLSizeList& list, std::int64_t pos) {
@@ -373,6 +385,18 @@ void TXLView::Paint(TCanvas& c, const TRect& r) {
       !(edit.Attached() && edit.View() == this)) {
     info.FrameSource = titleFrame;
     info.FrameData = this;
+  }
+  TTitleMarks marks;
+  const TXLSheet* sheet = s->Sheet();
+  if ((kind_ == skColTitles || kind_ == skRowTitles) && sheet &&
+      sheet->SelectedTitleColor != clNone && !(edit.Attached() && edit.View() == this)) {
+    const TRect sel = grid_.View(skClient).SelRect();
+    marks.Columns = kind_ == skColTitles;
+    marks.First = marks.Columns ? sel.Left : sel.Top;
+    marks.End = marks.Columns ? sel.Right : sel.Bottom;
+    info.MarkSource = titleMarked;
+    info.MarkData = &marks;
+    info.MarkColor = sheet->SelectedTitleColor;
   }
   TPoint origin(ClampCoord(-ox), ClampCoord(-oy));
   info.Background = PaintSheetBackground;

@@ -21,6 +21,10 @@ TXLFrame frameAt(const TXLPaintInfo& info, const TXLSection& s, int col, int row
   return s.FrameAt(col, row);
 }
 
+bool marked(const TXLPaintInfo& info, int col, int row) {
+  return info.MarkSource && info.MarkColor != clNone && info.MarkSource(info.MarkData, col, row);
+}
+
 bool insideUnion(const TXLPaintInfo& info, int col, int row) {
   if (!info.Unions) return false;
   for (const TXLPaintUnion& u : *info.Unions)
@@ -94,6 +98,7 @@ void drawContent(const TXLPaintInfo& info, const TXLSection& s, TXLCell& cell, c
   const TXLLayout layout = UnpackLayout(s.AttrAt(col, row, xaLayout));
   const TFont& font = cell.Font();
   c.Font.Assign(font);
+  if (marked(info, col, row)) c.Font.SetStyle(font.Style().Include(fsBold));
   // Sizes are pixels at 96 per inch: a device of another resolution (a
   // printer) draws fonts, check boxes and pictures at the same physical size.
   const long long deviceScale =
@@ -223,9 +228,11 @@ void PaintSection(TXLSection& section, TXLPaintInfo& info) {
   const TColor baseRGB = ColorToRGB(UnpackColor(base.RawAttr(xaColor)));
   c.PushClip();
 
-  // 2. Own colours, excluded from the clip.
+  // 2. Own colours (a marked position's is the mark colour), excluded from
+  // the clip.
   const auto& colorPlane = section.AttrPlane(4);
-  if (!colorPlane.IsEmpty() ||
+  const bool marking = info.MarkSource && info.MarkColor != clNone;
+  if (marking || !colorPlane.IsEmpty() ||
       colorPlane.Default() != static_cast<std::int32_t>(base.RawAttr(xaColor))) {
     bool haveBrush = false;
     TColor brush = 0;
@@ -235,7 +242,8 @@ void PaintSection(TXLSection& section, TXLPaintInfo& info) {
       for (int i = 0; i < ncols; ++i) {
         const std::uint32_t word =
             static_cast<std::uint32_t>(list ? list->Get(cells.Left + i) : colorPlane.Default());
-        const TColor color = UnpackColor(word);
+        const TColor color =
+            marking && marked(info, cells.Left + i, row) ? info.MarkColor : UnpackColor(word);
         if (color == clNone) continue;
         const TColor rgb = ColorToRGB(color);
         if (rgb == baseRGB) continue;
@@ -306,6 +314,9 @@ void PaintSection(TXLSection& section, TXLPaintInfo& info) {
       const TRect r(xs[i], ys[j], xs[i + 1], ys[j + 1]);
       TXLCell* cell = rowList ? rowList->Get(col) : nullptr;
       if (cell && (cell->State() & xsUnion)) continue;
+      // A numbered row title without a cell shows its number (the
+      // section's scratch cell, drawn and let go).
+      if (!cell) cell = const_cast<TXLCell*>(section.NumberCell(col, row));
       if (cell) drawContent(info, section, *cell, r);
       drawFrameAndMarks(info, section, col, row, r);
     }

@@ -32,6 +32,8 @@ struct TXLPaintUnion {
 
 // The frame to draw at a section position (normally the Frame attribute).
 using TXLFrameSource = TXLFrame (*)(void* data, const TXLSection& section, int col, int row);
+// Whether a section position is marked (drawn bold on the mark colour).
+using TXLMarkSource = bool (*)(void* data, int col, int row);
 // Paints what the clip leaves of r after own colours are filled.
 using TXLBackground = void (*)(void* data, TCanvas& canvas, const TXLSection& section,
                                const TRect& r);
@@ -55,6 +57,11 @@ struct TXLPaintInfo {
   bool HintMarks = false;
   TXLFrameSource FrameSource = nullptr;  // null: the section's Frame attribute
   void* FrameData = nullptr;
+  // Marked positions are filled with MarkColor (over their own colour) and
+  // their text is drawn bold; null (or MarkColor clNone): none is marked.
+  TXLMarkSource MarkSource = nullptr;
+  void* MarkData = nullptr;
+  TColor MarkColor = clNone;
   TXLBackground Background = nullptr;  // null: nothing
   void* BackgroundData = nullptr;
 };

@@ -72,6 +72,12 @@ struct TPool {
   const std::uintptr_t end = start + 2 * kSlabBytes;
   if (end > aligned + kSlabBytes)
     munmap(reinterpret_cast<void*>(aligned + kSlabBytes), end - aligned - kSlabBytes);
+#ifdef MADV_POPULATE_WRITE
+  // The slab's pages at once: blocks are handed out from its start to its
+  // end, so every page is written soon, and one call costs less than a
+  // fault for each page. A kernel without it leaves the pages to faults.
+  madvise(reinterpret_cast<void*>(aligned), kSlabBytes, MADV_POPULATE_WRITE);
+#endif
   return reinterpret_cast<void*>(aligned);
 }
 

@@ -222,6 +222,21 @@ int TXLSheet::FitSize(int index, int axis, TCanvas& measure) const {
   };
   const bool title = index < 0;
   const int line = title ? -(index + 1) : index;
+  // Numbered row titles without cells: the widest number is the last row's,
+  // and every number is as high as the one of the row sized.
+  const TXLSection& numbers = *sections_[skRowTitles];
+  const int numberCol = numbers.ColCount() - 1;
+  auto measureNumber = [&](int row) {
+    if (const TXLCell* n = numbers.NumberCell(numberCol, row)) {
+      const TSize e = n->GetExtent(measure);
+      best = std::max(best, axis == 0 ? e.cx : e.cy);
+    }
+  };
+  if (axis == 0 && title && line == numberCol) {
+    for (int row = RowCount() - 1; row >= 0 && row >= RowCount() - 8; --row) measureNumber(row);
+  } else if (axis == 1 && !title) {
+    measureNumber(line);
+  }
   if (axis == 0) {
     // A column: its title part and its data part.
     const TXLSection& head = *sections_[title ? skCorner : skColTitles];

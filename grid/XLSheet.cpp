@@ -1,6 +1,7 @@
 #include "grid/XLSheet.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/core/Canvas.h"
@@ -142,6 +143,51 @@ TXLCell* TXLSection::GetCell(int col, int row) {
   return CreateCell(col, row, BaseStyle().GetCellClass());
 }
 
+bool TXLSection::IsNumberedTitle(int col, int row) const {
+  return kind_ == skRowTitles && sheet_->NumberedRows && col == ColCount() - 1 && row >= 0 &&
+         row < RowCount();
+}
+
+namespace {
+
+// The text cell of a numbered row title, shown for the moment: its number
+// goes in without a change reported (it belongs to no sheet's cells).
+class TXLNumberCell final : public TXLCString {
+ public:
+  void Show(int number) {
+    char digits[16];
+    const int n = std::snprintf(digits, sizeof digits, "%d", number);
+    text_.Assign(std::string_view(digits, std::size_t(std::max(n, 0))));
+  }
+};
+
+}  // namespace
+
+const TXLCell* TXLSection::NumberCell(int col, int row) const {
+  if (!IsNumberedTitle(col, row) || FindCell(col, row)) return nullptr;
+  // A merged title shows its origin's text, or none.
+  if (!unions_.empty() && UnionAt(col, row)) return nullptr;
+  if (!numberRow_) {
+    numberRow_ = std::make_unique<TXLRow>();
+    numberRow_->section_ = const_cast<TXLSection*>(this);
+  }
+  auto* cell = static_cast<TXLNumberCell*>(numberRow_->Get(col));
+  if (!cell) {
+    // (The title column moved: the old scratch cell goes without a word
+    // to the sheet.)
+    numberRow_->section_ = nullptr;
+    numberRow_->Clear();
+    numberRow_->section_ = const_cast<TXLSection*>(this);
+    auto made = std::make_unique<TXLNumberCell>();
+    made->props_ |= PropBit(prValue);
+    cell = made.get();
+    numberRow_->Put(col, std::move(made));
+  }
+  numberRow_->index_ = row;
+  cell->Show(row + 1);
+  return cell;
+}
+
 TXLCell* TXLSection::CreateCell(int col, int row, TXLCellClassRef cls) {
   if (const TXLUnion* u = UnionAt(col, row)) {
     col = u->Rect.Left;
@@ -151,6 +197,8 @@ TXLCell* TXLSection::CreateCell(int col, int row, TXLCellClassRef cls) {
     throw EXLGridError(Format("Cell [%d, %d] lies outside the sheet", col, row));
   std::unique_ptr<TXLCell> made = qv::CreateCell(cls);
   made->Created();
+  // A numbered title keeps its number until something else is written.
+  if (IsNumberedTitle(col, row)) made->SetAsString(std::to_string(row + 1));
   TXLCell* cell = PlaceCell(col, row, std::move(made));
   sheet_->NotifyInvalidate(*this, cell->GetRect(), false);
   sheet_->SetModified(true);
@@ -717,18 +765,26 @@ TXLCell* TXLSheet::FindCell(int col, int row) const {
   return s ? s->FindCell(local.X, local.Y) : nullptr;
 }
 
+const TXLCell* TXLSheet::ValueCell(int col, int row) const {
+  TPoint local;
+  const TXLSection* s = FindSection(col, row, local);
+  if (!s) return nullptr;
+  if (const TXLCell* c = s->FindCell(local.X, local.Y)) return c;
+  return s->NumberCell(local.X, local.Y);
+}
+
 double TXLSheet::GetCellFloat(int col, int row) const {
-  const TXLCell* c = FindCell(col, row);
+  const TXLCell* c = ValueCell(col, row);
   return c ? c->GetAsFloat() : 0.0;
 }
 
 std::string TXLSheet::GetCellText(int col, int row) const {
-  const TXLCell* c = FindCell(col, row);
+  const TXLCell* c = ValueCell(col, row);
   return c ? c->GetAsString() : std::string();
 }
 
 TVariant TXLSheet::GetCellVariant(int col, int row) const {
-  const TXLCell* c = FindCell(col, row);
+  const TXLCell* c = ValueCell(col, row);
   return c ? c->GetAsVariant() : TVariant();
 }
 

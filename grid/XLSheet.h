@@ -119,8 +119,17 @@ class TXLSection : public TListSList<TXLRow> {
   // EXLGridError for a point outside the section.
   TXLCell* GetCell(int col, int row);
   // Creates a cell of cls at the point (the top-left of a merged block
-  // holding it); an existing cell there is freed first.
+  // holding it); an existing cell there is freed first. A numbered row
+  // title (below) starts with its number.
   TXLCell* CreateCell(int col, int row, TXLCellClassRef cls);
+  // Whether the point is a row title that the sheet numbers
+  // (TXLSheet::NumberedRows): the title column next to the data, a row of
+  // the sheet.
+  bool IsNumberedTitle(int col, int row) const;
+  // The text cell such a title shows while it holds no cell of its own,
+  // made for the moment (valid until the next call, and never to be
+  // changed); null at any other point and where a cell stands.
+  const TXLCell* NumberCell(int col, int row) const;
   // Makes the cell at the point one of cls: creates it, keeps it when it
   // already has the class, or replaces it by a new one that takes over the
   // old cell's font, layout, value, hint, formula and style.
@@ -223,6 +232,8 @@ class TXLSection : public TListSList<TXLRow> {
   // Style indices of cells read from a stream until the styler is known.
   std::unordered_map<const TXLCell*, std::int32_t> pendingStyles_;
   bool bulk_ = false;  // freeing everything: no per-cell notifications
+  // The scratch row and cell of NumberCell (made on first use).
+  mutable std::unique_ptr<TXLRow> numberRow_;
 };
 
 // What a grid hears from the sheet it shows. Every call runs on the UI
@@ -330,6 +341,9 @@ class TXLSheet {
   double GetCellFloat(int col, int row) const;
   std::string GetCellText(int col, int row) const;
   TVariant GetCellVariant(int col, int row) const;
+  // The cell whose value a point shows: the cell found there, else a
+  // numbered row title's number cell (NumberedRows); null when none.
+  const TXLCell* ValueCell(int col, int row) const;
   void SetCellFloat(int col, int row, double v);
   void SetCellInteger(int col, int row, std::int32_t v);
   void SetCellText(int col, int row, const std::string& v);
@@ -402,6 +416,20 @@ class TXLSheet {
   int PrintLeftMargin = 0, PrintTopMargin = 0, PrintRightMargin = 0, PrintBottomMargin = 0;
   // Grids frame the selected columns' and rows' titles flat (not streamed).
   bool FlatTitleSelection = false;
+  // When set (not streamed; false in a new sheet), the title column next
+  // to the data numbers the rows: a row title there that holds no cell
+  // gives its row's number (index + 1) as its text (GetCellText, painting,
+  // printing, fitting a size), a cell made there starts with it, and the
+  // sheet's stream writes it as a text cell, so that a reader finds the
+  // numbers as if every title held one. A sheet of a million rows then
+  // keeps no million title cells.
+  bool NumberedRows = false;
+  // When set (not streamed; clNone in a new sheet), grids draw the title
+  // cells of the selected columns and rows bold on this colour, whatever
+  // the cells hold. The marking follows the selection at every paint and
+  // is kept nowhere, so a selection of a million rows costs no more than
+  // one of a single row.
+  TColor SelectedTitleColor = clNone;
   TXLPicture& Background() { return *background_; }
   void SetBackground(const TXLPicture& picture);
 

@@ -35,7 +35,10 @@ void TXLSection::WriteSection(TStream& stream) const {
     hasCells = !row->IsEmpty();
     return hasCells ? 1 : 0;
   });
-  if (hasCells) flags |= 2;
+  // Numbered row titles are written as the text cells they show.
+  const int numberCol = ColCount() - 1;
+  const bool numbered = RowCount() > 0 && IsNumberedTitle(numberCol, 0);
+  if (hasCells || numbered) flags |= 2;
   for (int k = 0; k < 8; ++k) {
     const bool any = k < 2 ? planeHasEntries(lines_[k]) : planeHasEntries(attrs_[k - 2]);
     if (any) flags |= 4 << k;
@@ -51,20 +54,35 @@ void TXLSection::WriteSection(TStream& stream) const {
     }
   }
   if (flags & 2) {
-    ForEach([&](int rowIndex, TXLRow* row) {
-      if (row->IsEmpty()) return 0;
+    auto writeCell = [&](int col, const TXLCell* cell) {
+      WriteInteger(stream, col);
+      WriteInteger(stream, ClassID(cell->GetCellClass()));
+      TXLFrameWriter frame(stream);
+      cell->WriteToStream(stream);
+      frame.Close();
+    };
+    auto writeRow = [&](int rowIndex, const TXLRow* row) {
+      const TXLCell* number = numbered ? NumberCell(numberCol, rowIndex) : nullptr;
+      if ((!row || row->IsEmpty()) && !number) return;
       WriteInteger(stream, rowIndex);
-      row->ForEach([&](int col, TXLCell* cell) {
-        WriteInteger(stream, col);
-        WriteInteger(stream, ClassID(cell->GetCellClass()));
-        TXLFrameWriter frame(stream);
-        cell->WriteToStream(stream);
-        frame.Close();
+      if (row) {
+        row->ForEach([&](int col, TXLCell* cell) {
+          writeCell(col, cell);
+          return 0;
+        });
+      }
+      // The title column is the last one: its number follows the cells.
+      if (number) writeCell(numberCol, number);
+      WriteInteger(stream, -1);
+    };
+    if (numbered) {
+      for (int r = 0; r < RowCount(); ++r) writeRow(r, Get(r));
+    } else {
+      ForEach([&](int rowIndex, TXLRow* row) {
+        writeRow(rowIndex, row);
         return 0;
       });
-      WriteInteger(stream, -1);
-      return 0;
-    });
+    }
     WriteInteger(stream, -1);
   }
   for (int k = 0; k < 8; ++k) {

@@ -150,7 +150,10 @@ bool TSpreadDocument::SaveAsCommand() {
   o.FileMustExist = false;
   const TFileDialogResult res = Dialogs().SaveDialog(o);
   if (!res.Ok || res.FileName().empty()) return false;
-  const std::string name = res.FileName();
+  // A name without an extension takes the chosen type's: ".ssf" for the
+  // sheet documents, ".xls" for Excel, ".csv" for text and all files.
+  const std::string name = WithExtension(
+      res.FileName(), SaveDialogExtension(kSpreadSaveFilter, res.FilterIndex, o.DefaultExt));
   const std::string ext = ExtOf(name);
   {
     TBusy busy(*view_);

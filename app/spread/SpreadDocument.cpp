@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/spread/SpreadEdits.h"
 #include "grid/XLRanges.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/Services.h"
@@ -94,6 +95,11 @@ std::unique_ptr<TXLSheet> ReadSheet(const TNamedStreams& streams, const std::str
   streams.GetStream(stream, ms);
   auto sheet = std::make_unique<TXLSheet>();
   sheet->LoadFromStream(ms);
+  // The grid marks the selection's titles itself; the sheet numbers its
+  // rows (titles the file holds stay).
+  ClearTitleMarks(*sheet);
+  sheet->NumberedRows = true;
+  sheet->SetModified(false);
   return sheet;
 }
 
@@ -160,8 +166,20 @@ void TSpreadDocument::InitNewWorksheet(TXLSheet& sheet, int n) {
 
 void TSpreadDocument::LabelTitles(TXLSheet& sheet) {
   TXLUpdateScope update(sheet);
-  if (sheet.TitleCols() > 0)
-    for (int r = 0; r < sheet.RowCount(); ++r) sheet.SetCellText(-1, r, std::to_string(r + 1));
+  // The sheet numbers its rows itself; a row title that holds a cell of its
+  // own gets its number written into it.
+  sheet.NumberedRows = true;
+  if (sheet.TitleCols() > 0) {
+    TXLSection& titles = sheet.Section(skRowTitles);
+    const int col = titles.ColCount() - 1;
+    std::vector<TXLCell*> cells;
+    titles.ForEachCellIn(TRect(col, 0, col + 1, sheet.RowCount()),
+                         [&](TXLCell* c) { cells.push_back(c); });
+    for (TXLCell* c : cells) {
+      const std::string number = std::to_string(c->RowIndex() + 1);
+      if (c->GetAsString() != number) c->SetAsString(number);
+    }
+  }
   if (sheet.TitleRows() > 0)
     for (int c = 0; c < sheet.ColCount(); ++c) sheet.SetCellText(c, -1, ColumnLetters(c));
 }
@@ -177,7 +195,8 @@ void TSpreadDocument::GrowSheet(TXLSheet& sheet, int cols, int rows) {
   }
   if (rows > oldRows) {
     sheet.SetRowCount(rows);
-    if (sheet.TitleCols() > 0)
+    // The new rows' titles: numbered by the sheet, or written.
+    if (sheet.TitleCols() > 0 && !sheet.NumberedRows)
       for (int r = oldRows; r < rows; ++r) sheet.SetCellText(-1, r, std::to_string(r + 1));
   }
 }

@@ -279,29 +279,23 @@ void ApplyFontColor(TXLSheet& sheet, const TRect& rect, TColor color) {
   range.SetFont(font);
 }
 
-void HighlightTitles(TXLSheet& sheet, const TRect& sel) {
-  constexpr TColor kMarked = 0xCA9C91;
+void ClearTitleMarks(TXLSheet& sheet) {
   TXLUpdateScope update(sheet);
-  auto mark = [&](TXLSection& section, bool columns) {
-    std::vector<TXLCell*> cells;
-    section.ForEachCellIn(section.Extent(), [&](TXLCell* c) { cells.push_back(c); });
-    for (TXLCell* cell : cells) {
-      const int line = columns ? cell->Col() : cell->RowIndex();
-      const bool on =
-          columns ? (line >= sel.Left && line < sel.Right) : (line >= sel.Top && line < sel.Bottom);
-      const bool bold = cell->Font().Style().Contains(fsBold);
-      if (on) {
-        if (!bold) cell->EditFont().SetStyle(cell->Font().Style().Include(fsBold));
-        if (cell->Color() != kMarked) cell->SetColor(kMarked);
-      } else {
-        if (bold) cell->EditFont().SetStyle(cell->Font().Style().Exclude(fsBold));
-        const TColor c = cell->Color();
-        if (c != clBtnFace && c != clNone) cell->SetColor(clBtnFace);
-      }
+  for (TXLSectionKind kind : {skColTitles, skRowTitles}) {
+    TXLSection& section = sheet.Section(kind);
+    std::vector<TXLCell*> marked;
+    section.ForEachCellIn(section.Extent(), [&](TXLCell* c) {
+      const TColor color = c->Color();
+      if (c->Font().Style().Contains(fsBold) || (color != clBtnFace && color != clNone))
+        marked.push_back(c);
+    });
+    for (TXLCell* cell : marked) {
+      if (cell->Font().Style().Contains(fsBold))
+        cell->EditFont().SetStyle(cell->Font().Style().Exclude(fsBold));
+      const TColor color = cell->Color();
+      if (color != clBtnFace && color != clNone) cell->SetColor(clBtnFace);
     }
-  };
-  mark(sheet.Section(skColTitles), true);
-  mark(sheet.Section(skRowTitles), false);
+  }
 }
 
 TChartData ChartFromSelection(const TXLSheet& sheet, const TRect& sel) {

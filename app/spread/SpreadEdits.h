@@ -69,9 +69,14 @@ void ApplyBorderTag(TXLSheet& sheet, const TRect& rect, int tag, const TXLBorder
 // grey line.
 void ApplyBackColor(TXLSheet& sheet, const TRect& rect, TColor color);
 void ApplyFontColor(TXLSheet& sheet, const TRect& rect, TColor color);
-// Marks the titles of the selected columns and rows bold in CA9C91 and
-// returns the others to regular text on the button face colour.
-void HighlightTitles(TXLSheet& sheet, const TRect& sel);
+// The colour the window marks the titles of the selected columns and rows
+// with (they are drawn bold on it, TXLSheet::SelectedTitleColor).
+inline constexpr TColor kSelectedTitleColor = 0xCA9C91;
+// Title cells that are bold become regular, and title cells of another
+// colour than the button face get it back: the marks that sheet documents
+// of earlier versions stored with their titles, which the grid now draws
+// from the selection itself.
+void ClearTitleMarks(TXLSheet& sheet);
 
 // "Draw chart": one series per selected column, one point per data row.
 // The data end at the first row whose first column is empty; a first row

@@ -94,6 +94,27 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ParseFileFilter(
   return out;
 }
 
+std::string SaveDialogExtension(const std::string& Filter, int FilterIndex,
+                                const std::string& DefaultExt) {
+  const auto filters = ParseFileFilter(Filter);
+  if (FilterIndex < 1 || FilterIndex > int(filters.size())) return DefaultExt;
+  const auto& patterns = filters[std::size_t(FilterIndex - 1)].second;
+  if (patterns.empty()) return DefaultExt;
+  const std::string& first = patterns.front();
+  if (first.size() < 3 || first.compare(0, 2, "*.") != 0) return DefaultExt;
+  const std::string ext = first.substr(2);
+  if (ext.find_first_of("*?.") != std::string::npos) return DefaultExt;
+  return ext;
+}
+
+std::string WithExtension(const std::string& FileName, const std::string& Extension) {
+  if (Extension.empty() || FileName.empty()) return FileName;
+  const std::size_t slash = FileName.find_last_of('/');
+  const std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+  if (name.empty() || name.find('.') != std::string::npos) return FileName;
+  return FileName + "." + Extension;
+}
+
 std::optional<TScriptedDialogs::TAnswer> TScriptedDialogs::Next() {
   if (script_.empty()) return std::nullopt;
   TAnswer a = std::move(script_.front());

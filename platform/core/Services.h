@@ -162,6 +162,15 @@ struct TFileDialogResult {
 std::vector<std::pair<std::string, std::vector<std::string>>> ParseFileFilter(
     const std::string& filter);
 
+// The extension a save dialog gives a name typed without one: the first
+// pattern's extension of the chosen filter (FilterIndex, 1-based) when it is
+// a plain one ("*.ssf" gives "ssf"), else DefaultExt ("*.*" and no filter).
+std::string SaveDialogExtension(const std::string& Filter, int FilterIndex,
+                                const std::string& DefaultExt);
+// FileName with "." + Extension added when its name has no extension (and
+// Extension is not empty).
+std::string WithExtension(const std::string& FileName, const std::string& Extension);
+
 class TDialogService {
  public:
   virtual ~TDialogService() = default;

@@ -293,12 +293,25 @@ TFileDialogResult RunFileDialog(const TFileDialogOptions& o, bool save) {
   dlg.setNameFilters(filters);
   if (o.FilterIndex >= 1 && o.FilterIndex <= filters.size())
     dlg.selectNameFilter(filters[o.FilterIndex - 1]);
-  if (!o.DefaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(o.DefaultExt));
+  // A name typed without an extension takes the chosen type's (the default
+  // extension only for types without one of their own), so that the name,
+  // the overwrite question and the format written agree.
+  auto suffixFor = [&](const QString& chosen) {
+    const int index = int(filters.indexOf(chosen)) + 1;
+    return QString::fromStdString(save ? SaveDialogExtension(o.Filter, index, o.DefaultExt)
+                                       : o.DefaultExt);
+  };
+  dlg.setDefaultSuffix(suffixFor(dlg.selectedNameFilter()));
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                   [&](const QString& chosen) { dlg.setDefaultSuffix(suffixFor(chosen)); });
   if (!o.FileName.empty()) dlg.selectFile(QString::fromStdString(o.FileName));
   TFileDialogResult r;
   if (dlg.exec() != QDialog::Accepted) return r;
-  for (const QString& f : dlg.selectedFiles()) r.Files.push_back(f.toStdString());
   r.FilterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+  const std::string ext =
+      save ? SaveDialogExtension(o.Filter, r.FilterIndex, o.DefaultExt) : std::string();
+  for (const QString& f : dlg.selectedFiles())
+    r.Files.push_back(save ? WithExtension(f.toStdString(), ext) : f.toStdString());
   r.Ok = !r.Files.empty();
   return r;
 }

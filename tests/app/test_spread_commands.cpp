@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "SpreadTestSupport.h"
 #include "app/spread/SpreadDocument.h"
 
@@ -163,6 +165,49 @@ TEST_F(SpreadCommands, SaveGoesByTheNameInTheCaption) {
   dialogs.PushFile(ogy);
   ASSERT_TRUE(doc.SaveAsCommand());
   EXPECT_EQ(readFileBytes(ogy), "v\t\r\n");
+}
+
+// Save As with a name typed without an extension: the chosen type gives
+// the extension and the format, and the file reopens as that type.
+TEST_F(SpreadCommands, SaveAsGivesANameWithoutExtensionTheChosenType) {
+  struct Case {
+    int filter;           // 1 sheet document, 2 Excel, 3 text, 4 all files
+    const char* typed;    // the name as typed
+    const char* written;  // the file written
+    const char* head;     // its first bytes
+  };
+  const Case cases[] = {{1, "sorted3", "sorted3.ssf", "& "},
+                        {2, "sorted4", "sorted4.xls", "\xD0\xCF"},
+                        {3, "sorted5", "sorted5.csv", "v\t\r\n"},
+                        {4, "sorted6", "sorted6.csv", "v\t\r\n"},
+                        {1, "typed.txt", "typed.txt", "v\t\r\n"}};
+  std::filesystem::remove_all(OutFile("cmd-save-as", ""));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TSpreadDocument doc;
+    doc.NewDocument(2);
+    doc.Worksheet(1)->SetCellText(0, 0, "v");
+    TScriptedDialogs::TAnswer answer;
+    answer.Files = {OutFile("cmd-save-as", c.typed)};
+    answer.FilterIndex = c.filter;
+    dialogs.Push(answer);
+    ASSERT_TRUE(doc.SaveAsCommand());
+    const std::string file = OutFile("cmd-save-as", c.written);
+    EXPECT_EQ(doc.Caption(), "Quorvane SpreadSheet - [" + file + "]");
+    ASSERT_TRUE(FileExists(file));
+    if (std::string(c.typed) != c.written) {
+      EXPECT_FALSE(FileExists(OutFile("cmd-save-as", c.typed)));
+    }
+    EXPECT_EQ(readFileBytes(file).substr(0, std::string(c.head).size()), c.head);
+    TSpreadDocument back;
+    ASSERT_TRUE(back.OpenFile(file));
+    EXPECT_EQ(back.Worksheet(1)->GetCellText(0, 0), "v");
+    // A sheet document and a workbook keep both worksheets; text the one.
+    EXPECT_EQ(back.WorksheetCount(), std::string(c.head) == "v\t\r\n" ? 1 : 2);
+  }
+  EXPECT_EQ(SaveDialogExtension(kSpreadSaveFilter, 0, "csv"), "csv");
+  EXPECT_EQ(WithExtension("/a.b/name", "ssf"), "/a.b/name.ssf");
+  EXPECT_EQ(WithExtension("/a/name.old", "ssf"), "/a/name.old");
 }
 
 // Save over a read-only file (in a writable folder): refused with the

@@ -189,16 +189,40 @@ TEST_F(SpreadEdits, BordersAndColours) {
   EXPECT_EQ(sheet.FindCell(1, 1)->Font().Color(), clBlue);
 }
 
-TEST_F(SpreadEdits, TitlesOfTheSelectionAreMarked) {
-  HighlightTitles(sheet, TRect(1, 2, 3, 3));
-  EXPECT_TRUE(sheet.FindCell(1, -1)->Font().Style().Contains(fsBold));
-  EXPECT_EQ(sheet.FindCell(2, -1)->Color(), TColor(0xCA9C91));
-  EXPECT_TRUE(sheet.FindCell(-1, 2)->Font().Style().Contains(fsBold));
-  EXPECT_FALSE(sheet.FindCell(0, -1)->Font().Style().Contains(fsBold));
-  HighlightTitles(sheet, TRect(0, 0, 1, 1));
-  EXPECT_FALSE(sheet.FindCell(1, -1)->Font().Style().Contains(fsBold));
-  EXPECT_EQ(sheet.FindCell(2, -1)->Color(), clBtnFace);
-  EXPECT_TRUE(sheet.FindCell(0, -1)->Font().Style().Contains(fsBold));
+// Sheet documents of earlier versions stored the marks of the selected
+// titles (bold on CA9C91) with the titles; the grid now draws the marks from
+// the selection, and a document read back carries none.
+TEST_F(SpreadEdits, TitleMarksStoredByEarlierVersionsAreCleared) {
+  for (const TPoint& p : {TPoint(1, -1), TPoint(-1, 2)}) {
+    TXLCell* cell = sheet.GetCell(p.X, p.Y);
+    cell->EditFont().SetStyle(cell->Font().Style().Include(fsBold));
+    cell->SetColor(kSelectedTitleColor);
+  }
+  const std::string file = test::OutFile("edits", "marked-titles.ssf");
+  {
+    TSpreadDocument doc;
+    doc.NewDocument(1);
+    TXLSheet& stored = *doc.Worksheet(1);
+    for (const TPoint& p : {TPoint(1, -1), TPoint(-1, 2)}) {
+      TXLCell* cell = stored.GetCell(p.X, p.Y);
+      cell->EditFont().SetStyle(cell->Font().Style().Include(fsBold));
+      cell->SetColor(kSelectedTitleColor);
+    }
+    doc.SaveSsf(file);
+  }
+  ClearTitleMarks(sheet);
+  TSpreadDocument back;
+  back.LoadSsf(file, false);
+  for (TXLSheet* s : {&sheet, back.Worksheet(1)}) {
+    for (const TPoint& p : {TPoint(1, -1), TPoint(-1, 2)}) {
+      const TXLCell* cell = s->FindCell(p.X, p.Y);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_FALSE(cell->Font().Style().Contains(fsBold));
+      EXPECT_EQ(cell->Color(), clBtnFace);
+    }
+    EXPECT_EQ(s->GetCellText(1, -1), "B");
+    EXPECT_EQ(s->GetCellText(-1, 2), "3");
+  }
 }
 
 TEST_F(SpreadEdits, BaseConversions) {

@@ -324,6 +324,14 @@ TEST(AxisIncrements, ComputeIncrementCases) {
       {0, 10000, true, 0, 10, 1460},
       // A set increment below 1 ms starts at 1 ms.
       {0, 1.0 / 86400000.0 * 3, true, 1e-12, 5, 1.0 / 86400000.0},
+      // An automatic increment that leaves one label goes down the ladder
+      // while the labels fit: 0.4 .. 1.6 gets 0.5, 1 and 1.5, not 1 alone.
+      {0.4, 1.6, false, 0, 10, 0.5},
+      {1.5, 2.9, false, 0, 10, 0.5},
+      {-1.6, -0.4, false, 0, 10, 0.5},
+      {0.4, 1.6, false, 0, 1, 1},    // room for one label only
+      {10.5, 19.5, false, 0, 2, 5},  // 2 would give four: too many
+      {0.4, 1.6, false, 1, 10, 1},   // a set increment stays
   };
   for (const Case& c : cases) axistest::CheckComputeIncrement(c);
 }

@@ -38,21 +38,6 @@ inline std::string QuorvaneProgram() { return BuildRoot() + "/app/quorvane"; }
 inline std::string SheetProgram() { return BuildRoot() + "/tools/qvsheet/qvsheet"; }
 inline std::string ExamplesFolder() { return std::string(QV_SOURCE_DIR) + "/examples/"; }
 
-// A picture's pixels, row by row, three bytes (red, green, blue) each.
-struct TPicture {
-  int Width = 0, Height = 0;
-  std::vector<unsigned char> Rgb;
-  // The pixel's brightness: red + green + blue, 0 to 765.
-  int Brightness(int X, int Y) const {
-    const std::size_t i = (std::size_t(Y) * std::size_t(Width) + std::size_t(X)) * 3;
-    return Rgb[i] + Rgb[i + 1] + Rgb[i + 2];
-  }
-  bool Contains(int X, int Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
-  bool operator==(const TPicture& o) const {
-    return Width == o.Width && Height == o.Height && Rgb == o.Rgb;
-  }
-};
-
 // Waits until Ready() holds, polling every 50 ms, at most timeoutMs.
 inline bool WaitUntil(const std::function<bool()>& Ready, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -61,6 +46,61 @@ inline bool WaitUntil(const std::function<bool()>& Ready, int timeoutMs) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+// A picture of a window as it was taken: Width x Height pixels, RGB.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<unsigned char> Rgb;  // 3 bytes per pixel, row by row
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+  bool Contains(int X, int Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
+  // The pixel's red, green and blue (0..255).
+  const unsigned char* At(int X, int Y) const {
+    return &Rgb[(std::size_t(Y) * std::size_t(Width) + std::size_t(X)) * 3];
+  }
+  // The pixel's brightness: red + green + blue, 0 to 765.
+  int Brightness(int X, int Y) const {
+    const unsigned char* p = At(X, Y);
+    return p[0] + p[1] + p[2];
+  }
+  bool operator==(const TPicture& o) const {
+    return Width == o.Width && Height == o.Height && Rgb == o.Rgb;
+  }
+  // How many pixels of the rectangle [X0, X1) x [Y0, Y1) (clipped to the
+  // picture) satisfy Test(r, g, b).
+  template <class F>
+  int Count(F&& Test, int X0 = 0, int Y0 = 0, int X1 = -1, int Y1 = -1) const {
+    if (X1 < 0 || X1 > Width) X1 = Width;
+    if (Y1 < 0 || Y1 > Height) Y1 = Height;
+    int n = 0;
+    for (int y = std::max(0, Y0); y < Y1; ++y)
+      for (int x = std::max(0, X0); x < X1; ++x) {
+        const unsigned char* p = At(x, y);
+        n += Test(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+// Reads a binary PPM (P6, maxval 255) as netpbm writes it; empty when it
+// is not one.
+inline TPicture ReadPpm(const std::string& Path) {
+  TPicture pic;
+  std::FILE* f = std::fopen(Path.c_str(), "rb");
+  if (!f) return pic;
+  int w = 0, h = 0, max = 0;
+  if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && max == 255 && w > 0 && h > 0 &&
+      std::fgetc(f) != EOF) {
+    pic.Rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+    if (std::fread(pic.Rgb.data(), 1, pic.Rgb.size(), f) == pic.Rgb.size()) {
+      pic.Width = w;
+      pic.Height = h;
+    } else {
+      pic.Rgb.clear();
+    }
+  }
+  std::fclose(f);
+  return pic;
 }
 
 class TDesktopSession {
@@ -231,22 +271,29 @@ class TDesktopSession {
     return Picture({"-id", Window}, PngPath);
   }
 
-  // The pixels of one window, read from the window itself; false when they
-  // could not be read.
-  bool WindowPixels(const std::string& Window, TPicture& Picture) {
-    const std::string ppm = folder_ + "/window.ppm";
-    if (!ToPortablePixmap({"-id", Window}, ppm)) return false;
-    FILE* f = std::fopen(ppm.c_str(), "rb");
-    if (!f) return false;
-    int max = 0;
-    const bool header =
-        std::fscanf(f, "P6 %d %d %d", &Picture.Width, &Picture.Height, &max) == 3 && max == 255;
-    std::fgetc(f);  // the one blank after the header
-    Picture.Rgb.assign(std::size_t(std::max(0, Picture.Width * Picture.Height)) * 3, 0);
-    const bool read =
-        header && std::fread(Picture.Rgb.data(), 1, Picture.Rgb.size(), f) == Picture.Rgb.size();
-    std::fclose(f);
-    return read;
+  // A picture of one window, read back for a look at its pixels (kept as
+  // PngPath too when that is given); empty when it could not be taken.
+  TPicture WindowPicture(const std::string& Window, const std::string& PngPath = {}) {
+    const std::string xwd = folder_ + "/window.xwd", ppm = folder_ + "/window.ppm";
+    TProcessOptions o;
+    o.Executable = "xwd";
+    o.Arguments = {"-id", Window, "-silent", "-out", xwd};
+    o.Environment = {{"DISPLAY", display_}};
+    o.TimeoutMs = 20000;
+    if (!RunProcess(o).Succeeded()) return {};
+    TProcessOptions c;
+    c.Executable = "sh";
+    c.Arguments = {"-c", "xwdtopnm \"$0\" 2>/dev/null | ppmtoppm > \"$1\"", xwd, ppm};
+    c.TimeoutMs = 20000;
+    if (!RunProcess(c).Succeeded()) return {};
+    if (!PngPath.empty()) {
+      TProcessOptions p;
+      p.Executable = "sh";
+      p.Arguments = {"-c", "pnmtopng \"$0\" > \"$1\"", ppm, PngPath};
+      p.TimeoutMs = 20000;
+      RunProcess(p);
+    }
+    return ReadPpm(ppm);
   }
 
   // The text on the session's clipboard (xclip); empty when there is none.
@@ -260,24 +307,6 @@ class TDesktopSession {
   }
 
  private:
-  // The picture as binary PPM (xwd, then xwdtopnm).
-  bool ToPortablePixmap(const std::vector<std::string>& Which, const std::string& PpmPath) {
-    const std::string xwd = folder_ + "/screen.xwd";
-    TProcessOptions o;
-    o.Executable = "xwd";
-    o.Arguments = Which;
-    o.Arguments.insert(o.Arguments.end(), {"-silent", "-out", xwd});
-    o.Environment = {{"DISPLAY", display_}};
-    o.TimeoutMs = 20000;
-    if (!RunProcess(o).Succeeded()) return false;
-    TProcessOptions c;
-    c.Executable = "sh";
-    c.Arguments = {"-c", "xwdtopnm \"$0\" 2>/dev/null > \"$1\"", xwd, PpmPath};
-    c.TimeoutMs = 20000;
-    std::error_code ec;
-    return RunProcess(c).Succeeded() && std::filesystem::file_size(PpmPath, ec) > 0;
-  }
-
   bool Picture(const std::vector<std::string>& Which, const std::string& PngPath) {
     const std::string xwd = folder_ + "/screen.xwd";
     TProcessOptions o;

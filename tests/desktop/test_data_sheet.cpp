@@ -1,13 +1,94 @@
-// The stand-alone data sheet (qvsheet) on a real X display: closing the
-// sheet window while the chart drawn from it is open ends the program,
-// chart and all.
+// The data sheet window on a real X display, driven with real input:
+// - the stand-alone sheet (qvsheet): closing the sheet window while the
+//   chart drawn from it is open ends the program, chart and all; the
+//   pictures show the data with its selection and marked titles, and the
+//   chart's lines;
+// - in the program: Save As with a name typed without an extension writes
+//   the chosen type (a sheet document, an Excel workbook), and each file
+//   opens again as that type;
+// - Exit (Escape) in the main window with a modified sheet open asks about
+//   the sheet's changes, then ends the program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "DesktopSession.h"
 
 namespace qv::desktop {
 namespace {
+
+std::string ExtractExtension(const std::string& Path) {
+  return std::filesystem::path(Path).extension().string();
+}
+
+std::string FileBytes(const std::string& Path, std::size_t Count) {
+  std::ifstream in(Path, std::ios::binary);
+  std::string bytes(Count, '\0');
+  in.read(bytes.data(), std::streamsize(Count));
+  bytes.resize(std::size_t(in.gcount()));
+  return bytes;
+}
+
+// Tools › Spread Sheet Editor of the main window (the menu bar's first
+// menu opened with a click, then three menus to the right, whose first
+// item is chosen), the sheet window moved beside the main window as a
+// user would; its window, or empty.
+std::string OpenSheetWindow(TDesktopSession& Session, const std::string& Main) {
+  if (!Session.Focus(Main)) return {};
+  Session.Click(Main, 20, 8);
+  Session.Key("Right");
+  Session.Key("Right");
+  Session.Key("Right");
+  Session.Key("Return");
+  const std::string sheet = Session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
+  if (!sheet.empty()) Session.XDo({"windowmove", "--sync", sheet, "300", "300"});
+  return sheet;
+}
+
+// Selects the sheet's cells from A1 over Cols x Rows and copies them; the
+// clipboard's text (TAB between cells, CR LF after each row).
+std::string CopyCells(TDesktopSession& Session, const std::string& Sheet, int Cols, int Rows) {
+  if (!Session.Focus(Sheet)) return {};
+  Session.XDo({"key", "--delay", "30", "ctrl+Home"});
+  for (int c = 1; c < Cols; ++c) Session.Key("shift+Right");
+  for (int r = 1; r < Rows; ++r) Session.Key("shift+Down");
+  Session.Key("ctrl+c");
+  std::string text;
+  WaitUntil(
+      [&] {
+        text = Session.ClipboardText();
+        return !text.empty();
+      },
+      10000);
+  return text;
+}
+
+// File › Save as... of the sheet window (its sixth item), the name typed
+// into the dialog, the type chosen in its "Files of type" box (Steps down
+// from the first), then Return.
+void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::string& Name,
+            int Steps) {
+  ASSERT_TRUE(Session.Focus(Sheet));
+  Session.Key("alt+f");
+  for (int i = 0; i < 5; ++i) Session.Key("Down");
+  Session.Key("Return");
+  const std::string dialog = Session.WaitWindow("^Save As$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog";
+  ASSERT_TRUE(Session.Focus(dialog));
+  Session.Type(Name);
+  if (Steps > 0) {
+    // The "Files of type" box lies along the dialog's bottom edge.
+    const auto g = Session.Geometry(dialog);
+    Session.Click(dialog, g.Width / 2, g.Height - 24);
+    for (int i = 0; i < Steps; ++i) Session.Key("Down");
+    Session.Key("Return");
+  }
+  Session.Key("Return");
+  ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
+}
 
 TEST(DataSheet, ClosingTheSheetWithItsChartOpenEndsTheProgram) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet");
@@ -19,7 +100,29 @@ TEST(DataSheet, ClosingTheSheetWithItsChartOpenEndsTheProgram) {
   ASSERT_FALSE(sheet.empty()) << "no sheet window";
   const std::string chart = session.WaitWindow("^Chart$");
   ASSERT_FALSE(chart.empty()) << "no chart window";
-  EXPECT_TRUE(session.Screenshot(session.Folder() + "/sheet-and-chart.png"));
+
+  // The sheet shows its data: the selection B1:C13 inverted (dark), its
+  // column and row titles marked in CA9C91 (red 0x91, green 0x9C, blue 0xCA).
+  TPicture shown;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shown = session.WindowPicture(sheet, session.Folder() + "/sheet.png");
+        return !shown.Empty() && shown.Count([](int r, int g, int b) {
+          return r == 0x91 && g == 0x9C && b == 0xCA;
+        }) > 200;
+      },
+      20000))
+      << "no marked titles on the sheet (sheet.png)";
+  EXPECT_GT(shown.Count([](int r, int g, int b) { return r + g + b < 60; }), 5000)
+      << "no selection on the sheet (sheet.png)";
+  // The chart shows its two lines in colour.
+  const TPicture lines = session.WindowPicture(chart, session.Folder() + "/chart.png");
+  ASSERT_FALSE(lines.Empty());
+  EXPECT_GT(lines.Count([](int r, int g, int b) {
+    return std::max({r, g, b}) - std::min({r, g, b}) > 120;
+  }),
+            150)
+      << "no coloured lines on the chart (chart.png)";
 
   // File, Exit (the menu's last item): the keys a user would press.
   ASSERT_TRUE(session.Focus(sheet));
@@ -31,6 +134,81 @@ TEST(DataSheet, ClosingTheSheetWithItsChartOpenEndsTheProgram) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(session.WaitWindowGone("^Chart$", 1000));
+}
+
+TEST(DataSheet, SaveAsWithoutAnExtensionWritesTheChosenType) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-save-as");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  pid_t program = session.Start(QuorvaneProgram(), {});
+  ASSERT_GT(program, 0);
+  const std::string main = session.WaitWindow("^Quorvane - ");
+  ASSERT_FALSE(main.empty());
+  const std::string sheet = OpenSheetWindow(session, main);
+  ASSERT_FALSE(sheet.empty()) << "no data sheet window";
+  ASSERT_TRUE(session.Focus(sheet));
+  session.Type("kept");
+  session.Key("Return");
+
+  // "Spread Sheet Files (*.ssf)", the first type, and "Excel File (*.xls)".
+  const std::string ssf = session.Folder() + "/sorted3", xls = session.Folder() + "/sorted4";
+  SaveAs(session, sheet, ssf, 0);
+  ASSERT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[" + ssf + "\\.ssf\\]$").empty())
+      << "the caption does not name sorted3.ssf";
+  SaveAs(session, sheet, xls, 1);
+  ASSERT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[" + xls + "\\.xls\\]$").empty())
+      << "the caption does not name sorted4.xls";
+  EXPECT_FALSE(std::filesystem::exists(ssf));
+  EXPECT_FALSE(std::filesystem::exists(xls));
+  EXPECT_FALSE(std::filesystem::exists(ssf + ".csv"));
+  // A compressed stream collection, and a compound document.
+  EXPECT_EQ(FileBytes(ssf + ".ssf", 2), "& ");
+  EXPECT_EQ(FileBytes(xls + ".xls", 4), std::string("\xD0\xCF\x11\xE0", 4));
+
+  // Each opens again as its type: the sheet document as a data editor
+  // document, the workbook by its sheets; both hold the typed text.
+  struct TReopen {
+    std::string File, Caption;
+  };
+  for (const TReopen& r :
+       {TReopen{ssf + ".ssf", "^Quorvane Data Editor - \\[" + ssf + "\\.ssf\\]$"},
+        TReopen{xls + ".xls", "^Quorvane SpreadSheet - \\[" + xls + "\\.xls\\]$"}}) {
+    SCOPED_TRACE(r.File);
+    pid_t again = session.Start(SheetProgram(), {r.File}, "reopen");
+    ASSERT_GT(again, 0);
+    const std::string window = session.WaitWindow(r.Caption);
+    ASSERT_FALSE(window.empty()) << "not opened as its type";
+    EXPECT_EQ(CopyCells(session, window, 1, 1), "kept\r\n");
+    session.WindowPicture(window,
+                          session.Folder() + "/reopened" + ExtractExtension(r.File) + ".png");
+  }
+}
+
+TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-exit");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  pid_t program = session.Start(QuorvaneProgram(), {});
+  ASSERT_GT(program, 0);
+  const std::string main = session.WaitWindow("^Quorvane - ");
+  ASSERT_FALSE(main.empty());
+  const std::string sheet = OpenSheetWindow(session, main);
+  ASSERT_FALSE(sheet.empty()) << "no data sheet window";
+  ASSERT_TRUE(session.Focus(sheet));
+  session.Type("changed");
+  session.Key("Return");
+
+  // Escape is the main window's Exit: the sheet asks about its changes.
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("Escape");
+  const std::string question = session.WaitWindow("^Warning$");
+  ASSERT_FALSE(question.empty()) << "the sheet did not ask about its changes";
+  EXPECT_TRUE(session.Running(program));
+  session.WindowPicture(question, session.Folder() + "/question.png");
+  ASSERT_TRUE(session.Focus(question));
+  session.Key("alt+n");
+  const int status = session.WaitExit(program, 30000);
+  ASSERT_NE(status, -1) << "the program still runs after Exit";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -132,7 +132,8 @@ TEST(SettingsPage, TheAlgorithmsGroupStaysUnderTheMouse) {
   TPicture picture;
   auto dot = [&] {
     std::optional<TDot> d;
-    if (session.WindowPixels(window, picture)) d = TopRadioDot(picture);
+    picture = session.WindowPicture(window);
+    if (!picture.Empty()) d = TopRadioDot(picture);
     return d;
   };
   std::optional<TDot> start;

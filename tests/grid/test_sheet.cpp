@@ -140,7 +140,42 @@ TEST_F(SheetTest, FitToContents) {
   EXPECT_EQ(sheet.GetSize(2, 0), 60);
   sheet.SetSize(0, 1, -1);  // row 0: text height 14 + 2
   EXPECT_EQ(sheet.GetSize(0, 1), 16);
+  // Numbered row titles are measured as the numbers they show: "12345".
+  sheet.SetRowCount(12345);
+  sheet.NumberedRows = true;
+  sheet.SetSize(-1, 0, -1);
+  EXPECT_EQ(sheet.GetSize(-1, 0), 5 * 7 + 2);
   SetFontService(nullptr);
+}
+
+// NumberedRows: the title column next to the data gives each row's number
+// without a cell; a cell made there starts with it; a cell written there
+// shows its own text until it is freed; other title columns, other
+// sections and rows beyond the sheet have no numbers.
+TEST_F(SheetTest, NumberedRowTitlesNeedNoCells) {
+  sheet.SetRowCount(1000);
+  sheet.SetTitleCols(2);
+  EXPECT_EQ(sheet.GetCellText(-1, 5), "");
+  sheet.NumberedRows = true;
+  EXPECT_EQ(sheet.GetCellText(-1, 0), "1");
+  EXPECT_EQ(sheet.GetCellText(-1, 999), "1000");
+  EXPECT_EQ(sheet.GetCellFloat(-1, 41), 42.0);
+  EXPECT_EQ(sheet.FindCell(-1, 5), nullptr);
+  EXPECT_TRUE(sheet.Section(skRowTitles).IsEmpty());
+  EXPECT_EQ(sheet.GetCellText(-2, 5), "");  // the outer title column
+  EXPECT_EQ(sheet.GetCellText(0, 5), "");
+  EXPECT_EQ(sheet.GetCellText(-1, -1), "");
+  EXPECT_EQ(sheet.GetCellText(-1, 1000), "");
+  // A cell made there (a formula kept in a title, say) starts numbered.
+  sheet.GetCell(-1, 3)->SetFormual("kept");
+  EXPECT_EQ(sheet.FindCell(-1, 3)->GetAsString(), "4");
+  sheet.SetCellText(-1, 7, "own");
+  EXPECT_EQ(sheet.GetCellText(-1, 7), "own");
+  sheet.Section(skRowTitles).ClearRect(TRect(1, 7, 2, 8));
+  EXPECT_EQ(sheet.GetCellText(-1, 7), "8");
+  // Fewer rows: the numbers end with them.
+  sheet.SetRowCount(10);
+  EXPECT_EQ(sheet.GetCellText(-1, 9), "10");
 }
 
 TEST_F(SheetTest, MergedBlocksRedirectAndSpreadTheTopLeftLook) {

@@ -316,4 +316,32 @@ TEST(SheetStream, StyleAndFormatIndicesOutOfRangeMeanNone) {
 }
 
 }  // namespace
+
+// Numbered row titles go into the stream as the text cells they show, so a
+// reader that does not number its rows finds the numbers; a title cell of
+// its own (a formula kept there) keeps its place.
+TEST(SheetStreamNumbers, NumberedTitlesAreWrittenAsTextCells) {
+  TXLSheet sheet;
+  sheet.SetRowCount(40);
+  sheet.NumberedRows = true;
+  sheet.GetCell(-1, 0)->SetFormual("0");
+  sheet.SetCellText(-1, 5, "own");
+  sheet.SetCellText(1, 2, "data");
+  auto back = ReadInto(sheet, Data(sheet));
+  ASSERT_FALSE(back->NumberedRows);
+  for (int r = 0; r < 40; ++r) {
+    ASSERT_NE(back->FindCell(-1, r), nullptr) << r;
+    EXPECT_EQ(back->GetCellText(-1, r), r == 5 ? "own" : std::to_string(r + 1)) << r;
+  }
+  EXPECT_EQ(back->FindCell(-1, 0)->Formual(), "0");
+  EXPECT_EQ(back->GetCellText(1, 2), "data");
+  // The same bytes as a sheet whose titles are cells.
+  TXLSheet cells;
+  cells.SetRowCount(40);
+  for (int r = 0; r < 40; ++r) cells.SetCellText(-1, r, r == 5 ? "own" : std::to_string(r + 1));
+  cells.GetCell(-1, 0)->SetFormual("0");
+  cells.SetCellText(1, 2, "data");
+  EXPECT_EQ(Data(sheet), Data(cells));
+}
+
 }  // namespace qv

@@ -208,6 +208,8 @@ void TSpreadForm::ShowSheet(TXLSheet* sheet) {
   MDIGrid->Grid().SetSheet(sheet);
   if (!sheet) return;
   TXLUpdateScope update(*sheet);
+  // The titles of the selected columns and rows are drawn marked.
+  sheet->SelectedTitleColor = kSelectedTitleColor;
   sheet->BaseTitleStyle().SetFrame(frFlatUp);
   sheet->BaseClientStyle().SetLinesColor(clGray);
   sheet->BaseTitleStyle().SetLinesColor(clGray);
@@ -269,6 +271,7 @@ void TSpreadForm::PutCell(int col, int row, const std::string& text) {
   if (!sheet || col < 0 || row < 0) return;
   TSpreadDocument::GrowSheet(*sheet, col + 1, row + 1);
   sheet->SetCellText(col, row, text);
+  ScheduleSelectionInfo();
 }
 
 void TSpreadForm::PutCell(int col, int row, double value) {
@@ -276,6 +279,7 @@ void TSpreadForm::PutCell(int col, int row, double value) {
   if (!sheet || col < 0 || row < 0) return;
   TSpreadDocument::GrowSheet(*sheet, col + 1, row + 1);
   sheet->SetCellFloat(col, row, value);
+  ScheduleSelectionInfo();
 }
 
 void TSpreadForm::MergeCells(int col, int row, int cols) {
@@ -283,6 +287,7 @@ void TSpreadForm::MergeCells(int col, int row, int cols) {
   if (!sheet || col < 0 || row < 0 || cols < 2) return;
   TSpreadDocument::GrowSheet(*sheet, col + cols, row + 1);
   sheet->Section(skClient).Merge(TRect(col, row, col + cols, row + 1));
+  ScheduleSelectionInfo();
 }
 
 void TSpreadForm::SetColumnWidth(int col, int pixels) {
@@ -571,7 +576,6 @@ void TSpreadForm::WireGrid() {
 void TSpreadForm::GridSelectionChanged() {
   TXLSheet* sheet = CurrentSheet();
   if (!sheet) return;
-  HighlightTitles(*sheet, DataSelection());
   doc_.SelectionChanged();
   UpdateMergeButtons();
   ShowSelectionInfo();
@@ -587,6 +591,15 @@ void TSpreadForm::ShowSelectionInfo() {
   const TSelectionInfo info = SelectionInfo(*sheet, Selection());
   StatusPanel0->setText(QString::fromStdString(info.Cells));
   StatusPanel1->setText(QString::fromStdString(info.Stats));
+}
+
+void TSpreadForm::ScheduleSelectionInfo() {
+  if (selectionInfoPending_) return;
+  selectionInfoPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    selectionInfoPending_ = false;
+    Run("ShowSelectionInfo", [&] { ShowSelectionInfo(); });
+  });
 }
 
 void TSpreadForm::GridEditModeChanged() {

@@ -61,7 +61,10 @@ class TSpreadForm : public QMainWindow, private TSpreadView {
   void NewDocument(int count) { doc_.NewDocument(count); }
   // A new untitled document of three worksheets, without the modified
   // question (a caller that asked it already).
-  void NewUntitled() { doc_.NewUntitled(); }
+  void NewUntitled() {
+    doc_.NewUntitled();
+    ScheduleSelectionInfo();
+  }
   void ClearSheets() { doc_.ClearSheets(); }
   bool Modified() const { return doc_.Modified(); }
   void SetModified(bool v) { doc_.SetModified(v); }
@@ -141,6 +144,9 @@ class TSpreadForm : public QMainWindow, private TSpreadView {
 
   // Shows the statistics of the selection in the status bar.
   void ShowSelectionInfo();
+  // The same once the events in hand are done (after cells were written
+  // from outside the grid, which tells the window of no selection change).
+  void ScheduleSelectionInfo();
   // The tree mirrors the document's tree now (the window does it after
   // every change, once the events in hand are done).
   void SyncTree();
@@ -219,6 +225,7 @@ class TSpreadForm : public QMainWindow, private TSpreadView {
   TSheetTreeView* treeCore_ = nullptr;
   std::vector<std::pair<const TSheetNode*, std::string>> builtShape_;
   bool syncingTree_ = false;
+  bool selectionInfoPending_ = false;
   bool treeSyncPending_ = false;
   bool editingLabel_ = false;
   int busy_ = 0;

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -21,9 +22,11 @@
 #include "MainWindowFixture.h"
 #include "app/AppControls.h"
 #include "app/ChartUnit.h"
+#include "app/DataSheetHooks.h"
 #include "app/EditUnit.h"
 #include "app/PFMainUnit.h"
 #include "app/SettingsPage.h"
+#include "app/spread/qt/SpreadUnit.h"
 #include "chart/Chart.h"
 #include "chart/PlotSurfa.h"
 #include "chart/Series.h"
@@ -77,6 +80,10 @@ class ChartFormTest : public ::testing::Test {
   }
   void TearDown() override {
     chart.reset();
+    if (SpreadForm) {
+      SpreadForm->SetModified(false);
+      delete SpreadForm;
+    }
     if (form) {
       form->CodeMemo().SetModified(false);
       form->close();
@@ -85,8 +92,8 @@ class ChartFormTest : public ::testing::Test {
     SetDialogService(nullptr);
   }
   // Runs the model for a few hundred iterations, then opens the window.
-  TChartForm& RunAndOpen(const std::string& model) {
-    form = std::make_unique<TFitForm>(std::vector<std::string>{model});
+  TChartForm& RunAndOpen(const std::string& model, TFitFormHooks hooks = {}) {
+    form = std::make_unique<TFitForm>(std::vector<std::string>{model}, std::move(hooks));
     form->show();
     QApplication::processEvents();
     form->SettingsPage().Get<QRadioButton>("RB2")->setChecked(true);
@@ -164,7 +171,11 @@ TEST_F(ChartFormTest, OneParameterDrawsTheMeasureThatTheEngineComputes) {
   MoveDown(0);
   // Three steps around the best value: the middle one is the best member.
   SetRange(0, Format("%0.17g", a - 1), Format("%0.17g", a + 1), "2");
+  const Double1Array kept = form->Engine().Model.ParameterValues;
   chart->DrawBTClick();
+  // The engine's slots are as they were (the drawing put a - 1 .. a + 1
+  // into the first one).
+  EXPECT_EQ(form->Engine().Model.ParameterValues, kept);
   ASSERT_TRUE(Messages().empty()) << Messages().front();
   const TChartGrid& g = chart->Grid();
   ASSERT_EQ(g.Values.size(), 3u);
@@ -179,8 +190,6 @@ TEST_F(ChartFormTest, OneParameterDrawsTheMeasureThatTheEngineComputes) {
   ASSERT_EQ(chart->Chart1().SubFoot().Text().Count(), 1);
   EXPECT_EQ(chart->Chart1().SubFoot().Text()[0],
             "a=" + Format("%0.5g", g.BestArgument[0]) + "; DC=" + Format("%0.5g", g.Best));
-  // The engine's slots are as they were.
-  EXPECT_EQ(form->Engine().Model.ParameterValues[0], form->Engine().Model.ParameterValues[0]);
 
   // A wide line, saved as a picture and its data as CSV.
   chart->ListPanel->show();
@@ -303,6 +312,167 @@ TEST_F(ChartFormTest, TwoParametersDrawSurfaceContourAndColourGrid) {
       "wmf2gd",
       {"-t", "png", "-o", std::string(QV_BINARY_DIR) + "/chart-form-wmf.png", work + "grid.wmf"},
       30000);
+}
+
+// Every axis the chart shows carries its title and at least two labels
+// that do not run into each other: the line of one parameter over a range
+// whose automatic increment of 1 would leave the one label "1" (0.4 ..
+// 1.6), and the three kinds of two parameters, where the surface shows the
+// second parameter in depth. Each is kept as a picture (chart-axes-*.png)
+// and must differ from the same chart drawn without axis titles and labels.
+TEST_F(ChartFormTest, EveryAxisShowsItsTitleAndTwoLabels) {
+  RunAndOpen(kLinear);
+  TChart& c = chart->Chart1();
+  auto grab = [&] {
+    QApplication::processEvents();
+    return chart->findChild<QWidget*>("Chart1")->grab().toImage();
+  };
+  auto check = [&](const char* name) {
+    SCOPED_TRACE(name);
+    const QImage shown = grab();
+    shown.save(QStr(std::string(QV_BINARY_DIR) + "/chart-axes-" + name + ".png"));
+    int axes = 0;
+    for (TChartAxis* a : c.Axes()) {
+      if (!c.IsAxisVisible(*a)) continue;
+      ++axes;
+      EXPECT_FALSE(a->Title.Caption().empty());
+      EXPECT_TRUE(a->Title.Visible());
+      const std::vector<std::string>& labels = a->DrawnLabels();
+      ASSERT_GE(labels.size(), 2u) << a->Title.Caption();
+      // Readable: neighbouring labels stand apart by more than a label's
+      // font height (vertical) or its text width (horizontal).
+      const std::vector<int>& at = a->TickPositions();
+      ASSERT_EQ(at.size(), labels.size());
+      for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_GT(std::abs(at[i] - at[i - 1]), a->Horizontal() ? 12 : 8)
+            << a->Title.Caption() << ": " << labels[i - 1] << " " << labels[i];
+    }
+    EXPECT_GE(axes, 2);
+    // The titles and labels are on the picture.
+    std::vector<std::pair<TChartAxis*, bool>> kept;
+    for (TChartAxis* a : c.Axes()) {
+      kept.emplace_back(a, a->Labels);
+      a->Labels = false;
+      a->Title.SetVisible(false);
+    }
+    c.Invalidate();
+    const QImage bare = grab();
+    for (auto& [a, labels] : kept) {
+      a->Labels = labels;
+      a->Title.SetVisible(true);
+    }
+    c.Invalidate();
+    int differ = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) differ += shown.pixel(x, y) != bare.pixel(x, y);
+    EXPECT_GT(differ, 100);
+  };
+  MoveDown(0);
+  SetRange(0, "0.4", "1.6", "30");
+  chart->DrawBTClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  EXPECT_EQ(c.BottomAxis().Title.Caption(), "a");
+  check("line");
+  grab();
+  EXPECT_EQ(c.BottomAxis().DrawnLabels(), (std::vector<std::string>{"1.5", "1", "0.5"}));
+
+  chart->ListPanel->show();
+  MoveDown(0);
+  SetRange(0, "2", "3", "20");
+  SetRange(1, "0.4", "1.6", "10");
+  chart->DrawBTClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  EXPECT_TRUE(c.IsAxisVisible(c.DepthAxis()));
+  EXPECT_EQ(c.DepthAxis().Title.Caption(), "b");
+  check("surface");
+  chart->ContourChart1Click();
+  EXPECT_FALSE(c.IsAxisVisible(c.DepthAxis()));
+  check("contour");
+  chart->ColorGridChart1Click();
+  check("colorgrid");
+}
+
+// View Data writes the drawn data ("%0.8g") into a fresh data sheet
+// document named Untitled: nothing of an earlier Catch Data stays, and a
+// modified sheet asks first.
+TEST_F(ChartFormTest, ViewDataWritesAFreshSheetAfterCatchData) {
+  TFitFormHooks hooks;
+  ConnectDataSheet(hooks);
+  RunAndOpen(kLinear, hooks);
+  form->CatchDataClick();
+  ASSERT_NE(SpreadForm, nullptr);
+  ASSERT_NE(SpreadForm->CurrentSheet()->Section(skClient).UnionAt(0, 0), nullptr);
+  MoveDown(0);
+  SetRange(0, "1.1", "2.3", "3");
+  chart->DrawBTClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  const TChartGrid& g = chart->Grid();
+  chart->ViewData1Click();
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_NE(SpreadForm, nullptr);
+  EXPECT_EQ(SpreadForm->windowTitle().toStdString(), "Quorvane SpreadSheet - [Untitled]");
+  TXLSheet& sheet = *SpreadForm->CurrentSheet();
+  EXPECT_EQ(sheet.Section(skClient).UnionAt(0, 0), nullptr);
+  EXPECT_EQ(sheet.GetCellText(0, 0), "X");
+  EXPECT_EQ(sheet.GetCellText(1, 0), "Y");
+  for (int i = 0; i <= 3; ++i) {
+    EXPECT_EQ(sheet.GetCellText(0, i + 1), Format("%0.8g", g.Active[0].Value(i))) << i;
+    EXPECT_EQ(sheet.GetCellText(1, i + 1), Format("%0.8g", g.Values[std::size_t(i)][0])) << i;
+  }
+  // Nothing below the data or beside it (Catch Data wrote more rows).
+  EXPECT_EQ(sheet.GetCellText(0, 5), "");
+  EXPECT_EQ(sheet.GetCellText(1, 5), "");
+  EXPECT_EQ(sheet.GetCellText(2, 1), "");
+  EXPECT_FALSE(SpreadForm->Modified());
+  // The status bar tells of the new A1, not of the results' merged "y".
+  QApplication::processEvents();
+  EXPECT_EQ(SpreadForm->StatusPanel0->text().toStdString(), "Cell[0, 0] - [A1] = X");
+  // A modified sheet asks; Cancel leaves it as it is.
+  sheet.SetCellText(4, 4, "mine");
+  SpreadForm->SetModified(true);
+  dialogs.PushResult(mrCancel);
+  chart->ViewData1Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Spread sheet has been modified, save it?"});
+  EXPECT_EQ(SpreadForm->CurrentSheet()->GetCellText(4, 4), "mine");
+}
+
+// Print goes through the print dialog: cancelled, nothing is written, not
+// even the file an earlier print wrote; accepted, the chart is printed
+// (kept as chart-form-print.png, its page rendered by pdftoppm).
+TEST_F(ChartFormTest, PrintAsksThePrintDialogFirst) {
+  auto* printer = dynamic_cast<TQtPrinter*>(Printer());
+  ASSERT_NE(printer, nullptr);
+  RunAndOpen(kLinear);
+  MoveDown(0);
+  SetRange(0, "0", "5", "20");
+  chart->DrawBTClick();
+  const std::string pdf = work + "chart.pdf";
+  printer->SetOutputFile(pdf);
+  dialogs.PushResult(mrCancel);
+  chart->Print1Click();
+  ASSERT_EQ(dialogs.Log().size(), 1u);
+  EXPECT_EQ(dialogs.Log()[0].Kind, "Print");
+  EXPECT_EQ(dialogs.Log()[0].Caption, "Chart1");
+  EXPECT_FALSE(FileExists(pdf));
+  dialogs.PushResult(mrOk);
+  chart->Print1Click();
+  printer->SetOutputFile("");
+  ASSERT_TRUE(FileExists(pdf));
+  EXPECT_TRUE(Messages().empty()) << Messages().front();
+  const std::string png = std::string(QV_BINARY_DIR) + "/chart-form-print";
+  const TProcessResult r = RunProcess(
+      "pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, png}, 30000);
+  ASSERT_TRUE(r.Succeeded()) << r.StdErr << r.Error;
+  // The page holds the chart: its line is drawn in colour.
+  QImage page(QStr(png + ".png"));
+  ASSERT_FALSE(page.isNull());
+  int coloured = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      coloured += c.saturation() > 120 && c.value() > 80 ? 1 : 0;
+    }
+  EXPECT_GT(coloured, 50);
 }
 
 TEST_F(ChartFormTest, RangesThatCannotBeWalkedAreRefused) {

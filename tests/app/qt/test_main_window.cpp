@@ -988,6 +988,37 @@ TEST_F(MainWindowTest, SheetFileFromTheCommandLineOpensInTheDataSheetWindow) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// Exit ends the program with the data sheet window open: the sheet asks
+// about its unsaved changes and closes with the main window; a save the
+// user asked for that did not happen keeps both open.
+TEST_F(MainWindowTest, ExitClosesTheDataSheetWindowAfterItsQuestion) {
+  TFitFormHooks hooks;
+  ConnectDataSheet(hooks);
+  Start({}, hooks);
+  TSpreadForm* sheet = &ShowSpreadForm();
+  sheet->CurrentSheet()->SetCellText(0, 0, "unsaved");
+  sheet->SetModified(true);
+  // Yes, then the save dialog cancelled: nothing closes.
+  dialogs.PushResult(mrYes);
+  TScriptedDialogs::TAnswer cancel;
+  cancel.Result = mrCancel;
+  dialogs.Push(cancel);
+  form->ExitActionExecute();
+  QApplication::processEvents();
+  ASSERT_EQ(Messages(), std::vector<std::string>{"Spread sheet has been modified, save it?"});
+  EXPECT_TRUE(form->isVisible());
+  ASSERT_EQ(SpreadForm, sheet);
+  EXPECT_TRUE(sheet->isVisible());
+  // No: the sheet closes unsaved, and the main window with it.
+  dialogs.ClearLog();
+  dialogs.PushResult(mrNo);
+  form->ExitActionExecute();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Spread sheet has been modified, save it?"});
+  EXPECT_EQ(SpreadForm, nullptr);
+  EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(MainWindowTest, PopupMenusShowTheItemsOfTheirControl) {
   Start({kLinear});
   QMenu* menu = form->findChild<QMenu*>("EditPopupMenu");

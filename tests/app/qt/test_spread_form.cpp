@@ -285,6 +285,8 @@ TEST_F(SpreadWindow, ColourButtonsShowTheirColourAndPaintTheSelection) {
   EXPECT_EQ(r.Border(sTop).Width, 0);
 }
 
+// The titles of the selected columns and rows are drawn bold on CA9C91; the
+// marks follow the selection as it is painted, and no title cell changes.
 TEST_F(SpreadWindow, SelectionMarksTitlesAndShowsStatistics) {
   TXLSheet& s = *form->CurrentSheet();
   test::Put(s, 0, 0, {{"1", "2"}, {"3", "4"}});
@@ -293,12 +295,64 @@ TEST_F(SpreadWindow, SelectionMarksTitlesAndShowsStatistics) {
   Pump();
   EXPECT_EQ(Status(0), "Cells[0, 0 : 1, 1] - [A1 : B2]");
   EXPECT_EQ(Status(1), "Sum=10; Ave.=2.5; Max.=4; Min.=1");
-  EXPECT_EQ(s.FindCell(1, -1)->Color(), TColor(0xCA9C91));
-  EXPECT_EQ(s.FindCell(-1, 0)->Color(), TColor(0xCA9C91));
   EXPECT_EQ(s.FindCell(-1, -1)->Formual(), "0;0;2;2");
-  const QImage img = form->grab().toImage();
+  auto grab = [&] {
+    Pump();
+    return form->MDIGrid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  auto at = [](const QImage& img, int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+  };
+  const QImage img = grab();
   img.save(QString(QV_BINARY_DIR) + "/spread-form.png");
-  EXPECT_FALSE(img.isNull());
+  // Columns 80 pixels wide after a 30-pixel title column, rows 17 high.
+  const TRect client = Grid().ViewBounds(skClient);
+  const int x0 = client.Left, y0 = client.Top;
+  const TColor marked = ColorToRGB(kSelectedTitleColor), face = ColorToRGB(clBtnFace);
+  EXPECT_EQ(at(img, x0 + 80 + 5, y0 / 2), marked);        // B
+  EXPECT_EQ(at(img, x0 + 2 * 80 + 5, y0 / 2), face);      // C
+  EXPECT_EQ(at(img, x0 / 2 - 8, y0 + 17 + 8), marked);    // 2
+  EXPECT_EQ(at(img, x0 / 2 - 8, y0 + 2 * 17 + 8), face);  // 3
+  // Bold: the title "B" carries more ink while its column is selected.
+  auto ink = [&](const QImage& i) {
+    int n = 0;
+    for (int x = x0 + 80 + 4; x < x0 + 160 - 4; ++x)
+      for (int y = 3; y < y0 - 3; ++y) n += qGray(i.pixel(x, y)) < 96 ? 1 : 0;
+    return n;
+  };
+  Select(2, 0, 3, 1);
+  const QImage after = grab();
+  EXPECT_EQ(at(after, x0 + 80 + 5, y0 / 2), face);
+  EXPECT_EQ(at(after, x0 + 2 * 80 + 5, y0 / 2), marked);
+  EXPECT_GT(ink(img), ink(after) + 3);
+  // The title cells themselves keep their look; the numbered row titles
+  // hold no cells at all.
+  EXPECT_FALSE(s.FindCell(1, -1)->Font().Style().Contains(fsBold));
+  EXPECT_EQ(s.FindCell(1, -1)->Color(), clBtnFace);
+  EXPECT_EQ(s.FindCell(-1, 1), nullptr);
+  EXPECT_EQ(s.GetCellText(-1, 1), "2");
+}
+
+// A text of many rows opens with its whole block selected: marking its
+// titles changes none of them (no font, no colour of their own).
+TEST_F(SpreadWindow, SelectingManyRowsTouchesNoTitle) {
+  const std::string csv = test::OutFile("spread-form", "rows.csv");
+  std::string text;
+  for (int r = 0; r < 20000; ++r) text += std::to_string(r) + "," + std::to_string(2 * r) + "\n";
+  writeFileAtomic(csv, text);
+  ASSERT_TRUE(form->OpenFile(csv));
+  Pump();
+  EXPECT_EQ(Grid().View(skClient).SelRect(), TRect(0, 0, 2, 20000));
+  TXLSheet& s = *form->CurrentSheet();
+  for (TXLSectionKind kind : {skColTitles, skRowTitles}) {
+    TXLSection& section = s.Section(kind);
+    EXPECT_TRUE(section.AttrPlane(4).IsEmpty());
+    int ownFonts = 0;
+    section.ForEachCellIn(section.Extent(),
+                          [&](TXLCell* c) { ownFonts += HasProp(c->Props(), prFont) ? 1 : 0; });
+    EXPECT_EQ(ownFonts, 0);
+  }
 }
 
 TEST_F(SpreadWindow, ClosingAModifiedWindowAsks) {

@@ -145,6 +145,26 @@ TEST_F(GridWidgetTest, RenderedViewsAtKnownPixels) {
   EXPECT_EQ(At(flat, x0 + 60 + 5, 13), ColorToRGB(clBtnFace));
 }
 
+// Numbered row titles without cells are drawn as title cells holding the
+// numbers are, pixel for pixel; and the numbers are there (ink in the
+// title column).
+TEST_F(GridWidgetTest, NumberedRowTitlesLookLikeTitleCells) {
+  sheet.SetRowCount(30);
+  sheet.NumberedRows = true;
+  const QImage numbered = Grab();
+  sheet.NumberedRows = false;
+  for (int r = 0; r < 30; ++r) sheet.SetCellText(-1, r, std::to_string(r + 1));
+  const QImage cells = Grab();
+  Save(numbered, "grid-numbered-rows.png");
+  EXPECT_EQ(numbered, cells);
+  const TRect client = w->Grid().ViewBounds(skClient);
+  int ink = 0;
+  for (int x = 0; x < client.Left; ++x)
+    for (int y = client.Top; y < numbered.height(); ++y)
+      ink += qGray(numbered.pixel(x, y)) < 80 ? 1 : 0;
+  EXPECT_GT(ink, 100);
+}
+
 // A sheet read from its stream (tests/grid/data/heating-run.xlsheet: a
 // merged yellow caption, formatted numbers, check boxes, two pink cells,
 // a remark with a hint, a navy box) shown whole at 640 x 420. Kept as

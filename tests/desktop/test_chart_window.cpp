@@ -1,0 +1,239 @@
+// The chart analysis window ("Chart Draw") on a real X display, after a
+// real run of an example model, driven with real input:
+// - View Data after Catch Data: the data sheet holds the drawn data alone,
+//   titled "X" and "Y", nothing of the results that were there;
+// - Print goes through the print dialog, and a cancelled dialog leaves the
+//   file an earlier print wrote as it was.
+// Pictures of the windows are kept in the session folders.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "DesktopSession.h"
+
+namespace qv::desktop {
+namespace {
+
+const std::string kLinear = "Regression Curve Fit/Linear Fit.mff";
+
+std::string Bytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Coloured(int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 120; }
+
+// Runs the model with F9 and waits for its results page: the result chart's
+// coloured lines in the main window.
+void RunModel(TDesktopSession& Session, const std::string& Main) {
+  ASSERT_TRUE(Session.Focus(Main));
+  Session.Key("F9");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const TPicture p = Session.WindowPicture(Main);
+        return !p.Empty() && p.Count(Coloured, 0, p.Height / 2) > 300;
+      },
+      60000))
+      << "no results page";
+}
+
+// Program › 2D-3D Analysis (the menu bar's first menu opened with a click,
+// two menus to the right, whose last item is chosen); the window, or empty.
+std::string OpenChartWindow(TDesktopSession& Session, const std::string& Main) {
+  if (!Session.Focus(Main)) return {};
+  Session.Click(Main, 20, 8);
+  Session.Key("Right");
+  Session.Key("Right");
+  Session.Key("Up");
+  Session.Key("Return");
+  return Session.WaitWindow("^Chart Draw$");
+}
+
+// The first fixed parameter moved to the active list ("Go Down", the
+// button after the list) and drawn (Enter); waits for the drawn line.
+void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
+  ASSERT_TRUE(Session.Focus(Chart));
+  // The fixed list's first row, at the window's top left.
+  Session.Click(Chart, 30, 75);
+  Session.Key("Tab");
+  Session.Key("space");
+  Session.Key("Return");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const TPicture p = Session.WindowPicture(Chart);
+        return !p.Empty() && p.Count(Coloured) > 200;
+      },
+      60000))
+      << "no line drawn";
+}
+
+// The chart's popup menu (a right click on the chart, which fills the
+// window) and its item Steps down from the top.
+void ChartMenuItem(TDesktopSession& Session, const std::string& Chart, int Steps) {
+  const auto g = Session.Geometry(Chart);
+  Session.Click(Chart, g.Width / 2, g.Height / 2, 1, 3);
+  for (int i = 0; i < Steps; ++i) Session.Key("Down");
+  Session.Key("Return");
+}
+
+TEST(ChartWindow, ViewDataAfterCatchDataShowsOnlyTheNewData) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-chart-view-data");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  ASSERT_GT(session.Start(QuorvaneProgram(), {ExamplesFolder() + kLinear}), 0);
+  const std::string main = session.WaitWindow("^Quorvane - .*Linear Fit");
+  ASSERT_FALSE(main.empty());
+  RunModel(session, main);
+
+  // Catch Data: the result text's popup menu, its item above the last.
+  const auto g = session.Geometry(main);
+  session.Click(main, g.Width / 2, 160, 1, 3);
+  session.Key("Up");
+  session.Key("Up");
+  session.Key("Return");
+  const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
+  ASSERT_FALSE(sheet.empty()) << "Catch Data showed no sheet";
+  // Beside the main window, as a user would move it.
+  session.XDo({"windowmove", "--sync", sheet, "420", "380"});
+  session.WindowPicture(sheet, session.Folder() + "/catch-data.png");
+
+  const std::string chart = OpenChartWindow(session, main);
+  ASSERT_FALSE(chart.empty()) << "no chart analysis window";
+  DrawFirstParameter(session, chart);
+  // "View Data", the third item.
+  ChartMenuItem(session, chart, 3);
+  TPicture shown;
+  // The sheet shows the drawn data: its first row is "X" and "Y".
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shown = session.WindowPicture(sheet, session.Folder() + "/view-data.png");
+        return !shown.Empty();
+      },
+      10000));
+  EXPECT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty());
+
+  // The chart window is modal: back to its list (the "2-3 D Chart" button
+  // at its top left) and closed with Escape, then the sheet's cells copied.
+  ASSERT_TRUE(session.Focus(chart));
+  session.Click(chart, 45, 12);
+  session.Click(chart, 30, 75);
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Chart Draw$"));
+  ASSERT_TRUE(session.Focus(sheet));
+  session.XDo({"key", "--delay", "30", "ctrl+Home"});
+  for (int c = 1; c < 3; ++c) session.Key("shift+Right");
+  for (int r = 1; r < 6; ++r) session.Key("shift+Down");
+  session.Key("ctrl+c");
+  std::string text;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        text = session.ClipboardText();
+        return !text.empty();
+      },
+      10000))
+      << "nothing copied";
+  // Six rows of three cells: "X", "Y" and numbers; the third column empty;
+  // nothing of the results (the merged "y", "Obs. y", "Cal. y").
+  std::istringstream lines(text);
+  std::string line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells(1);
+    for (char c : line)
+      if (c == '\t')
+        cells.emplace_back();
+      else
+        cells.back() += c;
+    ASSERT_EQ(cells.size(), 3u) << line;
+    if (rows == 0) {
+      EXPECT_EQ(cells[0], "X");
+      EXPECT_EQ(cells[1], "Y");
+    } else {
+      char* end = nullptr;
+      std::strtod(cells[0].c_str(), &end);
+      EXPECT_TRUE(!cells[0].empty() && *end == 0) << line;
+      std::strtod(cells[1].c_str(), &end);
+      EXPECT_TRUE(!cells[1].empty() && *end == 0) << line;
+    }
+    EXPECT_EQ(cells[2], "") << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 6) << text;
+  EXPECT_EQ(text.find("Obs."), std::string::npos) << text;
+}
+
+TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-chart-print");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  ASSERT_GT(session.Start(QuorvaneProgram(), {ExamplesFolder() + kLinear}), 0);
+  const std::string main = session.WaitWindow("^Quorvane - .*Linear Fit");
+  ASSERT_FALSE(main.empty());
+
+  // The model printed to a PDF file first (File › Print, its fifth item;
+  // the dialog's file name is the second Tab away).
+  ASSERT_TRUE(session.Focus(main));
+  session.Click(main, 20, 8);
+  for (int i = 0; i < 5; ++i) session.Key("Down");
+  session.Key("Return");
+  std::string dialog = session.WaitWindow("^Print$");
+  ASSERT_FALSE(dialog.empty()) << "no print dialog for the model";
+  ASSERT_TRUE(session.Focus(dialog));
+  const std::string pdf = session.Folder() + "/model.pdf";
+  session.Key("Tab");
+  session.Key("Tab");
+  session.Type(pdf);
+  session.Key("Return");
+  ASSERT_TRUE(session.WaitWindowGone("^Print$"));
+  std::string printed;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        printed = Bytes(pdf);
+        return printed.find("%%EOF") != std::string::npos;
+      },
+      30000))
+      << "the model was not printed";
+
+  RunModel(session, main);
+  const std::string chart = OpenChartWindow(session, main);
+  ASSERT_FALSE(chart.empty()) << "no chart analysis window";
+  DrawFirstParameter(session, chart);
+  session.WindowPicture(chart, session.Folder() + "/chart.png");
+  // "Print", the fourth item: the print dialog asks; cancelled, nothing is
+  // written.
+  ChartMenuItem(session, chart, 4);
+  dialog = session.WaitWindow("^Print$");
+  ASSERT_FALSE(dialog.empty()) << "the chart printed without the print dialog";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const TPicture p = session.WindowPicture(dialog, session.Folder() + "/print-dialog.png");
+        return p.Count([](int r, int g, int b) { return r + g + b > 600; }) > 1000;
+      },
+      10000));
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Print$"));
+  // The chart window answers again (its "Inspector" button shows the
+  // inspector beside the chart), so a print after the dialog has run.
+  const TPicture before = session.WindowPicture(chart);
+  session.Click(chart, 130, 12);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const TPicture p = session.WindowPicture(chart);
+        int differ = 0;
+        for (int y = 0; y < std::min(p.Height, before.Height); ++y)
+          for (int x = 0; x < std::min(p.Width, before.Width); ++x)
+            differ += std::memcmp(p.At(x, y), before.At(x, y), 3) != 0 ? 1 : 0;
+        return differ > 5000;
+      },
+      10000))
+      << "the chart window did not answer";
+  EXPECT_EQ(Bytes(pdf), printed) << "the earlier print's file was written over";
+}
+
+}  // namespace
+}  // namespace qv::desktop
