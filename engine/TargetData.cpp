@@ -140,7 +140,10 @@ bool CompileEquationFunctions(TEngineState& S, TFitHost& Host) {
       if (index < 0) throw Exception("Empty expression");
       return true;
     } catch (const std::exception&) {
-      Host.ShowMessage(mtInformation, "Function expression \"" + text + "\" is uncorrect!");
+      // A long expression is quoted by its start, as data rows are: the
+      // message stays readable in a message box and on a console.
+      Host.ShowMessage(mtInformation, "Function expression \"" + modeltools::TextStart(text, 100) +
+                                          "\" is uncorrect!");
       return false;
     }
   };

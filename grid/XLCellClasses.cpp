@@ -104,6 +104,12 @@ void TXLCString::SetAsString(const std::string& v) {
 
 void TXLCString::CalcText(std::string& text) const { text = maskText(Format(), text_.Str()); }
 
+bool TXLCString::DisplayTextView(std::string_view& view) const {
+  if (!DisplayFormat(Format()).empty()) return false;
+  view = text_.View();
+  return true;
+}
+
 void TXLCString::ReadValue(TStream& stream) { text_.Assign(ReadString(stream)); }
 
 void TXLCString::WriteValue(TStream& stream) const { WriteString(stream, text_.View()); }

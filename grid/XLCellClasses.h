@@ -71,6 +71,7 @@ class TXLCString : public TXLCell {
   TVariant GetAsVariant() const override { return TVariant(text_.Str()); }
   void SetAsVariant(const TVariant& v) override { SetAsString(VarToStr(v)); }
   void CalcText(std::string& text) const override;
+  bool DisplayTextView(std::string_view& view) const override;
   void ReadValue(TStream& stream) override;
   void WriteValue(TStream& stream) const override;
 
@@ -94,6 +95,8 @@ class TXLCStrings : public TXLCString {
   void SetItemIndex(int v) { SetAsInteger(v); }
   const TStringList& Items() const { return *items_; }
   void CalcText(std::string& text) const override;
+  // The display text is a list item, not the text held.
+  bool DisplayTextView(std::string_view&) const override { return false; }
   void ReadValue(TStream& stream) override;
   void WriteValue(TStream& stream) const override;
 

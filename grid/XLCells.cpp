@@ -470,10 +470,176 @@ void TXLValue::ValueChanged() {
 
 void TXLValue::SetAsVariant(const TVariant&) { ValueChanged(); }
 
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Bytes of the first n characters of s (all of s when it has fewer).
+std::size_t FirstChars(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (; i < s.size() && n > 0; --n) {
+    ++i;
+    while (i < s.size() && IsContinuation(s[i])) ++i;
+  }
+  return i;
+}
+
+// Where the last n characters of s start (0 when it has fewer).
+std::size_t LastChars(std::string_view s, std::size_t n) {
+  std::size_t i = s.size();
+  for (; i > 0 && n > 0; --n) {
+    --i;
+    while (i > 0 && IsContinuation(s[i])) --i;
+  }
+  return i;
+}
+
+std::size_t CharCount(std::string_view s) {
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return !IsContinuation(c); }));
+}
+
+// At most keep characters of a run, taken where the alignment shows them.
+std::string_view CutRun(std::string_view s, std::size_t keep, THorzAlign align) {
+  if (s.size() <= keep) return s;
+  if (align == haRight) return s.substr(LastChars(s, keep));
+  if (align == haCenter) {
+    std::size_t mid = s.size() / 2;
+    while (mid > 0 && IsContinuation(s[mid])) --mid;
+    const std::size_t from = LastChars(s.substr(0, mid), keep / 2);
+    const std::size_t to = mid + FirstChars(s.substr(mid), keep - keep / 2);
+    return s.substr(from, to - from);
+  }
+  return s.substr(0, FirstChars(s, keep));
+}
+
+// The words and blank runs of a paragraph from its start onwards, or (back)
+// from its end backwards, each cut to keep characters, until about budget
+// characters are taken.
+std::string TakeWords(std::string_view p, std::size_t keep, std::size_t budget, THorzAlign align,
+                      bool back) {
+  std::vector<std::string_view> runs;
+  std::size_t taken = 0;
+  std::size_t pos = back ? p.size() : 0;
+  while (taken < budget && (back ? pos > 0 : pos < p.size())) {
+    std::size_t from, to;
+    if (back) {
+      const bool blank = p[pos - 1] == ' ';
+      from = pos;
+      while (from > 0 && (p[from - 1] == ' ') == blank) --from;
+      to = pos;
+      pos = from;
+    } else {
+      const bool blank = p[pos] == ' ';
+      to = pos;
+      if (blank) {
+        while (to < p.size() && p[to] == ' ') ++to;
+      } else {
+        to = p.find(' ', pos);
+        if (to == std::string_view::npos) to = p.size();
+      }
+      from = pos;
+      pos = to;
+    }
+    const std::string_view run = CutRun(p.substr(from, to - from), keep, align);
+    taken += CharCount(run);
+    runs.push_back(run);
+  }
+  if (back) std::reverse(runs.begin(), runs.end());
+  std::string out;
+  for (std::string_view r : runs) out += r;
+  return out;
+}
+
+// Calls take(line) for each line of text from index first up to (not
+// including) last. Lines end at CR LF, LF or CR, and as DrawText counts
+// them: a text of n breaks has n + 1 lines, the last one empty when the
+// text ends with a break.
+template <class F>
+void ForLines(std::string_view text, std::size_t first, std::size_t last, F&& take) {
+  std::size_t index = 0, p = 0;
+  while (index < last) {
+    std::size_t q = p;
+    while (q < text.size() && text[q] != '\r' && text[q] != '\n') ++q;
+    if (index >= first) take(text.substr(p, q - p));
+    ++index;
+    if (q >= text.size()) break;
+    p = text[q] == '\r' && q + 1 < text.size() && text[q + 1] == '\n' ? q + 2 : q + 1;
+  }
+}
+
+}  // namespace
+
+std::string ShownCellText(std::string_view text, const TXLLayout& layout, int width, int height,
+                          int lineHeight) {
+  // Characters of a line that can show, and lines that can show, each
+  // with some to spare.
+  // (An even count keeps a centred run where the whole line puts it.)
+  std::size_t keep = static_cast<std::size_t>(std::max(width, 0)) + 8;
+  keep += keep & 1;
+  const std::size_t lines =
+      static_cast<std::size_t>(std::max(height, 0) / std::max(lineHeight, 1)) + 2;
+  if (text.size() <= 4096 + 4 * keep * lines) return std::string(text);
+
+  std::size_t count = 0;
+  ForLines(text, 0, SIZE_MAX, [&](std::string_view) { ++count; });
+  // The lines the vertical alignment shows: a line takes at least one row,
+  // so the first (last) rows shown lie in the first (last) lines; the
+  // middle ones are kept evenly around the middle.
+  std::size_t first = 0, last = count;
+  if (count > lines) {
+    if (layout.VertAlign == vaTop) {
+      last = lines;
+    } else if (layout.VertAlign == vaBottom) {
+      first = count - lines;
+    } else {
+      first = (count - lines) / 2;
+      last = count - first;
+    }
+  }
+  const bool wrap = layout.WrapMode == wmWrapWords;
+  const THorzAlign align = layout.WrapMode == wmEllipsis ? haLeft : layout.HorzAlign;
+  std::string out;
+  bool firstLine = true;
+  ForLines(text, first, last, [&](std::string_view line) {
+    if (!firstLine) out += '\n';
+    firstLine = false;
+    if (!wrap) {
+      out += CutRun(line, keep, align);
+      return;
+    }
+    // Enough words for more rows than can show, from where the text shows.
+    const std::size_t budget = lines * (keep + 1);
+    if (layout.VertAlign == vaBottom) {
+      out += TakeWords(line, keep, budget, align, true);
+    } else if (layout.VertAlign == vaCenter) {
+      std::size_t mid = line.find(' ', line.size() / 2);
+      if (mid == std::string_view::npos) mid = line.size();
+      out += TakeWords(line.substr(0, mid), keep, budget / 2, align, true);
+      out += TakeWords(line.substr(mid), keep, budget / 2, align, false);
+    } else {
+      out += TakeWords(line, keep, budget, align, false);
+    }
+  });
+  return out;
+}
+
 void TXLValue::DrawValue(TXLDrawInfo& info, const TRect& r) {
-  const std::string text = GetText();
-  if (text.empty() || !info.Canvas) return;
+  if (!info.Canvas) return;
   TCanvas& c = *info.Canvas;
+  // The text held in the cell is read in place; only what can show of it
+  // is copied, measured and drawn.
+  std::string_view held;
+  std::string whole;
+  if (DisplayTextView(held)) {
+    state_ &= std::uint8_t(~xsStale);
+  } else {
+    whole = GetText();
+    held = whole;
+  }
+  if (held.empty()) return;
+  const std::string text =
+      ShownCellText(held, info.Layout, r.Width(), r.Height(), c.GetTextMetrics().tmHeight);
   unsigned flags = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS;
   if (info.Layout.HorzAlign == haRight) flags |= DT_RIGHT;
   if (info.Layout.HorzAlign == haCenter) flags |= DT_CENTER;

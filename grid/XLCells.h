@@ -325,7 +325,15 @@ class TXLValue : public TXLPersistent {
   // The display text (CalcText). It is formatted when asked for, not
   // kept: a sheet of many cells shows only a screen of them at a time.
   std::string GetText() const;
-  // Draws the display text into r with the layout of info.
+  // The display text when the value holds it as it is (a text without a
+  // display format): a view of it, without a copy; false otherwise.
+  virtual bool DisplayTextView(std::string_view& view) const {
+    (void)view;
+    return false;
+  }
+  // Draws the display text into r with the layout of info. Only the part
+  // of the text that can show in r is measured and drawn (ShownCellText),
+  // so a cell of any length paints in the time of a short one.
   virtual void DrawValue(TXLDrawInfo& info, const TRect& r);
 
   virtual double GetAsFloat() const { return VarToFloat(GetAsVariant()); }
@@ -357,6 +365,23 @@ class TXLValue : public TXLPersistent {
   void ValueChanged();
   void FormatChanged() override { SetStateFlag(xsStale, true); }
 };
+
+// The part of a cell's display text that can show in a content rectangle
+// width x height pixels, lines lineHeight high, drawn with layout. A text
+// of up to a few thousand bytes is returned whole. Of a longer one, which
+// would take as long to measure as it is long, only what can reach into
+// the rectangle is kept, a character being at least one pixel wide: of its
+// lines those the vertical alignment shows (the first, the last or the
+// middle ones, one or two more than fit); of each line, or with word
+// wrapping of each word and each run of blanks, at most width + 8
+// characters where the horizontal alignment shows them (the start, the end
+// or the middle; the start when an ellipsis ends the line); with word
+// wrapping, words up to a few lines' worth from where the text shows. What
+// shows of a short text, and of a long one at the top left, is what the
+// whole text shows; a long wrapped text aligned otherwise shows its lines
+// as they would wrap on their own.
+std::string ShownCellText(std::string_view text, const TXLLayout& layout, int width, int height,
+                          int lineHeight);
 
 // ---- TXLProCell ------------------------------------------------------------
 

@@ -531,15 +531,19 @@ class HuffDecoder {
   std::vector<uint32_t> table_;
 };
 
-// The largest uncompressed length a stream may declare (256 MiB).
-constexpr size_t kMaxExpandedLength = size_t{256} << 20;
-
 class Decoder {
  public:
   explicit Decoder(std::span<const uint8_t> code) : in_(code) {}
 
   void Run(size_t length, std::vector<uint8_t>& out) {
+    // The output grows with what is decoded (a damaged header may claim far
+    // more than its code yields), by doubling, but never beyond the length
+    // declared, so a large document takes no more room than its bytes.
     out.reserve(std::min<size_t>(length, size_t{1} << 20));
+    auto room = [&](size_t n) {
+      if (out.size() + n > out.capacity())
+        out.reserve(std::min(length, std::max(out.size() + n, 2 * out.capacity())));
+    };
     std::vector<uint8_t> ring(kDicSize, 0);
     size_t r = 0;  // total bytes written; ring index is r & mask
     unsigned blockLeft = 0;
@@ -554,6 +558,7 @@ class Decoder {
       --blockLeft;
       const int c = cDec_.Decode(in_);
       if (c < 256) {
+        room(1);
         ring[r & (kDicSize - 1)] = static_cast<uint8_t>(c);
         out.push_back(static_cast<uint8_t>(c));
         ++r;
@@ -563,6 +568,7 @@ class Decoder {
         unsigned p = static_cast<unsigned>(j);
         if (j > 1) p = (1u << (j - 1)) + in_.Get(j - 1);
         if (len > length - r) Corrupt();
+        room(len);
         size_t from = r - p - 1;
         for (size_t k = 0; k < len; ++k, ++from, ++r) {
           const uint8_t b = ring[from & (kDicSize - 1)];
@@ -659,11 +665,10 @@ std::vector<uint8_t> LzhExpandBytes(std::span<const uint8_t> input) {
   if (input.size() < 4) Corrupt();
   const size_t length = static_cast<size_t>(input[0]) | static_cast<size_t>(input[1]) << 8 |
                         static_cast<size_t>(input[2]) << 16 | static_cast<size_t>(input[3]) << 24;
-  // A tiny stream can legitimately claim gigabytes (lh5 codes of zero bits
-  // repeat without reading input). No document of this program comes near
-  // the limit, so a larger claim is taken as a damaged or hostile file
-  // rather than decoded into memory.
-  if (length > kMaxExpandedLength) Corrupt();
+  // Every length the compressor writes is taken: the output grows only with
+  // what the code yields. Whether that fits in memory is the caller's
+  // judgement, made before the call (a tiny stream can legitimately expand
+  // to gigabytes: lh5 codes of zero bits repeat without reading input).
   std::vector<uint8_t> out;
   if (length > 0) Decoder(input.subspan(4)).Run(length, out);
   return out;

@@ -16,10 +16,8 @@ std::string CrLfText(const TStrings& lines) {
   return text;
 }
 
-void LoadText(TStrings& lines, std::string_view bytes) {
-  TMemoryStream ms(ToUtf8Guess(bytes));
-  lines.LoadFromStream(ms);
-}
+// The model text's lines, taken from the bytes in place.
+void LoadText(TStrings& lines, std::string_view bytes) { lines.LoadFromBytes(bytes); }
 
 }  // namespace
 
@@ -35,11 +33,8 @@ void SaveModelFile(TNamedStreams& Collection, const std::string& FileName, const
   TStringList head;
   head.Add("Quorvane File");
   head.Add("Version 1.0");
-  TMemoryStream ms(CrLfText(head));
-  Collection.AddStream("headfile", &ms);
-  ms.Clear();
-  ms.WriteString(CrLfText(Lines));
-  Collection.AddStream("quorvanefile", &ms);
+  Collection.AddBytes("headfile", CrLfText(head));
+  Collection.AddBytes("quorvanefile", CrLfText(Lines));
   Collection.SaveToFile(FileName);
 }
 
@@ -56,8 +51,7 @@ bool LoadModelFile(TNamedStreams& Collection, const std::string& FileName, TStri
     return false;
   }
   Collection.Clear();
-  TMemoryStream file(bytes);
-  Collection.LoadFromStream(file);
+  Collection.LoadFromBytes(bytes, FileName);
 
   TMemoryStream head;
   Collection.GetStream("headfile", head);

@@ -83,6 +83,14 @@ void TNamedStreams::AddStream(const std::string& Name, TStream* Stream) {
   Put(items_, Name, std::move(data));
 }
 
+void TNamedStreams::AddBytes(const std::string& Name, std::string Data) {
+  if (Name.empty()) return;
+  if (Name.size() > kMaxName) throw EInvalidOperation("Stream name is longer than 65535 bytes");
+  if (static_cast<int64_t>(Data.size()) > kMaxData)
+    throw EInvalidOperation("Stream is larger than 2147483647 bytes");
+  Put(items_, Name, std::move(Data));
+}
+
 void TNamedStreams::GetStream(const std::string& Name, TStream& Dest) const {
   if (Name.empty()) return;
   if (const Item* item = Find(Name)) Dest.WriteString(item->data);
@@ -92,7 +100,17 @@ void TNamedStreams::GetStream(const std::string& Name, TStream& Dest) const {
 void TNamedStreams::Clear() { items_.clear(); }
 
 std::string TNamedStreams::SaveToBytes() const {
+  // The compressed form declares the body's length in 32 bits, and the
+  // reader takes every length it can declare: a larger body is refused
+  // here, before anything is written.
+  uint64_t bodySize = sizeof kSignature + 4;
+  for (const Item& item : items_) bodySize += 6 + item.name.size() + item.data.size();
+  if (Compressed && bodySize > UINT32_MAX)
+    throw EInvalidOperation("The streams are too large to save: they take " +
+                            MegaBytesText(bodySize) +
+                            ", and a compressed file holds less than 4096 MB");
   std::string body(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
+  body.reserve(static_cast<size_t>(bodySize));
   appendLE<int32_t>(body, static_cast<int32_t>(items_.size()));
   for (const Item& item : items_) {
     appendLE<uint16_t>(body, static_cast<uint16_t>(item.name.size()));
@@ -126,13 +144,14 @@ void TNamedStreams::Corrupt() {
   throw ECorruptFile(SFileCorrupt);
 }
 
-void TNamedStreams::LoadFromBytes(std::string_view bytes) {
+void TNamedStreams::LoadFromBytes(std::string_view bytes, const std::string& FileName) {
   std::string workingKey = Key;
   if (bytes.size() < 2) Corrupt();
   const bool compressed = bytes[0] == kCompressedFlag;
   const bool enciphered = bytes[1] == kEncipheredFlag;
   if (enciphered && OnAskForKey) OnAskForKey(*this, workingKey);
 
+  const std::string file = FileName.empty() ? "File" : "File \"" + FileName + "\"";
   Items loaded;
   bool ok = false;
   try {
@@ -140,6 +159,17 @@ void TNamedStreams::LoadFromBytes(std::string_view bytes) {
     if (enciphered) DecryptBytes(payload, workingKey);
     std::string_view view(reinterpret_cast<const char*>(payload.data()), payload.size());
     std::vector<uint8_t> expanded;
+    if (compressed && payload.size() >= 4) {
+      // The body expanded, and the items copied out of it: a body that
+      // cannot fit twice in the memory left is refused before it is
+      // expanded, with a message, not reported as a damaged file.
+      const uint64_t length = readLE<uint32_t>(payload.data());
+      const uint64_t available = MemoryAvailable();
+      if (2 * length > available)
+        throw EOutOfMemory(file + " is too large to open: its contents take " +
+                           MegaBytesText(2 * length) + " of memory, and only " +
+                           MegaBytesText(available) + " are available!");
+    }
     if (compressed) {
       expanded = LzhExpandBytes(payload);
       view = std::string_view(reinterpret_cast<const char*>(expanded.data()), expanded.size());
@@ -160,8 +190,11 @@ void TNamedStreams::LoadFromBytes(std::string_view bytes) {
       if (!name.empty()) Put(loaded, std::string(name), std::string(data));
     }
     ok = true;
+  } catch (const EOutOfMemory&) {
+    throw;
   } catch (const Exception&) {
   } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(file + " is too large to open: its contents do not fit in the memory left!");
   }
   if (!ok) Corrupt();
 
@@ -179,7 +212,7 @@ void TNamedStreams::LoadFromStream(TStream& Source) {
 }
 
 void TNamedStreams::LoadFromFile(const std::string& FileName) {
-  LoadFromBytes(readFileBytes(FileName));
+  LoadFromBytes(readFileBytes(FileName), FileName);
 }
 
 bool TNamedStreams::HasCollectionHeader(std::string_view Bytes) {

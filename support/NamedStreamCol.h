@@ -24,9 +24,15 @@
 // parses. A damaged input, a wrong or empty key, or input that is no
 // collection at all calls OnCorrupt and raises ECorruptFile "File is
 // corrupt."; every count, length and size is checked against the bytes
-// that remain before it is used. Saving builds the whole output before it
-// writes anything, and SaveToFile replaces the file atomically, so a failed
-// save (a weak key, a full disk) leaves the old file as it was.
+// that remain before it is used. A compressed body of any length the
+// saved form can declare is read, when it fits (twice: the body and the
+// items taken from it) in the memory available (MemoryAvailable); one that
+// does not is refused with EOutOfMemory 'File ... is too large to open:
+// ...', a good file not being called corrupt. Saving builds the whole
+// output before it writes anything, refusing (EInvalidOperation) a
+// compressed body of 4 GB or more, whose length the saved form cannot
+// declare; SaveToFile replaces the file atomically, so a failed save (a
+// weak key, a full disk, a body too large) leaves the old file as it was.
 #pragma once
 
 #include <functional>
@@ -69,6 +75,8 @@ class TNamedStreams {
   // Names longer than 65535 bytes and data longer than 2^31-1 bytes raise
   // EInvalidOperation, as the saved form cannot hold them.
   void AddStream(const std::string& Name, TStream* Stream);
+  // The same for bytes already in memory, which are moved in, not copied.
+  void AddBytes(const std::string& Name, std::string Data);
   // Appends the item's data to Dest at its position (nothing when there is
   // no such item), then rewinds Dest. An empty name does nothing at all.
   void GetStream(const std::string& Name, TStream& Dest) const;
@@ -87,6 +95,9 @@ class TNamedStreams {
   void SaveToFile(const std::string& FileName) const;
   // EFOpenError when the file cannot be read, before anything changes.
   void LoadFromFile(const std::string& FileName);
+  // Loads a saved collection from its bytes, as LoadFromStream; FileName
+  // (may be empty) names the file in messages.
+  void LoadFromBytes(std::string_view Bytes, const std::string& FileName = {});
 
   // True when Bytes start the way a saved collection starts: a known
   // compression or cipher flag, or two blanks followed by the signature.
@@ -100,7 +111,6 @@ class TNamedStreams {
   };
   using Items = std::vector<Item>;
   std::string SaveToBytes() const;
-  void LoadFromBytes(std::string_view bytes);
   static void Put(Items& items, const std::string& name, std::string data);
   const Item* Find(const std::string& name) const;
   [[noreturn]] void Corrupt();

@@ -280,10 +280,10 @@ int SplitTextLine(TXLSheet& sheet, int c, int r, std::string_view text);
 // bytes its sheet will take (TextSheetBytes: per line the row of cells, the
 // row title and its row; per cell the cell with its slot; the texts too
 // long to stand in a cell) are weighed
-// against the memory left (SheetMemoryAvailable: MemAvailable of
-// /proc/meminfo, and under an address-space limit, RLIMIT_AS, what is left
-// of it); a file that would not fit is refused with EOutOfMemory before a
-// cell is made. SetSheetMemoryLimit(bytes) puts a fixed figure in place of
+// against the memory left (SheetMemoryAvailable: MemoryAvailable of
+// platform/core/SysUtils.h); a file that would not fit, or whose bytes
+// alone are more than that, is refused with EOutOfMemory before a cell is
+// made. SetSheetMemoryLimit(bytes) puts a fixed figure in place of
 // the system's (0: the system's again), for tests.
 inline constexpr std::uint64_t kSheetBytesPerLine = 168;
 inline constexpr std::uint64_t kSheetBytesPerCell = 56;

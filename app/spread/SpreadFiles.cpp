@@ -1,11 +1,6 @@
 // Delimited text and Excel workbooks of the data sheet document.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 
 #include "app/spread/SpreadDocument.h"
 #include "grid/XLRanges.h"
@@ -97,39 +92,6 @@ int SplitFields(std::string_view line, int c, Put&& put) {
   }
 }
 
-std::string MegaBytes(std::uint64_t bytes) {
-  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
-}
-
-// The memory the data sheet may take when no limit is set: what the system
-// has available, and under an address-space limit what is left of it.
-std::uint64_t SystemMemoryAvailable() {
-  std::uint64_t available = UINT64_MAX;
-  {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kb = 0;
-    std::string unit;
-    while (meminfo >> key >> kb) {
-      std::getline(meminfo, unit);
-      if (key == "MemAvailable:") {
-        available = kb * 1024;
-        break;
-      }
-    }
-  }
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    std::uint64_t pages = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-    const std::uint64_t used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    const std::uint64_t cap = limit.rlim_cur;
-    available = std::min(available, cap > used ? cap - used : 0);
-  }
-  return available;
-}
-
 std::uint64_t gSheetMemoryLimit = 0;
 
 }  // namespace
@@ -137,7 +99,7 @@ std::uint64_t gSheetMemoryLimit = 0;
 void SetSheetMemoryLimit(std::uint64_t bytes) { gSheetMemoryLimit = bytes; }
 
 std::uint64_t SheetMemoryAvailable() {
-  return gSheetMemoryLimit ? gSheetMemoryLimit : SystemMemoryAvailable();
+  return gSheetMemoryLimit ? gSheetMemoryLimit : MemoryAvailable();
 }
 
 std::uint64_t TextSheetBytes(std::int64_t lines, std::int64_t cells, std::uint64_t longTextBytes) {
@@ -155,17 +117,11 @@ int SplitTextLine(TXLSheet& sheet, int c, int r, std::string_view line) {
 // Delimited text.
 
 TRect TSpreadDocument::ReadText(int c0, int r0, TXLSheet& sheet, const std::string& fileName) {
-  // A file larger than the memory left is not read at all.
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-  if (!error && size > SheetMemoryAvailable()) {
-    throw EOutOfMemory("File \"" + fileName + "\" is too large to open: it holds " +
-                       MegaBytes(size) + ", and only " + MegaBytes(SheetMemoryAvailable()) +
-                       " of memory are available!");
-  }
+  // A file larger than the memory left is not read at all, nor is anything
+  // but a regular file (a device never ends, a pipe may never deliver).
   // The lines are read in place from the file's text (UTF-8, else
   // Windows-1252), without a copy of each line.
-  const std::string bytes = readFileBytes(fileName);
+  const std::string bytes = readFileBytes(fileName, SheetMemoryAvailable());
   std::string_view text = bytes;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string converted;
@@ -191,8 +147,8 @@ TRect TSpreadDocument::ReadText(int c0, int r0, TXLSheet& sheet, const std::stri
   const std::uint64_t available = SheetMemoryAvailable();
   if (need > available) {
     throw EOutOfMemory("File \"" + fileName + "\" is too large to open: its " +
-                       std::to_string(count) + " lines would take about " + MegaBytes(need) +
-                       " of memory, and only " + MegaBytes(available) + " are available!");
+                       std::to_string(count) + " lines would take about " + MegaBytesText(need) +
+                       " of memory, and only " + MegaBytesText(available) + " are available!");
   }
   int lastCol = c0;
   TXLUpdateScope update(sheet);

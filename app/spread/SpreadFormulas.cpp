@@ -431,6 +431,20 @@ void FillFromSource(TSheetFormulas& formulas, TXLSheet& sheet, const TRect& rect
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A cell's text as the status panel quotes it: whole up to 200 bytes, else
+// its start (cut before a character, not inside one) and "...".
+std::string QuotedStart(std::string_view text) {
+  constexpr std::size_t kShown = 200;
+  if (text.size() <= kShown) return std::string(text);
+  std::size_t n = kShown;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text.substr(0, n)) + "...";
+}
+
+}  // namespace
+
 TSelectionInfo SelectionInfo(const TXLSheet& sheet, const TRect& sel) {
   TSelectionInfo info;
   const TXLSection& client = sheet.Section(skClient);
@@ -440,12 +454,20 @@ TSelectionInfo SelectionInfo(const TXLSheet& sheet, const TRect& sel) {
     info.Cells = "Cell[" + std::to_string(c) + ", " + std::to_string(r) + "]" + " - [" +
                  ColumnLetters(c) + std::to_string(r + 1) + "]";
     if (const TXLCell* cell = sheet.FindCell(c, r)) {
-      const std::string text = Trim(cell->GetAsString());
+      // A text cell is read in place: its text may be of any length, and
+      // the panel quotes only its start.
+      std::string_view held;
+      std::string copy;
+      if (!cell->DisplayTextView(held)) {
+        copy = cell->GetAsString();
+        held = copy;
+      }
+      const std::string_view text = TrimView(held);
       const std::string formula = cell->Formual();
       if (!formula.empty() && formula != text)
-        info.Cells += " = " + formula.substr(1);
+        info.Cells += " = " + QuotedStart(formula.substr(1));
       else if (!text.empty())
-        info.Cells += " = " + text;
+        info.Cells += " = " + QuotedStart(text);
     }
     return info;
   }

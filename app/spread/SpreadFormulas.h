@@ -76,7 +76,8 @@ void FillFromSource(TSheetFormulas& formulas, TXLSheet& sheet, const TRect& rect
 bool IsFormulaText(std::string_view text);
 
 // The two status-bar panels for a selection (sheet coordinates, right and
-// bottom exclusive): one cell "Cell[c, r] - [A1] = <formula or text>", a
+// bottom exclusive): one cell "Cell[c, r] - [A1] = <formula or text>" (a
+// text or formula of more than 200 bytes quoted by its start and "..."), a
 // range "Cells[l, t : r, b] - [A1 : B3]" with "Sum=..; Ave.=..; Max.=..;
 // Min.=.." when at least two of its cells hold numbers.
 struct TSelectionInfo {

@@ -126,24 +126,29 @@ std::string TStrings::Text() const {
   return out;
 }
 
+namespace {
+
+// Calls take(line) for each line of text, split at CR LF, LF or CR; a last
+// line without a break counts, an empty text has no line.
+template <class F>
+void forEachTextLine(std::string_view text, F&& take) {
+  const char* const end = text.data() + text.size();
+  const char* p = text.data();
+  while (p < end) {
+    const char* q = p;
+    while (q < end && *q != '\r' && *q != '\n') ++q;
+    take(std::string_view(p, static_cast<size_t>(q - p)));
+    if (q < end && *q == '\r' && q + 1 < end && q[1] == '\n') ++q;
+    p = q < end ? q + 1 : end;
+  }
+}
+
+}  // namespace
+
 void TStrings::SetText(std::string_view text) {
   TStringsUpdate update(*this);
   Clear();
-  size_t start = 0;
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      Add(std::string(text.substr(start, i - start)));
-      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-      ++i;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < n) Add(std::string(text.substr(start)));
+  forEachTextLine(text, [&](std::string_view line) { Add(std::string(line)); });
 }
 
 std::string TStrings::DelimitedText() const {
@@ -307,30 +312,38 @@ std::string detectLineBreak(std::string_view text) {
   return {};
 }
 
-std::string decodeText(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  return ToUtf8Guess(bytes);
-}
-
-// Takes the text as the lines, under one update, keeping its line break
-// style when it has one.
-void loadLines(TStrings& strings, const std::string& text) {
-  const std::string lb = detectLineBreak(text);
-  TStringsUpdate update(strings);
-  if (!lb.empty()) strings.LineBreak = lb;
-  strings.SetText(text);
-}
 }  // namespace
 
-void TStrings::LoadFromFile(const std::string& fileName) {
-  loadLines(*this, decodeText(readFileBytes(fileName)));
+void TStrings::LoadFromBytes(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  // The lines are taken from the bytes themselves; only text that is not
+  // UTF-8 (Windows-1252) is converted first.
+  std::string converted;
+  std::string_view text = bytes;
+  if (!IsValidUtf8(text)) {
+    converted = Cp1252ToUtf8(text);
+    text = converted;
+  }
+  const std::string lb = detectLineBreak(text);
+  TStringsUpdate update(*this);
+  if (!lb.empty()) LineBreak = lb;
+  SetText(text);
 }
+
+void TStrings::LoadFromFile(const std::string& fileName) { LoadFromBytes(readFileBytes(fileName)); }
 
 void TStrings::SaveToFile(const std::string& fileName) const { writeFileAtomic(fileName, Text()); }
 
 void TStrings::LoadFromStream(TStream& stream) {
-  const int64_t n = stream.Size() - stream.Position();
-  loadLines(*this, decodeText(stream.ReadBytes(std::max<int64_t>(n, 0))));
+  const int64_t n = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+  // A memory stream lends its bytes; any other stream is read once.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    const int64_t pos = memory->Position();
+    LoadFromBytes(memory->View().substr(static_cast<size_t>(pos), static_cast<size_t>(n)));
+    memory->SetPosition(pos + n);
+    return;
+  }
+  LoadFromBytes(stream.ReadBytes(n));
 }
 
 void TStrings::SaveToStream(TStream& stream) const { stream.WriteString(Text()); }
@@ -447,7 +460,20 @@ int TStringList::IndexOf(const std::string& s) const {
   return Find(s, index) ? index : -1;
 }
 
-void TStringList::SetText(std::string_view text) { TStrings::SetText(text); }
+void TStringList::SetText(std::string_view text) {
+  if (sorted_) {
+    TStrings::SetText(text);
+    return;
+  }
+  // Each line is copied once, straight into its place in the list.
+  TStringsUpdate update(*this);
+  Clear();
+  Changing();
+  forEachTextLine(text, [&](std::string_view line) {
+    items_.push_back(Item{std::string(line), nullptr});
+  });
+  Changed();
+}
 
 void TStringList::Assign(const TStrings& source) {
   if (&source == this) return;
@@ -656,6 +682,33 @@ namespace {
   throw EFCreateError("Cannot create file \"" + name + "\". " + SysErrorMessage(err));
 }
 
+// The reason given for a folder, a device, a pipe or a socket where a file
+// was expected.
+constexpr const char* kNotRegular = "Not a regular file";
+
+// Opens an existing file for reading or writing without blocking (a FIFO
+// with no writer would block the open for ever) and refuses anything but
+// a regular file: a device such as /dev/zero never ends, and a pipe may
+// never deliver. On success the descriptor is blocking again and st holds
+// the file's status.
+int openRegular(const std::string& name, int flags, struct stat& st) {
+  const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throwOpen(name, errno);
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    throwOpen(name, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) throwOpen(name, EISDIR);
+    throw EFOpenError("Cannot open file \"" + name + "\". " + kNotRegular);
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
 // Repeats a read or a write until count bytes are through, the end of the
 // file or an error; an interrupted call is repeated. Returns the bytes done.
 template <class TChar, class TCall>
@@ -712,6 +765,28 @@ std::string resolveTarget(const std::string& path) {
   return path;
 }
 
+// The longest name the folder's file system takes (NAME_MAX, 255 bytes on
+// most).
+size_t MaxFileNameLength(const std::string& dir) {
+  const long n = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<size_t>(n) : NAME_MAX;
+}
+
+// The temporary file of a save of name: "." + name + ".tmp-XXXXXX" (the
+// X's made unique by mkostemp), with name cut short (before a character,
+// not inside one) where the whole would be longer than the folder takes,
+// so that every name that can be saved has a temporary name that fits.
+std::string TempFileName(const std::string& name, size_t maxLength) {
+  static constexpr std::string_view kSuffix = ".tmp-XXXXXX";
+  std::string stem = name;
+  if (1 + stem.size() + kSuffix.size() > maxLength) {
+    size_t keep = maxLength > 1 + kSuffix.size() ? maxLength - 1 - kSuffix.size() : 0;
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    stem.resize(keep);
+  }
+  return "." + stem + std::string(kSuffix);
+}
+
 // Whether an existing file may be written by this process. The rename of
 // an atomic save needs only the folder's write permission, so a read-only
 // file would be replaced without this check. Root passes access(2) for
@@ -732,9 +807,17 @@ int createTemp(const std::string& target, std::string& tempPath) {
   std::string name = ExtractFileName(target);
   if (name.empty()) throwCreate(target, EISDIR);
   struct stat old;
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && !mayWrite(target, old))
-    throwCreate(target, EACCES);
-  tempPath = dir + "." + name + ".tmp-XXXXXX";
+  if (::stat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) throwCreate(target, EISDIR);
+    // A save replaces the target by a new file: a device or a pipe would
+    // be replaced, not written, so it is refused like a folder.
+    if (!S_ISREG(old.st_mode))
+      throw EFCreateError("Cannot create file \"" + target + "\". " + kNotRegular);
+    if (!mayWrite(target, old)) throwCreate(target, EACCES);
+  }
+  const size_t longest = MaxFileNameLength(dir);
+  if (name.size() > longest) throwCreate(target, ENAMETOOLONG);
+  tempPath = dir + TempFileName(name, longest);
   const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
   if (fd < 0) throwCreate(target, errno);
   struct stat st;
@@ -776,47 +859,50 @@ void finishTemp(int fd, const std::string& tempPath, const std::string& target) 
 
 }  // namespace
 
-std::string readFileBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throwOpen(path, errno);
+namespace {
+
+// Reads the whole of a regular file, refusing one larger than *limit (no
+// limit given: the memory available, asked only for files over 64 MB).
+std::string readRegularFile(const std::string& path, const std::uint64_t* limit) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  const int fd = openRegular(path, O_RDONLY, st);
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  constexpr std::uint64_t kAlwaysRead = std::uint64_t{64} << 20;
+  const std::uint64_t most = limit ? *limit : size <= kAlwaysRead ? size : MemoryAvailable();
+  if (size > most) {
+    ::close(fd);
+    throw EOutOfMemory("File \"" + path + "\" is too large to open: it holds " +
+                       MegaBytesText(size) + ", and only " + MegaBytesText(most) +
+                       " of memory are available!");
+  }
+  // Read straight into the text, and no more than the size checked: a
+  // file that grows meanwhile gives what it held when it was opened.
+  std::string out;
+  try {
+    out.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    throw EOutOfMemory("File \"" + path + "\" is too large to open: its " + MegaBytesText(size) +
+                       " do not fit in the memory left!");
+  }
+  errno = 0;
+  const int64_t n = readAll(fd, out.data(), static_cast<int64_t>(out.size()));
+  if (n < static_cast<int64_t>(out.size()) && errno != 0) {
     const int e = errno;
     ::close(fd);
-    throwOpen(path, e);
+    throw EReadError("Cannot read file \"" + path + "\". " + SysErrorMessage(e));
   }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throwOpen(path, EISDIR);
-  }
-  std::string out;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    // Read straight into the text: a file of known size is not copied
-    // through a buffer.
-    out.resize(static_cast<size_t>(st.st_size));
-    errno = 0;
-    const int64_t n = readAll(fd, out.data(), static_cast<int64_t>(out.size()));
-    if (n < static_cast<int64_t>(out.size()) && errno != 0) {
-      const int e = errno;
-      ::close(fd);
-      throw EReadError("Cannot read file \"" + path + "\". " + SysErrorMessage(e));
-    }
-    out.resize(static_cast<size_t>(n));
-  }
-  char buf[65536];
-  while (true) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw EReadError("Cannot read file \"" + path + "\". " + SysErrorMessage(e));
-    }
-    if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
-  }
+  out.resize(static_cast<size_t>(n));
   ::close(fd);
   return out;
+}
+
+}  // namespace
+
+std::string readFileBytes(const std::string& path) { return readRegularFile(path, nullptr); }
+
+std::string readFileBytes(const std::string& path, std::uint64_t limit) {
+  return readRegularFile(path, &limit);
 }
 
 void writeFileAtomic(const std::string& path, std::string_view bytes) {
@@ -839,7 +925,7 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
     if (fd_ < 0) throwCreate(fileName, errno);
     return;
   }
-  int flags = O_CLOEXEC;
+  int flags = 0;
   switch (mode & 3) {
     case fmOpenWrite:
       flags |= O_WRONLY;
@@ -851,14 +937,8 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
       flags |= O_RDONLY;
       break;
   }
-  fd_ = ::open(fileName.c_str(), flags);
-  if (fd_ < 0) throwOpen(fileName, errno);
   struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throwOpen(fileName, EISDIR);
-  }
+  fd_ = openRegular(fileName, flags, st);
 }
 
 TFileStream::~TFileStream() {

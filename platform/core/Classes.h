@@ -118,6 +118,10 @@ class TStrings {
   void SaveToFile(const std::string& fileName) const;
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;
+  // The lines of a file's bytes (UTF-8, else Windows-1252; a UTF-8 byte
+  // order mark dropped), taken from the bytes in place, with the break
+  // style as LoadFromFile keeps it.
+  void LoadFromBytes(std::string_view bytes);
 
   // String comparison used by IndexOf, IndexOfName and sorting;
   // case-insensitive here, TStringList honours CaseSensitive.
@@ -370,7 +374,8 @@ enum : unsigned {
 };
 
 // A stream on an open file. Raises EFOpenError 'Cannot open file "<name>". <reason>'
-// or EFCreateError 'Cannot create file "<name>". <reason>'. Share flags are
+// or EFCreateError 'Cannot create file "<name>". <reason>'. An existing
+// file is opened only when it is a regular file (as readFileBytes). Share flags are
 // accepted and ignored. Writes go straight to the file: for saving a
 // document use TAtomicFileStream or writeFileAtomic.
 class TFileStream : public TStream {
@@ -392,7 +397,8 @@ class TFileStream : public TStream {
 
 // Saves a whole file atomically: the bytes go to a temporary file in the
 // same folder, which is flushed to disk and renamed over the target (the
-// permissions of an existing target are kept). On any failure the
+// permissions of an existing target are kept; a target that is a folder,
+// a device or a pipe is refused). On any failure the
 // temporary file is removed, the old file stays as it was, and
 // EFCreateError or EWriteError is raised with the reason.
 void writeFileAtomic(const std::string& path, std::string_view bytes);
@@ -422,6 +428,13 @@ class TAtomicFileStream : public TStream {
 };
 
 // Reads a whole file; raises EFOpenError 'Cannot open file "<name>". <reason>'.
+// Only a regular file is read: a folder, a device, a pipe or a socket is
+// refused ("Is a directory", "Not a regular file") without waiting for a
+// writer, and no more than the size the file had when it was opened is
+// read. A file larger than the memory available (MemoryAvailable), or
+// than limit, is refused with EOutOfMemory 'File "<name>" is too large to
+// open: ...' before anything is read.
 std::string readFileBytes(const std::string& path);
+std::string readFileBytes(const std::string& path, std::uint64_t limit);
 
 }  // namespace qv

@@ -75,16 +75,32 @@ void wordBreak(TCanvas& c, const std::string& para, int width, std::vector<std::
   }
 }
 
-// Shortens a line to fit width, ending it with "...".
+// Shortens a line to fit width, ending it with "...": the longest start of
+// it (whole characters) that fits with "..." behind it. A start is never
+// narrower than a shorter one, so the length is found by halving, in a
+// number of measurements that grows with the logarithm of the line's
+// length rather than with the length itself.
 std::string ellipsize(TCanvas& c, const std::string& line, int width) {
   if (c.TextWidth(line) <= width) return line;
-  std::u32string u = Utf8ToUtf32(line);
-  while (!u.empty()) {
-    u.pop_back();
-    std::string s = Utf32ToUtf8(u) + "...";
-    if (c.TextWidth(s) <= width) return s;
+  // The byte offset at which each character starts, and the end.
+  std::vector<std::size_t> starts;
+  for (std::size_t pos = 0; pos < line.size();) {
+    starts.push_back(pos);
+    Utf8Next(line, pos);
   }
-  return "...";
+  starts.push_back(line.size());
+  auto fits = [&](std::size_t chars) {
+    return c.TextWidth(line.substr(0, starts[chars]) + "...") <= width;
+  };
+  // Characters kept: lo fits (or is 0), hi does not (the whole line is
+  // never ellipsized to itself).
+  std::size_t lo = 0, hi = starts.size() - 1;
+  if (!fits(0)) return "...";
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return line.substr(0, starts[lo]) + "...";
 }
 
 }  // namespace

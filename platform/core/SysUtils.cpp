@@ -2,12 +2,15 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -31,6 +34,53 @@ void RaiseLastOSError(std::string_view context) {
   std::string msg = SysErrorMessage(err);
   if (!context.empty()) msg = std::string(context) + ": " + msg;
   throw EOSError(msg, err);
+}
+
+namespace {
+
+std::atomic<std::uint64_t> gMemoryLimit{0};
+
+// The first number on the line of /proc/meminfo or /proc/self/statm that
+// starts with key (an empty key: the first line).
+bool ReadProcNumber(const char* file, const char* key, std::uint64_t& value) {
+  std::FILE* f = std::fopen(file, "re");
+  if (!f) return false;
+  char line[256];
+  bool found = false;
+  const size_t keyLength = std::strlen(key);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, keyLength) != 0) continue;
+    unsigned long long v = 0;
+    found = std::sscanf(line + keyLength, "%llu", &v) == 1;
+    value = v;
+    break;
+  }
+  std::fclose(f);
+  return found;
+}
+
+}  // namespace
+
+std::uint64_t MemoryAvailable() {
+  if (const std::uint64_t limit = gMemoryLimit.load()) return limit;
+  std::uint64_t available = UINT64_MAX;
+  std::uint64_t kb = 0;
+  if (ReadProcNumber("/proc/meminfo", "MemAvailable:", kb)) available = kb * 1024;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    std::uint64_t pages = 0;
+    ReadProcNumber("/proc/self/statm", "", pages);
+    const std::uint64_t used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t cap = limit.rlim_cur;
+    available = std::min(available, cap > used ? cap - used : 0);
+  }
+  return available;
+}
+
+void SetMemoryAvailableLimit(std::uint64_t bytes) { gMemoryLimit.store(bytes); }
+
+std::string MegaBytesText(std::uint64_t bytes) {
+  return std::to_string(bytes / (1u << 20) + (bytes % (1u << 20) != 0)) + " MB";
 }
 
 // ---------------------------------------------------------------------------

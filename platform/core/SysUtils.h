@@ -78,6 +78,18 @@ std::string SysErrorMessage(int errorCode);
 // Raises EOSError for the current errno, with the given context in front.
 [[noreturn]] void RaiseLastOSError(std::string_view context = {});
 
+// The memory this process may still take, in bytes: MemAvailable of
+// /proc/meminfo and, under an address-space limit (RLIMIT_AS), what is left
+// of it. Readers compare what a file would need with it before they read,
+// so that a file too large for the machine is refused with a message
+// rather than read until memory runs out. SetMemoryAvailableLimit puts a
+// fixed figure in its place (0: the system's again), for tests and fuzz
+// targets that must stay small.
+std::uint64_t MemoryAvailable();
+void SetMemoryAvailableLimit(std::uint64_t bytes);
+// A byte count as a message gives it: whole megabytes, rounded up ("12 MB").
+std::string MegaBytesText(std::uint64_t bytes);
+
 // ---------------------------------------------------------------------------
 // Format settings.
 

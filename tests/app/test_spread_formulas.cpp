@@ -202,4 +202,10 @@ TEST_F(SpreadFormulas, SelectionInfo) {
   // A merged block is one cell.
   sheet.Section(skClient).Merge(TRect(0, 10, 3, 12));
   EXPECT_EQ(SelectionInfo(sheet, TRect(0, 10, 3, 12)).Cells, "Cell[0, 10] - [A11]");
+  // A long text is quoted by its first 200 bytes (whole characters): a
+  // cell of a hundred megabytes once filled the window with its text.
+  std::string huge = "\xC3\xA9" + std::string(199, 'x') + std::string(100u << 20, 'y');
+  sheet.SetCellText(7, 20, huge);
+  EXPECT_EQ(SelectionInfo(sheet, TRect(7, 20, 8, 21)).Cells,
+            "Cell[7, 20] - [H21] = \xC3\xA9" + std::string(198, 'x') + "...");
 }

@@ -1,6 +1,9 @@
 // Delimited text of the data sheet: the line splitter, importing (with the
 // sheet growing to hold the file), exporting the sheet and the selection.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "SpreadTestSupport.h"
 #include "app/spread/SpreadDocument.h"
@@ -201,5 +204,34 @@ TEST_F(SpreadText, ATextThatWouldNotFitInMemoryIsRefused) {
     EXPECT_THROW(doc.ImportText(0, 0, s, file), EOutOfMemory);
     EXPECT_EQ(s.RowCount(), 200);
     EXPECT_EQ(s.FindCell(0, 0), nullptr);
+  }
+}
+
+// A pipe is no document: whatever its name says, opening one is refused at
+// once with the reason, without waiting for a writer, and the document
+// stays as it was.
+TEST_F(SpreadText, APipeIsRefusedWithoutWaiting) {
+  for (const char* name : {"pipe.csv", "pipe.txt", "pipe.ssf", "pipe.ogy", "pipe.xls"}) {
+    SCOPED_TRACE(name);
+    const std::string file = OutFile("text", name);
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    TSpreadDocument doc;
+    doc.NewDocument(1);
+    doc.CurrentSheet()->SetCellText(1, 1, "kept");
+    doc.SetFileCaption("kept.ssf");
+    doc.SetModified(true);
+    const size_t shown = Messages().size();
+    EXPECT_FALSE(doc.OpenFile(file));
+    ASSERT_EQ(Messages().size(), shown + 1);
+    // A workbook that fails says so in its own words.
+    const std::string reason = std::string(name) == "pipe.xls"
+                                   ? "Falied to load file \"" + file + "\"!"
+                                   : "\"" + file + "\". Not a regular file";
+    EXPECT_NE(Messages().back().find(reason), std::string::npos) << Messages().back();
+    EXPECT_EQ(doc.FileName(), "kept.ssf");
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_EQ(doc.CurrentSheet()->GetCellText(1, 1), "kept");
+    std::filesystem::remove(file);
   }
 }

@@ -1,8 +1,10 @@
 // Every example model runs through the engine test driver with a fixed seed
 // and finds its known answer; the report carries the expected texts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,28 @@ TEST(ExampleModels, RefusalsExitWithTheirKind) {
   TDriverRun pop = Drive({model, "--set", "DESizeBox=4"});
   EXPECT_EQ(pop.Exit, 3);
   EXPECT_EQ(pop.Err, "information: Population size must be bigger than 5!\nsetting: DESizeBox\n");
+}
+
+// A model that is no regular file (a pipe, a device, a folder) is refused
+// at once with the reason and status 1, without waiting for a writer or
+// reading without end.
+TEST(DriverCommandLine, SpecialFilesAreRefusedAtOnce) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-special";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/model.mff";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string file, reason;
+  } cases[] = {
+      {fifo, "Not a regular file"}, {"/dev/zero", "Not a regular file"}, {dir, "Is a directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TDriverRun run = RunDriver({c.file}, 20000);
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "error: Cannot open file \"" + c.file + "\". " + c.reason + "\n");
+    EXPECT_TRUE(run.Out.empty());
+  }
 }
 
 // A value outside a setting's meaning is refused before anything runs, as

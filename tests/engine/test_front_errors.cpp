@@ -180,6 +180,10 @@ TEST(FrontModelErrors, EquationModelMessages) {
        "Wrong defination of function expression \"sum(i=1:2)a\"!", mtInformation},
       {"parameters a [0, 1];\nfunctions;\na*+;", "Function expression \"a*+\" is uncorrect!",
        mtInformation, Stage::CompileEquations},
+      // A long refused expression is quoted by its first 100 bytes.
+      {"parameters a [0, 1];\nfunctions;\na*+" + std::string(20000, 'a') + "*+;",
+       "Function expression \"a*+" + std::string(97, 'a') + "...\" is uncorrect!", mtInformation,
+       Stage::CompileEquations},
   };
   for (const auto& c : cases) ExpectError(c.text, c.message, c.kind, c.stage);
 }

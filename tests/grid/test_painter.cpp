@@ -2,8 +2,12 @@
 // clipped, lined and written where.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "grid/XLPainter.h"
 #include "grid/XLRanges.h"
+#include "platform/core/DrawText.h"
 #include "platform/core/RecordingCanvas.h"
 
 namespace qv {
@@ -248,6 +252,136 @@ TEST_F(PainterTest, FrameSourceOverridesTheFrameAttribute) {
   canvas.Clear();
   PaintSection(sheet.Section(skColTitles), deep);
   EXPECT_GT(canvas.Count("FillRect"), flatCount);
+}
+
+// A font service that counts the bytes it measures.
+class CountingFonts : public TFakeFontService {
+ public:
+  CountingFonts() : TFakeFontService(8, 16) {}
+  TSize TextExtent(const TFont& font, const std::string& text) override {
+    Measured += text.size();
+    return TFakeFontService::TextExtent(font, text);
+  }
+  std::size_t Measured = 0;
+};
+
+// The characters that reach into r, as (x, y, character), of every text the
+// canvas wrote (8 x 16 pixels a character).
+std::set<std::tuple<int, int, char>> ShownIn(const TRecordingCanvas& c, const TRect& r) {
+  std::set<std::tuple<int, int, char>> out;
+  for (const TCanvasCall* t : c.Find("TextOut")) {
+    const int x = t->Args[0], y = t->Args[1];
+    if (y + 16 <= r.Top || y >= r.Bottom) continue;
+    for (std::size_t i = 0; i < t->Text.size(); ++i) {
+      const int left = x + 8 * static_cast<int>(i);
+      if (left + 8 > r.Left && left < r.Right) out.insert({left, y, t->Text[i]});
+    }
+  }
+  return out;
+}
+
+// What drawing the whole text does: the text with the cell's flags into r.
+void DrawWhole(TCanvas& c, const std::string& text, const TXLLayout& l, const TRect& r) {
+  unsigned flags = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS;
+  if (l.HorzAlign == haRight) flags |= DT_RIGHT;
+  if (l.HorzAlign == haCenter) flags |= DT_CENTER;
+  if (l.WrapMode == wmEllipsis) flags |= DT_END_ELLIPSIS;
+  if (l.WrapMode == wmWrapWords) flags |= DT_WORDBREAK;
+  TRect box = r;
+  if (l.VertAlign != vaTop) {
+    TRect calc(r.Left, r.Top, r.Right, r.Top + 65535);
+    const int h = DrawText(c, text, calc, flags | DT_CALCRECT);
+    box.Top = l.VertAlign == vaBottom ? r.Bottom - h : (r.Top + r.Bottom - h) / 2;
+  }
+  DrawText(c, text, box, flags);
+}
+
+// A cell text of any length is measured and drawn only as far as it can
+// show: a field of tens of megabytes paints in the time of a short one.
+TEST(CellDrawing, AHugeTextIsMeasuredOnlyWhereItShows) {
+  CountingFonts fonts;
+  TRecordingCanvas canvas{Rect(0, 0, 1000, 1000), &fonts};
+  TXLSheet sheet;
+  const std::size_t size = std::size_t{16} << 20;
+  std::string text(size, 'w');
+  text[size / 2] = '\n';  // two lines
+  for (std::size_t i = 1000; i < size; i += 1000) text[i] = ' ';
+  sheet.SetCellText(1, 1, text);
+  TXLCell* cell = sheet.FindCell(1, 1);
+  ASSERT_NE(cell, nullptr);
+  const TRect r(60, 15, 260, 95);
+  for (const THorzAlign h : {haLeft, haRight, haCenter}) {
+    for (const TVertAlign v : {vaTop, vaBottom, vaCenter}) {
+      for (const TWrapMode w : {wmClip, wmEllipsis, wmWrapWords}) {
+        SCOPED_TRACE(testing::Message() << int(h) << int(v) << int(w));
+        TXLDrawInfo info;
+        info.Canvas = &canvas;
+        info.Layout.HorzAlign = h;
+        info.Layout.VertAlign = v;
+        info.Layout.WrapMode = w;
+        canvas.Clear();
+        fonts.Measured = 0;
+        cell->DrawValue(info, r);
+        EXPECT_LT(fonts.Measured, std::size_t{1} << 20);
+        std::size_t drawn = 0;
+        for (const TCanvasCall* t : canvas.Find("TextOut")) drawn += t->Text.size();
+        EXPECT_GT(drawn, 0u);
+        EXPECT_LT(drawn, 64u << 10);
+      }
+    }
+  }
+  EXPECT_EQ(cell->GetAsString().size(), size) << "the cell keeps its whole text";
+}
+
+// What shows of a long text is what the whole text shows: every character
+// that reaches into the rectangle, in its place, for every alignment
+// (word-wrapped text at the top; aligned otherwise it is only placed as
+// its own lines would wrap).
+TEST(CellDrawing, ALongTextShowsAsTheWholeTextDoes) {
+  TFakeFontService fonts(8, 16);
+  TRecordingCanvas cut{Rect(0, 0, 1000, 1000), &fonts};
+  TRecordingCanvas whole{Rect(0, 0, 1000, 1000), &fonts};
+  std::string line, lines, words;
+  for (int i = 0; i < 12000; ++i) line += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 400; ++i)
+    lines += std::to_string(i) + std::string(static_cast<std::size_t>(i % 7) * 9, '-') + "\n";
+  for (int i = 0; i < 2000; ++i)
+    words += (i == 3 ? std::string(5000, 'L') : "w" + std::to_string(i)) + " ";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case texts[] = {{"one long line", line},
+                        {"many lines", lines},
+                        {"lines of long lines", line + "\r\n" + line + "\r\n" + line},
+                        {"words and a long word", words}};
+  const TRect r(60, 15, 260, 95);
+  for (const Case& c : texts) {
+    ASSERT_GT(c.text.size(), 4096u + 4 * 208 * 7) << "long enough to be cut";
+    TXLSheet sheet;
+    sheet.SetCellText(1, 1, c.text);
+    TXLCell* cell = sheet.FindCell(1, 1);
+    for (const THorzAlign h : {haLeft, haRight, haCenter}) {
+      for (const TVertAlign v : {vaTop, vaBottom, vaCenter}) {
+        for (const TWrapMode w : {wmClip, wmEllipsis, wmWrapWords}) {
+          if (w == wmWrapWords && v != vaTop) continue;
+          SCOPED_TRACE(testing::Message() << c.what << " " << int(h) << int(v) << int(w));
+          TXLDrawInfo info;
+          info.Canvas = &cut;
+          info.Layout.HorzAlign = h;
+          info.Layout.VertAlign = v;
+          info.Layout.WrapMode = w;
+          cut.Clear();
+          whole.Clear();
+          cell->DrawValue(info, r);
+          DrawWhole(whole, c.text, info.Layout, r);
+          const auto shown = ShownIn(whole, r);
+          EXPECT_FALSE(shown.empty());
+          EXPECT_EQ(ShownIn(cut, r), shown);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // DrawText: alignment, word breaking, ellipsis, measuring.
 #include <gtest/gtest.h>
 
+#include "platform/core/Codepage.h"
 #include "platform/core/DrawText.h"
 #include "platform/core/RecordingCanvas.h"
 
@@ -56,6 +57,39 @@ TEST_F(DrawTextTest, WordBreakEllipsisAndMeasuring) {
   TRect calc(0, 0, 0, 0);
   EXPECT_EQ(DrawText(canvas, "ab\tc\nxyz", calc, DT_CALCRECT | DT_EXPANDTABS), 40);
   EXPECT_EQ(calc, TRect(0, 0, 90, 40));  // "ab" + 6 blanks + "c"
+}
+
+// A line cut short with "..." is measured a number of times that grows
+// with the logarithm of its length, not with its length: a long line no
+// longer takes the square of its length to draw. The cut is the same: the
+// longest start that fits with "...", whole characters only.
+TEST_F(DrawTextTest, EllipsisOfALongLineMeasuresLittle) {
+  struct CountingFonts : TFakeFontService {
+    CountingFonts() : TFakeFontService(10, 20) {}
+    TSize TextExtent(const TFont& font, const std::string& text) override {
+      Measured += text.size();
+      return TFakeFontService::TextExtent(font, text);
+    }
+    std::size_t Measured = 0;
+  } counting;
+  counting.SetCharWidth(U'\u00e9', 15);
+  TRecordingCanvas c{Rect(0, 0, 500, 500), &counting};
+  std::string line;
+  for (int i = 0; i < 20000; ++i) line += i % 3 ? "a" : "\xC3\xA9";
+  TRect r(0, 0, 200, 40);
+  DrawText(c, line, r, DT_END_ELLIPSIS | DT_NOCLIP);
+  EXPECT_LT(counting.Measured, 40 * line.size());
+  ASSERT_EQ(c.Count("TextOut"), 1);
+  // The longest start of whole characters that fits with "...", found one
+  // character at a time from the start.
+  std::string expected = "...";
+  for (std::size_t pos = 0;;) {
+    Utf8Next(line, pos);
+    const std::string candidate = line.substr(0, pos) + "...";
+    if (counting.TextExtent(TFont(), candidate).cx > 200) break;
+    expected = candidate;
+  }
+  EXPECT_EQ(c.First("TextOut")->Text, expected);
 }
 
 }  // namespace

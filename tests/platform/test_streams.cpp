@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/core/Classes.h"
@@ -259,6 +262,134 @@ TEST(AtomicWriteTest, StreamWithoutCommitChangesNothing) {
     EXPECT_THROW(s.Commit(), EWriteError);
   }
   EXPECT_EQ(readFileBytes(path), std::string("\x09\0\0\0", 4));
+}
+
+// Opens each special file every way a program opens a file, in a child
+// process held to 256 MB and 20 seconds; returns 0 when each was refused
+// with its reason, else 1 (the child ends by a signal when an open waits
+// or a read runs without end).
+int RefusedInAChild(const std::string& dir, const std::string& fifo) {
+  ::alarm(20);
+  rlimit data{256u << 20, 256u << 20};
+  ::setrlimit(RLIMIT_DATA, &data);
+  struct Case {
+    std::string path, reason;
+  };
+  const Case cases[] = {{"/dev/zero", "Not a regular file"},
+                        {"/dev/null", "Not a regular file"},
+                        {fifo, "Not a regular file"},
+                        {dir, "Is a directory"}};
+  int wrong = 0;
+  auto expect = [&](const std::string& path, const std::string& reason, auto&& open) {
+    try {
+      open();
+      std::fprintf(stderr, "%s was read\n", path.c_str());
+      ++wrong;
+    } catch (const EFOpenError& e) {
+      if (e.Message() != "Cannot open file \"" + path + "\". " + reason) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        ++wrong;
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    expect(c.path, c.reason, [&] { readFileBytes(c.path); });
+    expect(c.path, c.reason, [&] { readFileBytes(c.path, 1 << 20); });
+    expect(c.path, c.reason, [&] { TFileStream f(c.path, fmOpenRead); });
+    expect(c.path, c.reason, [&] {
+      TStringList l;
+      l.LoadFromFile(c.path);
+    });
+    expect(c.path, c.reason, [&] {
+      TMemoryStream m;
+      m.LoadFromFile(c.path);
+    });
+  }
+  return wrong == 0 ? 0 : 1;
+}
+
+// Nothing but a regular file is read: a device never ends (/dev/zero) and
+// a pipe without a writer never delivers, so either would hang a program
+// or fill its memory. Each is refused at once, with the reason. The checks
+// run in a child process held to 256 MB and 20 seconds, so that a reader
+// that waits or reads without end fails the test instead of the machine.
+TEST(SpecialFileTest, DevicesPipesAndFoldersAreRefusedWithoutWaiting) {
+  const std::string dir = freshDir("special-tmp");
+  const std::string fifo = dir + "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EXIT(std::_Exit(RefusedInAChild(dir, fifo)), testing::ExitedWithCode(0), "");
+
+  // A save does not replace a pipe (nor a device) with a file of its own.
+  for (const bool streamed : {false, true}) {
+    try {
+      if (streamed) {
+        TAtomicFileStream f(fifo);
+        f.Commit();
+      } else {
+        writeFileAtomic(fifo, "x");
+      }
+      ADD_FAILURE() << "saved over the pipe";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(), "Cannot create file \"" + fifo + "\". Not a regular file");
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+  EXPECT_EQ(fileCount(dir), 1u);
+}
+
+// A file larger than the memory there is, or than a reader's own limit, is
+// refused before it is read, with its size and the memory left.
+TEST(SpecialFileTest, AFileLargerThanTheLimitIsRefused) {
+  const std::string dir = freshDir("limit-tmp");
+  const std::string path = dir + "big.txt";
+  writeFileAtomic(path, std::string(3u << 20, 'x'));
+  EXPECT_EQ(readFileBytes(path, 3u << 20).size(), 3u << 20);
+  try {
+    readFileBytes(path, 2u << 20);
+    ADD_FAILURE();
+  } catch (const EOutOfMemory& e) {
+    EXPECT_EQ(e.Message(), "File \"" + path +
+                               "\" is too large to open: it holds 3 MB, and only 2 MB of memory "
+                               "are available!");
+  }
+  SetMemoryAvailableLimit(12345);
+  EXPECT_EQ(MemoryAvailable(), 12345u);
+  SetMemoryAvailableLimit(0);
+  EXPECT_GT(MemoryAvailable(), 12345u);
+}
+
+// The temporary file of a save sits next to the target under a longer
+// name; it is cut short where the file system would refuse it, so every
+// name that the file system takes can be saved (255 bytes on most).
+TEST(AtomicWriteTest, NamesAsLongAsTheFileSystemTakesAreSaved) {
+  const std::string dir = freshDir("atomic-long-tmp");
+  const long most = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(most, 20);
+  std::string accented;
+  while (static_cast<long>(accented.size()) + 2 <= most) accented += "\xC3\xA9";  // e acute
+  const std::string names[] = {std::string(static_cast<size_t>(most) - 12, 'a'),
+                               std::string(static_cast<size_t>(most) - 11, 'b'),
+                               std::string(static_cast<size_t>(most) - 1, 'c'),
+                               std::string(static_cast<size_t>(most), 'd'), accented};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    const std::string path = dir + name;
+    writeFileAtomic(path, "first");
+    EXPECT_EQ(readFileBytes(path), "first");
+    {
+      TAtomicFileStream f(path);
+      f.WriteString("second");
+      f.Commit();
+    }
+    EXPECT_EQ(readFileBytes(path), "second");
+    fs::remove(path);
+    EXPECT_EQ(fileCount(dir), 0u) << "no temporary file is left behind";
+  }
+  // A name longer than the file system takes stays refused.
+  EXPECT_THROW(writeFileAtomic(dir + std::string(static_cast<size_t>(most) + 1, 'e'), "x"),
+               EFCreateError);
 }
 
 }  // namespace

@@ -56,6 +56,26 @@ TEST_F(ModelFileTest, SavedModelLoadsBackWithTheSameLines) {
   EXPECT_EQ(text.View().substr(0, 16), "Title \"Decay\";\r\n");
 }
 
+// The reader takes every model the writer saves: one whose text is above
+// the 256 MB that the reader once refused (the file "saved", then said
+// "File is corrupt.") opens again with the same lines.
+TEST_F(ModelFileTest, AModelOfMoreThan256MegabytesOpensAgain) {
+  TStringList model;
+  std::string line;
+  for (int i = 0; line.size() < (1u << 20); ++i) line += "y" + std::to_string(i) + " = b*x;  ";
+  std::size_t size = 0;
+  for (int i = 0; size <= (std::size_t{257} << 20); ++i) {
+    model.Add(std::to_string(i) + line);
+    size += model[i].size() + 2;
+  }
+  SaveModelFile(Path("big.mff"), model);
+  TStringList lines;
+  EXPECT_TRUE(LoadModelFile(Path("big.mff"), lines));
+  ASSERT_EQ(lines.Count(), model.Count());
+  for (int i = 0; i < model.Count(); ++i)
+    if (lines.StringAt(i) != model.StringAt(i)) FAIL() << "line " << i << " differs";
+}
+
 // Line breaks of the list do not matter: the file holds CR LF.
 TEST_F(ModelFileTest, LinesAreStoredWithCrLf) {
   TStringList lines;

@@ -361,6 +361,48 @@ TEST(NamedStreams, Limits) {
   EXPECT_EQ(Get(back, longest), "x");
 }
 
+// A compressed body is read whatever its length, as long as it fits in the
+// memory left (here a fixed figure in place of the system's): one that
+// does not is refused with the sizes, not reported as corrupt, and the
+// collection keeps what it held.
+TEST(NamedStreams, ABodyBeyondTheMemoryLeftIsRefusedNotCalledCorrupt) {
+  struct LimitGuard {
+    ~LimitGuard() { SetMemoryAvailableLimit(0); }
+  } guard;
+  TNamedStreams big;
+  big.AddBytes("data", std::string(3u << 20, 'd'));
+  const std::string bytes = Saved(big);
+  const std::string file =
+      (std::filesystem::path(QV_BINARY_DIR) / "named-streams-memory.bin").string();
+  writeFileAtomic(file, bytes);
+
+  TNamedStreams ns;
+  Add(ns, "kept", "old");
+  bool corrupt = false;
+  ns.OnCorrupt = [&](TNamedStreams&) { corrupt = true; };
+  SetMemoryAvailableLimit(4u << 20);
+  for (const bool fromFile : {false, true}) {
+    try {
+      if (fromFile)
+        ns.LoadFromFile(file);
+      else
+        Load(ns, bytes);
+      ADD_FAILURE() << "loaded";
+    } catch (const EOutOfMemory& e) {
+      const std::string name = fromFile ? "File \"" + file + "\"" : "File";
+      EXPECT_EQ(e.Message(), name +
+                                 " is too large to open: its contents take 7 MB of memory, and "
+                                 "only 4 MB are available!");
+    }
+  }
+  EXPECT_FALSE(corrupt);
+  EXPECT_EQ(ns.Count(), 1);
+  EXPECT_EQ(Get(ns, "kept"), "old");
+  SetMemoryAvailableLimit(8u << 20);
+  ns.LoadFromFile(file);
+  EXPECT_EQ(Get(ns, "data"), std::string(3u << 20, 'd'));
+}
+
 TEST(NamedStreams, CollectionHeader) {
   struct Case {
     std::string bytes;

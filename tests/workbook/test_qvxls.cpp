@@ -53,6 +53,10 @@ TEST(Qvxls, UnreadableFilesEndWithStatusTwo) {
   writeFileAtomic(truncated, whole.substr(0, whole.size() - 10));
   std::string text = outDir() + "/text.xls";
   writeFileAtomic(text, "Name;Value\n");
+  // A pipe without a writer is refused at once, not waited on.
+  std::string pipe = outDir() + "/pipe.xls";
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct TCase {
     std::string file, message;
   } cases[] = {
@@ -60,6 +64,7 @@ TEST(Qvxls, UnreadableFilesEndWithStatusTwo) {
       {truncated, "record too short"},
       {text, "BOF is missing in file"},
       {outDir() + "/missing.xls", "Cannot open file"},
+      {pipe, "Cannot open file \"" + pipe + "\". Not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
