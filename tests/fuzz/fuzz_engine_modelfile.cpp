@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.Model.ModelFolder = "/nonexistent-quorvane-model-folder";
   TRecordingFitHost host;
   try {
-    const bool ok = ReadModel(state, host, lines);
+    const bool ok = ReadModel(state, host, lines, host.Options);
     if (!ok && host.Messages.empty()) __builtin_trap();  // refused without saying why
     if (ok && !host.Messages.empty()) __builtin_trap();  // accepted after a message
   } catch (...) {
