@@ -6,9 +6,9 @@
 // Stop and Resume arrive. The interface names no widget: which page, list,
 // panel or cursor shows an event is the window's own business.
 //
-// The main window implements it (app/FitFormHost.h); tests and the
-// command-line driver use TRecordingFitHost (engine/RecordingFitHost.h),
-// which records every call.
+// The main window implements it (app/FitFormHost.h), the command-line
+// driver its console host (tools/qvrun), and tests TRecordingFitHost
+// (engine/RecordingFitHost.h), which records every call.
 //
 // Every call happens on the thread that runs the engine, one after another.
 // None may throw. Calls may run the window's event loop (a message box, the

@@ -98,8 +98,9 @@ class TExprWord : public TOObject {
 
 class TDoubleConstant : public TExprWord {
  public:
-  // Value from text with the locale's decimal separator (EConvertError when
-  // it is not a number); an empty text gives the all-ones NaN.
+  // Value from text in the model's number form, "." before the fraction
+  // (EConvertError when it is not a number); an empty text gives the
+  // all-ones NaN.
   TDoubleConstant(const std::string& name, const std::string& valueText);
   TDoubleConstant(const std::string& name, double value);
   double* ValueAddress() override { return &value_; }

@@ -154,7 +154,6 @@ class TExpressionParser {
   TOCollection& CreatedConstants() { return constants_; }
   char ArgumentSeparator() const { return argSeparator_; }
   char DecimalSeparator() const { return decimalSeparator_; }
-  bool FoldConstants() const { return foldConstants_ != 0; }
   void SetFoldConstants(bool fold) { foldConstants_ = fold ? 1 : 0; }
 
  private:

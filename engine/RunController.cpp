@@ -40,10 +40,6 @@ std::vector<std::string> TRunController::SummaryLines(bool Final) const {
 bool TRunController::Guarded(const std::function<bool()>& Routine) {
   try {
     return Routine();
-  } catch (const EConvertError& e) {
-    // A settings box that does not hold a number.
-    outcome_ = TRunOutcome::roSettingsRefused;
-    host_.ShowMessage(mtError, e.Message());
   } catch (const std::exception& e) {
     outcome_ = TRunOutcome::roFailed;
     host_.ShowMessage(mtError, e.what());

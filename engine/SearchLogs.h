@@ -24,8 +24,6 @@ class TSearchLogs {
   void Close();
   bool ResultsOpen() const { return !results_.empty(); }
   bool ParametersOpen() const { return !parameters_.empty(); }
-  const std::string& ResultsFile() const { return results_; }
-  const std::string& ParametersFile() const { return parameters_; }
 
   // Records written by the current run (the loops count them).
   int ResultRecords = 0;

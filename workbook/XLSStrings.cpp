@@ -172,11 +172,6 @@ std::string DecodeCodepage(int codepage, std::string_view bytes) {
   return out;
 }
 
-std::string EncodeCp1252(std::string_view utf8) {
-  if (isAscii(utf8)) return std::string(utf8);
-  return Utf8ToCp1252(utf8);
-}
-
 const std::vector<int>& WritableCodepages() {
   static const std::vector<int> pages = {1252, 1250, 1251, 1253, 1254, 1257, 1255, 1256, 1258, 874};
   return pages;

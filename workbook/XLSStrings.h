@@ -29,8 +29,6 @@ std::string Utf8ToUtf16LE(std::string_view utf8);
 // UTF-8; with 1200 a text holding a zero byte or a byte above 127 is
 // UTF-16LE; an unknown code page is read as 1252.
 std::string DecodeCodepage(int codepage, std::string_view bytes);
-// UTF-8 to Windows-1252 (characters without a byte become "?").
-std::string EncodeCp1252(std::string_view utf8);
 
 // The single-byte Windows code pages an Excel 4.0 or 5 file may be written
 // in, in the order they are tried: 1252 first, so that a text 1252 holds
