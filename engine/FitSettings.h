@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/NumberForms.h"
 #include "engine/SettingNames.h"
 
 namespace qv {
@@ -116,14 +117,6 @@ struct TSettingChanges {
   // order of the settings pages.
   std::vector<TSettingName> ApplyTo(TFitSettings& Entries) const;
 };
-
-// The number forms of the settings boxes and of the settings file, the same
-// in every locale. A real number is an optional sign, digits with at most
-// one "." among them and an optional exponent ("e" or "E", a sign, digits),
-// finite; a whole number is an optional sign and decimal digits that fit an
-// int. Blanks around the text are ignored; nothing else is taken.
-bool ReadSettingNumber(std::string_view Text, double& Value);
-bool ReadSettingWholeNumber(std::string_view Text, int& Value);
 
 // A box's text as a message quotes it: at most its first 40 characters,
 // then "...".

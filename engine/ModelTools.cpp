@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/FitSettings.h"
+#include "engine/NumberForms.h"
 #include "engine/ParseExpr.h"
 #include "platform/core/SysUtils.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/ParseExpr.h"
+#include "engine/NumberForms.h"
 
 namespace qv {
 

@@ -11,11 +11,6 @@ namespace qv {
 
 using expr::TChain;
 
-const TFormatSettings& ModelNumberForm() {
-  static const TFormatSettings form = TFormatSettings::Invariant();
-  return form;
-}
-
 TExpressionParser::TExpressionParser() : words_(30), constants_(10) {
   decimalSeparator_ = ModelNumberForm().DecimalSeparator;
   argSeparator_ = ModelNumberForm().ListSeparator;

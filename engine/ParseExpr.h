@@ -34,6 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/NumberForms.h"
 #include "engine/ParseClass.h"
 #include "platform/core/Random.h"
 
@@ -45,11 +46,6 @@ struct TColumnBinding {
   double* Address;
   const double* Values;
 };
-
-// The model language's one number form (model text, data rows and files,
-// constants, the settings boxes, and every number text the engine writes):
-// "." before the fraction, "," between thousands and between arguments.
-const TFormatSettings& ModelNumberForm();
 
 namespace expr {
 struct TChain;

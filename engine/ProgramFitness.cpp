@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/FitSearch.h"
 #include "engine/Fitness.h"
 #include "engine/RandomValues.h"
 

@@ -20,7 +20,7 @@
 #include "engine/ProgramCompiler.h"
 #include "engine/ProgramFitness.h"
 #include "engine/ProgramSource.h"
-#include "engine/RunController.h"
+#include "engine/RunOutcome.h"
 #include "engine/SearchSettings.h"
 #include "engine/SearchState.h"
 

@@ -15,24 +15,6 @@
 
 namespace qv {
 
-void GuardedSearch(TEngineState& S, TFitHost& Host, const TSearchSettings& Set,
-                   const std::function<void()>& Loop, const std::string& Message, bool FinalReport,
-                   TRunOutcome& Outcome) {
-  try {
-    Loop();
-  } catch (const std::exception& e) {
-    Outcome = TRunOutcome::roFailed;
-    S.Run.StopTime = TRunClock::now();
-    // The report names the failure, neither a user stop nor the reason of
-    // an earlier run ("RMSE reached" ...).
-    S.Run.StopCode = scFailed;
-    // The fixed text first, then what went wrong, so the user can act on it.
-    const std::string cause = e.what();
-    Host.ShowMessage(mtInformation, cause.empty() ? Message : Message + "\n" + cause);
-    ReportSearchResults(S, Host, Set, FinalReport);
-  }
-}
-
 std::vector<std::string> TRunController::SummaryLines(bool Final) const {
   return ResultSummaryLines(state_, Final);
 }

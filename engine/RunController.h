@@ -29,29 +29,11 @@
 #include "engine/CommonUnit.h"
 #include "engine/FitHost.h"
 #include "engine/FitSettings.h"
+#include "engine/RunOutcome.h"
 #include "engine/SearchSettings.h"
 #include "engine/SearchState.h"
 
 namespace qv {
-
-// How the last run ended, for callers that need more than the texts.
-enum class TRunOutcome {
-  roNotRun,           // nothing ran yet
-  roModelRefused,     // a model message ended the run before the search
-  roSettingsRefused,  // a settings check refused the search
-  roSearched,         // a search ran and reported (also after a user stop)
-  roFailed,           // an exception ended the search ("Some thing wrong!" ...)
-};
-
-// Runs one search loop (RunFitSearch or RunOptimizeLoop). An exception out
-// of it (a log that cannot be written, a fault the loop does not handle)
-// ends the search: Outcome becomes roFailed, no stop criterion is named, the
-// message is shown (with the exception's own text on the next line) and
-// the report written, the final one or, when
-// FinalReport is false, the return to the first page.
-void GuardedSearch(TEngineState& S, TFitHost& Host, const TSearchSettings& Set,
-                   const std::function<void()>& Loop, const std::string& Message, bool FinalReport,
-                   TRunOutcome& Outcome);
 
 class TRunController {
  public:

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "engine/EngineModel.h"
-#include "engine/SearchState.h"
 #include "platform/core/SysUtils.h"
 
 namespace qv {
@@ -35,23 +34,24 @@ bool SameLogFile(const std::string& A, const std::string& B) {
   return !ec1 && !ec2 && a == b;
 }
 
-void TSearchLogs::Open(const TEngineModel& Model, const TSearchSettings& Set, bool Append) {
+void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile,
+                       const std::string& ParametersFile, bool Append) {
   Close();
-  if (Set.SaveResults) {
-    const bool keep = Append && std::filesystem::exists(Set.ResultsFileName);
+  if (!ResultsFile.empty()) {
+    const bool keep = Append && std::filesystem::exists(ResultsFile);
     if (!keep)
-      WriteLine(Set.ResultsFileName,
+      WriteLine(ResultsFile,
                 Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE", false);
-    results_ = Set.ResultsFileName;
+    results_ = ResultsFile;
   }
-  if (Set.SaveParameters && Model.ModelMode != TModelMode::Equation) {
-    const bool keep = Append && std::filesystem::exists(Set.ParametersFileName);
+  if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation) {
+    const bool keep = Append && std::filesystem::exists(ParametersFile);
     if (!keep) {
       std::string header;
       for (int p = 0; p < Model.ParameterCount; ++p) header += Model.ParameterNames[p] + "\t";
-      WriteLine(Set.ParametersFileName, header, false);
+      WriteLine(ParametersFile, header, false);
     }
-    parameters_ = Set.ParametersFileName;
+    parameters_ = ParametersFile;
   }
   ResultRecords = ParameterRecords = 0;
 }

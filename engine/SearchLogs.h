@@ -10,14 +10,15 @@
 namespace qv {
 
 class TEngineModel;
-struct TSearchSettings;
 
 class TSearchLogs {
  public:
   // Creates the files with their headers, or, when Append is set (a resumed
-  // run) and a file exists, keeps it and appends to it. Raises EInOutError
-  // when a file cannot be written.
-  void Open(const TEngineModel& Model, const TSearchSettings& Set, bool Append);
+  // run) and a file exists, keeps it and appends to it. An empty name leaves
+  // its log off; an optimisation model has no parameters log. Raises
+  // EInOutError when a file cannot be written.
+  void Open(const TEngineModel& Model, const std::string& ResultsFile,
+            const std::string& ParametersFile, bool Append);
   void AppendResults(const std::string& Line);
   void AppendParameters(const std::string& Line);
   // Switches both logs off.

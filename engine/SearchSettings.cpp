@@ -374,7 +374,8 @@ void PrepareSearch(TEngineState& S, TFitHost& Host, TSearchSettings& Set) {
     const double phi = Set.C1 + Set.C2;
     Set.ConstrictionK = 2 / std::fabs(2 - phi - std::sqrt(phi * phi - 4 * phi));
   }
-  S.Run.Logs.Open(S.Model, Set, S.Run.Resuming);
+  S.Run.Logs.Open(S.Model, Set.SaveResults ? Set.ResultsFileName : std::string(),
+                  Set.SaveParameters ? Set.ParametersFileName : std::string(), S.Run.Resuming);
 
   S.Run.StopCode = scNone;
   S.Run.SearchRunning = true;
