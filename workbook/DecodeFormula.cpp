@@ -413,6 +413,15 @@ std::string ErrorIndexToText(int index) {
   return kErrors[index - 1].text;
 }
 
+std::string QuotedSheetName(const std::string& name) {
+  for (char c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '.';
+    if (!plain) return "'" + name + "'";
+  }
+  return name;
+}
+
 std::string BiffColumnLetters(int col) {
   col &= 0xFF;
   std::string s;

@@ -41,6 +41,9 @@ std::string ErrorIndexToText(int index);
 std::string RefToText(int col, int row, bool absCol, bool absRow);
 // Column letters of a column 0..255.
 std::string BiffColumnLetters(int col);
+// A sheet name as formulas write it: in single quotes unless it is letters,
+// digits, "_" and ".".
+std::string QuotedSheetName(const std::string& name);
 
 // Supplies names to the decoder. kind 0: a defined name by its number
 // (from 1); 1: an external name of an Excel 5 file (index: the external

@@ -194,20 +194,9 @@ std::string TXLSWorkbook::EncodeText(const std::string& text, size_t capacity) {
   return Encoder.Encode(t, capacity);
 }
 
-namespace {
-std::string quotedSheet(const std::string& name) {
-  for (char c : name) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 c == '_' || c == '.';
-    if (!plain) return "'" + name + "'";
-  }
-  return name;
-}
-}  // namespace
-
 std::string TXLSWorkbook::NameText(int kind, int index, int nameIndex) {
   if (kind == 3) {
-    if (index >= 0 && index < Sheets.Count()) return quotedSheet(Sheets.GetItem(index).Name());
+    if (index >= 0 && index < Sheets.Count()) return QuotedSheetName(Sheets.GetItem(index).Name());
     return "#REF";
   }
   if (kind == 2 && nameIndex < 1 && index >= 0 &&
@@ -216,9 +205,9 @@ std::string TXLSWorkbook::NameText(int kind, int index, int nameIndex) {
     if (es.SupBook >= 0 && es.SupBook < static_cast<int>(NameDefs.SupBooks.size()) &&
         NameDefs.SupBooks[static_cast<size_t>(es.SupBook)].IsInternal()) {
       if (es.FirstSheet >= 0 && es.FirstSheet < Sheets.Count()) {
-        std::string s = quotedSheet(Sheets.GetItem(es.FirstSheet).Name());
+        std::string s = QuotedSheetName(Sheets.GetItem(es.FirstSheet).Name());
         if (es.LastSheet != es.FirstSheet && es.LastSheet >= 0 && es.LastSheet < Sheets.Count())
-          s += ":" + quotedSheet(Sheets.GetItem(es.LastSheet).Name());
+          s += ":" + QuotedSheetName(Sheets.GetItem(es.LastSheet).Name());
         return s + "!";
       }
       return "#REF!";

@@ -281,21 +281,6 @@ void TXLSWriter::TImpl::chooseCodepage() {
   codepage_ = chooser.Choose().Codepage;
 }
 
-namespace {
-
-// A sheet name as formulas write it: in single quotes unless it is letters,
-// digits, "_" and ".".
-std::string sheetInFormula(const std::string& name) {
-  for (char c : name) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 c == '_' || c == '.';
-    if (!plain) return "'" + name + "'";
-  }
-  return name;
-}
-
-}  // namespace
-
 std::string TXLSWriter::TImpl::encodeAnew(const std::string& text, int col, int row) {
   const TExcelVersion keep = wb_.Encoder.Version;
   const int keepPage = wb_.Encoder.Codepage;
@@ -402,7 +387,7 @@ void TXLSWriter::TImpl::planFormulas() {
       if (plan.AsValue) {
         ++asValues_;
         if (asValueCells_.size() < 10)
-          asValueCells_.push_back(sheetInFormula(sh.Name()) + "!" +
+          asValueCells_.push_back(QuotedSheetName(sh.Name()) + "!" +
                                   RefToText(c.Col(), c.Row(), false, false));
         if (b8() && type == ctStringFormula)
           plan.StringIndex = wb_.Sheets.SST.AddString(static_cast<TStringFormulaCell&>(c).Value);
