@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"
 #include "engine/CommonUnit.h"
 #include "engine/ModelParser.h"
 #include "engine/RecordingFitHost.h"
@@ -22,15 +23,7 @@ using namespace qv;
 
 namespace {
 
-std::string Folder() {
-  static const std::string dir = [] {
-    const std::string d = std::filesystem::temp_directory_path().string() +
-                          "/qv-fuzz-engine-modelfile-" + std::to_string(::getpid());
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+const std::string& Folder() { return fuzz::InputFolder("engine-modelfile"); }
 
 std::string SavedModel(const std::string& text) {
   const std::string file = Folder() + "/seed.mff";
@@ -66,10 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetMemoryAvailableLimit(64u << 20);
   FormatSettings() = TFormatSettings::Invariant();
   const std::string file = Folder() + "/fuzz.mff";
-  {
-    TFileStream f(file, fmCreate);  // plain write: no flush to disk per input
-    f.Write(data, static_cast<int64_t>(size));
-  }
+  fuzz::WriteInput(file, data, size);
   TStringList list;
   try {
     LoadModelFile(file, list);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"
 #include "app/spread/SpreadDocument.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Services.h"
@@ -18,15 +19,7 @@ using namespace qv;
 
 namespace {
 
-std::string Folder() {
-  static const std::string dir = [] {
-    const std::string d = std::filesystem::temp_directory_path().string() + "/qv-fuzz-text-" +
-                          std::to_string(::getpid());
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+const std::string& Folder() { return fuzz::InputFolder("text"); }
 
 }  // namespace
 
@@ -48,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetSheetMemoryLimit(32u << 20);
   FormatSettings() = TFormatSettings::Invariant();
   const std::string file = Folder() + "/fuzz.csv";
-  {
-    TFileStream f(file, fmCreate);  // plain write: no flush to disk per input
-    f.Write(data, static_cast<int64_t>(size));
-  }
+  fuzz::WriteInput(file, data, size);
   TSpreadDocument doc;
   doc.NewDocument(1);
   doc.SetFileCaption("kept.ssf");

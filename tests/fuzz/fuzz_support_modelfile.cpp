@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"
 #include "platform/core/Classes.h"
 #include "support/ModelFile.h"
 #include "support/NamedStreamCol.h"
@@ -19,15 +20,7 @@ using namespace qv;
 
 namespace {
 
-std::string Folder() {
-  static const std::string dir = [] {
-    const std::string d = std::filesystem::temp_directory_path().string() + "/qv-fuzz-modelfile-" +
-                          std::to_string(::getpid());
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+const std::string& Folder() { return fuzz::InputFolder("modelfile"); }
 
 // The bytes of a model file saved with the given lines.
 std::string SavedModel(const std::vector<std::string>& lines) {
@@ -57,10 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // than expanded: each input stays small and quick.
   SetMemoryAvailableLimit(64u << 20);
   const std::string file = Folder() + "/fuzz.mff";
-  {
-    TFileStream f(file, fmCreate);  // plain write: no flush to disk per input
-    f.Write(data, static_cast<int64_t>(size));
-  }
+  fuzz::WriteInput(file, data, size);
   TStringList lines;
   bool collection = false;
   try {
