@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "engine/EngineTypes.h"
 
@@ -105,6 +106,11 @@ class TEngineModel {
   String1Array FunctionTexts;        // [function] statement text as written
   String1Array FunctionOutputs;      // [function] variable each function computes
   String1Array FunctionExpressions;  // [function] the text that is compiled
+
+  // The names of ParameterNames as a set, kept by the definition readers
+  // for the whole parse, so that the check of a repeated name costs the
+  // same for the last of many parameters as for the first.
+  std::unordered_set<std::string> ParameterNameSet;
 
   // ---- Data ---------------------------------------------------------------
   Integer1Array PointCount;                       // [f] rows of each data set

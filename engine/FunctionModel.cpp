@@ -222,6 +222,7 @@ void ClearModelLists(TEngineState& S) {
                   &S.Model.IsDataFile, &S.Model.IsTestFile})
     a->clear();
   S.Model.ParameterDigits.clear();
+  S.Model.ParameterNameSet.clear();
   S.Model.PointCount.clear();
 }
 

@@ -74,6 +74,7 @@ struct TParameterShape {
 
 void AppendParameter(TEngineState& S, const std::string& name, const TParameterShape& p, int kind) {
   S.Model.ParameterNames.push_back(name);
+  S.Model.ParameterNameSet.insert(name);
   S.Model.ParameterValues.push_back(0);
   S.Model.LowerBound.push_back(p.Lower);
   S.Model.UpperBound.push_back(p.Upper);
@@ -126,6 +127,16 @@ bool FamilyMembers(const std::string& text, std::vector<std::string>& members,
         members.push_back(base + std::to_string(a) + std::to_string(b));
   }
   return true;
+}
+
+// The set of the parameter names read so far, in step with ParameterNames:
+// AppendParameter adds each new name to both; a list changed otherwise (a
+// new parse clears it) is taken into the set anew, once.
+std::unordered_set<std::string>& ParameterNameSet(TEngineModel& M) {
+  if (M.ParameterNameSet.size() != M.ParameterNames.size())
+    M.ParameterNameSet =
+        std::unordered_set<std::string>(M.ParameterNames.begin(), M.ParameterNames.end());
+  return M.ParameterNameSet;
 }
 
 bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string& Text, int kind) {
@@ -223,8 +234,7 @@ bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string&
     members.push_back(name);
   }
 
-  std::unordered_set<std::string> earlier(S.Model.ParameterNames.begin(),
-                                          S.Model.ParameterNames.end());
+  std::unordered_set<std::string>& earlier = ParameterNameSet(S.Model);
   for (const auto& member : members) {
     if (p.HasInitial && p.HasRange && (p.Initial < p.RangeLow || p.Initial > p.RangeHigh)) {
       Host.ShowMessage(mtInformation, "Initial parameter value of " + Quoted(member) +
@@ -249,7 +259,7 @@ bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string&
     }
     // Members of a family are checked like single names: two parameters of
     // one name would leave one of them unbound.
-    if (!earlier.insert(member).second) {
+    if (earlier.count(member)) {
       Host.ShowMessage(mtWarning, "The parameter " + Quoted(member) + " has been multi-declared!");
       return false;
     }

@@ -2,6 +2,7 @@
 // the population set-up and the readable dump of the state.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <sstream>
 
 #include "engine/FitSettings.h"
@@ -47,6 +48,20 @@ void SetTarget(TEngineState& S, int f, int o, const Double1Array& column) {
   S.Model.TargetMean[f][o] = rows > 0 ? sum / rows : 0.0;
   S.Model.TargetMin[f][o] = lo;
   S.Model.TargetMax[f][o] = hi;
+}
+
+// Binds the variables (when Variables) and then the parameters to their
+// value slots, in definition order: a name bound first keeps its slot.
+void BindModelNames(TEngineState& S, bool Variables) {
+  const auto first = [](const String1Array& names, int n) {
+    return std::span<const std::string>(names).first(
+        static_cast<size_t>(std::clamp<std::ptrdiff_t>(n, 0, std::ssize(names))));
+  };
+  if (Variables)
+    S.Model.Parser->BindVariables(first(S.Model.VariableNames, S.Model.VariableCount),
+                                  S.Model.VariableValues.data());
+  S.Model.Parser->BindVariables(first(S.Model.ParameterNames, S.Model.ParameterCount),
+                                S.Model.ParameterValues.data());
 }
 
 }  // namespace
@@ -109,10 +124,7 @@ bool CompileFitFunction(TEngineState& S, TFitHost& Host) {
   S.Model.Parser->SetRandomGenerator(&S.Run.Random);
   S.Model.VariableValues.resize(S.Model.VariableCount, 0.0);
   S.Model.ParameterValues.resize(S.Model.ParameterCount, 0.0);
-  for (int v = 0; v < S.Model.VariableCount; ++v)
-    S.Model.Parser->BindVariable(S.Model.VariableNames[v], &S.Model.VariableValues[v]);
-  for (int p = 0; p < S.Model.ParameterCount; ++p)
-    S.Model.Parser->BindVariable(S.Model.ParameterNames[p], &S.Model.ParameterValues[p]);
+  BindModelNames(S, true);
   try {
     if (S.Model.CurrentFunction < 0 || S.Model.CurrentFunction >= S.Model.FunctionCount)
       throw Exception("No function");
@@ -130,8 +142,7 @@ bool CompileEquationFunctions(TEngineState& S, TFitHost& Host) {
   S.Model.Parser = std::make_unique<TExpressionParser>();
   S.Model.Parser->SetRandomGenerator(&S.Run.Random);
   S.Model.ParameterValues.resize(S.Model.ParameterCount, 0.0);
-  for (int p = 0; p < S.Model.ParameterCount; ++p)
-    S.Model.Parser->BindVariable(S.Model.ParameterNames[p], &S.Model.ParameterValues[p]);
+  BindModelNames(S, false);
   S.Model.ConstraintIndices.assign(S.Model.ConstraintCount, -1);
   S.Model.ObjectiveIndices.assign(S.Model.ObjectiveCount, -1);
   auto compile = [&](const std::string& text, int& index) {
