@@ -24,9 +24,11 @@ namespace {
 const std::string kOutputResults = "====== Output Results =====";
 
 // Values of [f][o] of a three-level array, empty when absent.
-std::vector<double> Column(const Double3Array& a, int f, int o) {
+template <class A3>
+std::vector<double> Column(const A3& a, int f, int o) {
   if (f < 0 || o < 0 || f >= int(a.size()) || o >= int(a[f].size())) return {};
-  return a[f][o];
+  const std::vector<double>& c = a[f][o];
+  return c;
 }
 
 double At(const Double2Array& a, int f, int o) {
@@ -124,8 +126,7 @@ bool TFitForm::ChartData(int Function, TFunctionResult& Data) const {
     return !Data.Observed.empty();
   }
   const int f = S.Model.CurrentFile, o = S.Model.CurrentOutput;
-  std::vector<double>& Observed = Data.Observed;
-  std::vector<double>& Calculated = Data.Calculated;
+  std::vector<double> Observed, Calculated;
   std::string& Name = Data.Output;
   Data.Line = f >= 0 && o >= 0 && f < int(S.Pop.BestLine.size()) &&
                       o < int(S.Pop.BestLine[std::size_t(f)].size())
@@ -144,7 +145,9 @@ bool TFitForm::ChartData(int Function, TFunctionResult& Data) const {
     Name = S.Model.FunctionOutputs[S.Model.CurrentFunction];
   else
     Name = S.Model.OutputNames.empty() ? std::string() : S.Model.OutputNames.back();
-  return !Observed.empty();
+  Data.Observed = TDataColumn(std::move(Observed));
+  Data.Calculated = TDataColumn(std::move(Calculated));
+  return !Data.Observed.empty();
 }
 
 void TFitForm::SetupResultChart() {
@@ -551,7 +554,7 @@ void TFitForm::ViewActionExecute() {
   TResultSheet* sheet = hooks_.ShowSheet(created);
   if (!sheet) return;
   if (k < int(S.Model.DataColumns.size())) {
-    const Double2Array& columns = S.Model.DataColumns[std::size_t(k)];
+    const Column2Array& columns = S.Model.DataColumns[std::size_t(k)];
     for (std::size_t c = 0; c < columns.size(); ++c)
       for (std::size_t i = 0; i < columns[c].size(); ++i)
         sheet->SetFloat(int(c), int(i), columns[c][i]);

@@ -114,9 +114,9 @@ class TEngineModel {
 
   // ---- Data ---------------------------------------------------------------
   Integer1Array PointCount;                       // [f] rows of each data set
-  Double3Array DataColumns;                       // [f][column][r] every value read
-  Double3Array InputData;                         // [f][i][r]
-  Double3Array TargetData;                        // [f][o][r]
+  Column3Array DataColumns;                       // [f][column][r] every value read
+  Column3Array InputData;                         // [f][i][r] shared with DataColumns
+  Column3Array TargetData;                        // [f][o][r] shared with DataColumns
   Double3Array Calculated;                        // [f][o][r] values of the set being evaluated
   Double2Array TargetMean, TargetMin, TargetMax;  // [f][o]
 

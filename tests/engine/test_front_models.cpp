@@ -140,7 +140,7 @@ TEST(FrontFunctionModel, TargetsAndCompiledFunction) {
                               "a*x+b*z;\ndata;\n1 10 5\n2 20 6\n3 60 7")));
   PrepareTargetData(s);
   EXPECT_EQ(s.Model.InputNames, (String1Array{"x", "z"}));
-  EXPECT_EQ(s.Model.InputData[0], (Double2Array{{1, 2, 3}, {5, 6, 7}}));
+  EXPECT_EQ(s.Model.InputData[0], (Column2Array{{1, 2, 3}, {5, 6, 7}}));
   EXPECT_EQ(s.Model.TargetData[0][0], (Double1Array{10, 20, 60}));
   EXPECT_DOUBLE_EQ(s.Model.TargetMean[0][0], 30);
   EXPECT_DOUBLE_EQ(s.Model.TargetMin[0][0], 10);
