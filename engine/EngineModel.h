@@ -85,6 +85,9 @@ class TEngineModel {
   const TWorkLines& WorkLines() const;
   // Replaces the prepared text by these lines.
   void SetWorkLines(const std::vector<std::string>& Lines);
+  // Replaces it by the lines Head, then the lines of Text from its byte
+  // TailFrom on, which stay in Text (engine/WorkLines.h).
+  void SetWorkLines(const std::vector<std::string>& Head, std::string Text, size_t TailFrom);
 
   // ---- Names and values [p] / [v] ---------------------------------------
   String1Array VariableNames;           // [v] as written

@@ -280,16 +280,26 @@ namespace {
 
 // The rows of one data set in order: the non-empty lines of a data file's
 // text, or the work lines after an inline set's data line, each cut at
-// "//" and trimmed.
+// "//" and trimmed; those in the work lines' tail are read where they
+// stand in the model's text.
 class TSetRows {
  public:
   TSetRows(bool File, std::string_view Text, const TWorkLines& Work, int DataLine)
-      : file_(File), fileRows_(Text), work_(Work), line_(DataLine) {}
+      : file_(File),
+        fileRows_(Text),
+        work_(Work),
+        line_(DataLine),
+        tail_(File ? std::string_view() : Work.TailText()) {
+    // A data line in the tail (after data files the preparation stopped
+    // at): its rows start after it there.
+    std::string_view skipped;
+    for (int i = Work.TailStart(); i <= DataLine && !File; ++i) tail_.Next(skipped);
+  }
 
   bool Next(std::string_view& Row) {
     if (file_) return fileRows_.Next(Row);
-    while (++line_ < work_.Count()) {
-      const std::string_view line = work_.StringAt(line_);
+    std::string_view line;
+    while (++line_ < work_.TailStart() ? (line = work_.StringAt(line_), true) : tail_.Next(line)) {
       const std::string_view r = TrimView(line.substr(0, line.find("//")));
       if (r.empty()) continue;
       Row = r;
@@ -305,6 +315,7 @@ class TSetRows {
   TDataFileRows fileRows_;
   const TWorkLines& work_;
   int line_;
+  TWorkLines::TLineCursor tail_;
 };
 
 }  // namespace
@@ -318,6 +329,12 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   S.Model.FixedOutputIndex = -1;
   ClearModelLists(S);
   S.Model.VarConstantValues.clear();
+  TWorkLines& work = S.Model.WorkLines();
+  // The inline rows that an earlier reading of these same lines took out of
+  // them (a resumed run reads the model again): its columns stay.
+  Column2Array inlineColumns;
+  if (work.TailTaken() && !S.Model.DataColumns.empty())
+    inlineColumns = std::move(S.Model.DataColumns.back());
   S.Model.DataColumns.clear();
   S.Model.InputData.clear();
 
@@ -330,7 +347,6 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   };
   std::vector<TSet> sets;
 
-  const TWorkLines& work = S.Model.WorkLines();
   const int lineCount = work.Count();
   for (int i = 0; i < lineCount; ++i) {
     const std::string line = work[i];
@@ -416,10 +432,15 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
         return false;
       }
     }
+    const bool kept = !sets[f].File && work.TailTaken();
+    if (kept) {
+      S.Model.PointCount[f] = inlineColumns.empty() ? 0 : static_cast<int>(inlineColumns[0].size());
+      if (S.Model.PointCount[f] >= 3) continue;
+    }
     TSetRows rows(sets[f].File, fileTexts[f].View(), work, sets[f].Line);
     std::string_view row;
     int count = 0;
-    while (count < 3 && rows.Next(row)) ++count;
+    while (!kept && count < 3 && rows.Next(row)) ++count;
     if (count < 3) {
       Host.ShowMessage(mtError, "There are no enougth data for processing!");
       return false;
@@ -441,6 +462,11 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   S.Model.DataColumns.assign(S.Model.DataFileCount, {});
   for (int f = 0; f < S.Model.DataFileCount; ++f) {
     S.Model.CurrentFile = f;
+    if (!sets[f].File && work.TailTaken()) {
+      if (f == 0) S.Model.ColumnCount = static_cast<int>(inlineColumns.size());
+      S.Model.DataColumns[f] = std::move(inlineColumns);
+      continue;
+    }
     TSetRows rows(sets[f].File, fileTexts[f].View(), work, sets[f].Line);
     TDataRowReader reader(S, Host, static_cast<size_t>(S.Model.PointCount[f]));
     std::string_view row;
@@ -463,6 +489,11 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
     // columns and the result arrays take theirs.
     fileTexts[f] = TFileText();
   }
+  // Inline rows read from the model's own text leave it before the result
+  // arrays take their memory: the data set holds them now, and a run that
+  // reads these lines again keeps its columns.
+  if (!sets.back().File && sets.back().Line < work.TailStart() && !work.TailText().empty())
+    work.TakeTail();
   S.Model.CurrentFile = 0;
   S.Model.RowCount = S.Model.PointCount[0];
   // The columns of the first function: its target and its inputs, shared

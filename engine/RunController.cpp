@@ -75,6 +75,18 @@ bool TRunController::Run(const std::vector<std::string>& CodeLines) {
   });
 }
 
+bool TRunController::RunText(std::string Text) {
+  return Exclusive([&] {
+    return Guarded([&] {
+      outcome_ = TRunOutcome::roModelRefused;
+      state_.Run.Resuming = false;
+      state_.Run.Report = TResultReport();
+      if (!ReadModelText(state_, host_, std::move(Text))) return false;
+      return RunModeRoutine(false);
+    });
+  });
+}
+
 void TRunController::Stop() {
   state_.Run.StopTime = TRunClock::now();
   state_.Run.StopCode = scUserStop;

@@ -53,6 +53,9 @@ class TRunController {
 
   // The run command: false when the model or the settings were refused.
   bool Run(const std::vector<std::string>& CodeLines);
+  // The same on a model's whole text (the console driver reads a model file
+  // as one text): its data rows are read where they stand in it.
+  bool RunText(std::string Text);
   // The three mode routines (on a model already read into the state when
   // Parse is false).
   bool RunFitMode(bool Parse);

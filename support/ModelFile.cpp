@@ -21,6 +21,14 @@ void LoadText(TStrings& lines, std::string_view bytes) {
   lines.LoadFromStream(ms);
 }
 
+// The text LoadText gives lines of: UTF-8 (Windows-1252 when the bytes are
+// not valid UTF-8) without a UTF-8 byte-order mark.
+std::string DecodedText(std::string Bytes) {
+  std::string text = IsValidUtf8(Bytes) ? std::move(Bytes) : Cp1252ToUtf8(Bytes);
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  return text;
+}
+
 }  // namespace
 
 void SetupModelCollection(TNamedStreams& Collection) {
@@ -49,14 +57,12 @@ void SaveModelFile(const std::string& FileName, const TStrings& Lines) {
   SaveModelFile(collection, FileName, Lines);
 }
 
-bool LoadModelFile(TNamedStreams& Collection, const std::string& FileName, TStrings& Lines) {
-  const std::string bytes = readFileBytes(FileName);
-  if (!TNamedStreams::HasCollectionHeader(bytes)) {
-    LoadText(Lines, bytes);
-    return false;
-  }
+namespace {
+
+// The model stream of a collection file's bytes, as LoadModelFile reads it.
+std::string ModelStream(TNamedStreams& Collection, const std::string& Bytes) {
   Collection.Clear();
-  TMemoryStream file(bytes);
+  TMemoryStream file(Bytes);
   Collection.LoadFromStream(file);
 
   TMemoryStream head;
@@ -71,7 +77,30 @@ bool LoadModelFile(TNamedStreams& Collection, const std::string& FileName, TStri
   }
   TMemoryStream model;
   Collection.GetStream("quorvanefile", model);
-  LoadText(Lines, model.View());
+  return std::string(model.View());
+}
+
+}  // namespace
+
+bool LoadModelFile(TNamedStreams& Collection, const std::string& FileName, TStrings& Lines) {
+  const std::string bytes = readFileBytes(FileName);
+  if (!TNamedStreams::HasCollectionHeader(bytes)) {
+    LoadText(Lines, bytes);
+    return false;
+  }
+  LoadText(Lines, ModelStream(Collection, bytes));
+  return true;
+}
+
+bool LoadModelText(const std::string& FileName, std::string& Text) {
+  std::string bytes = readFileBytes(FileName);
+  if (!TNamedStreams::HasCollectionHeader(bytes)) {
+    Text = DecodedText(std::move(bytes));
+    return false;
+  }
+  TNamedStreams collection;
+  SetupModelCollection(collection);
+  Text = DecodedText(ModelStream(collection, bytes));
   return true;
 }
 

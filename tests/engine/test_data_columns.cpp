@@ -4,6 +4,7 @@
 // numbers; a holder that changes its column gets a copy of its own.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,53 @@ TEST(DataColumns, TheValuesReadAreKeptOnce) {
   // The best member's values themselves are the search's own.
   EXPECT_NE(results[1].Calculated.data(), S.Pop.BestCalculated[0][0].data());
   EXPECT_EQ(results[1].Calculated, S.Pop.BestCalculated[0][0]);
+}
+
+// Rows in the model's text are read where they stand, as the same rows in
+// its lines are; once read they leave the prepared text, and a resumed run,
+// which reads the model again, keeps them.
+TEST(DataColumns, RowsInTheModelTextAreReadInPlaceAndKeptOnResume) {
+  fronttest::FixLocale();
+  std::string text =
+      "title Rows;\r\nvariables x, y;\r\nparameters a [0, 5], b [0, 5];\r\n"
+      "function y = a*x+b;\r\ndata;\r\n";
+  for (int k = 0; k < 300; ++k)
+    text += std::to_string(k * 0.25) + (k % 3 ? " " : "\t") + std::to_string(2 * k + 1) +
+            (k % 5 ? "\r\n" : " // note\r\n\r\n");
+  auto run = [&](TEngineState& S, TRecordingFitHost& host, bool whole) {
+    SeedEngineRandom(S, 3);
+    host.Options.SetChecked(TSettingName::RB2, true);
+    host.Options.SetText(TSettingName::ComboBox1, "2");
+    auto controller = std::make_unique<TRunController>(S, host);
+    TStringList lines;
+    lines.SetText(text);
+    EXPECT_TRUE(whole ? controller->RunText(text) : controller->Run(lines.ToVector()));
+    EXPECT_EQ(controller->Outcome(), TRunOutcome::roSearched);
+    return controller;
+  };
+  TEngineState byLines, byText;
+  TRecordingFitHost linesHost, textHost;
+  const auto a = run(byLines, linesHost, false);
+  const auto b = run(byText, textHost, true);
+  ASSERT_EQ(byText.Model.PointCount, (Integer1Array{300}));
+  EXPECT_EQ(byText.Model.DataColumns, byLines.Model.DataColumns);
+  EXPECT_EQ(b->Report().AllLines().back(), a->Report().AllLines().back());
+  EXPECT_EQ(byText.Pop.BestPosition, byLines.Pop.BestPosition);
+
+  // The rows left the prepared text; the statements stay.
+  const TWorkLines& work = byText.Model.WorkLines();
+  EXPECT_TRUE(work.TailTaken());
+  EXPECT_EQ(work.Count(), 5);
+  EXPECT_EQ(work[4], "data;");
+
+  // Resumed, the model is read again with the same rows.
+  const Column2Array before = byText.Model.DataColumns[0];
+  ASSERT_TRUE(b->Resume());
+  EXPECT_EQ(b->Outcome(), TRunOutcome::roSearched);
+  ASSERT_EQ(byText.Model.PointCount, (Integer1Array{300}));
+  EXPECT_EQ(byText.Model.DataColumns[0], before);
+  EXPECT_EQ(byText.Model.TargetData[0][0].data(), before[1].data());
+  EXPECT_EQ(b->Report().Rows, 300);
 }
 
 }  // namespace
