@@ -350,13 +350,15 @@ void TResultReport::Write(std::ostream& Out) const {
   // the text is the same, and only those rows are held at once.
   const int threads = Rows >= kParallelRows ? EvaluationThreads() : 1;
   if (threads > 1) {
-    constexpr int kRunRows = 4096;
+    constexpr int kRunRows = 16384;
     write(block);
     block.clear();
     std::vector<std::string> runs(static_cast<std::size_t>(threads));
     for (int first = 0; first < Rows; first += threads * kRunRows) {
       ParallelTasks(threads, [&](int t) {
-        std::string& run = runs[static_cast<std::size_t>(t)];
+        // Laid out in a string of the task's own (the threads' strings side
+        // by side would share cache lines) and handed over whole.
+        std::string run = std::move(runs[static_cast<std::size_t>(t)]);
         run.clear();
         const int from = first + t * kRunRows;
         const int to = std::min(Rows, from + kRunRows);
@@ -364,6 +366,7 @@ void TResultReport::Write(std::ostream& Out) const {
           AppendRow(run, k);
           run += '\n';
         }
+        runs[static_cast<std::size_t>(t)] = std::move(run);
       });
       for (const std::string& run : runs) write(run);
     }
