@@ -14,6 +14,7 @@
 #include "chart/qt/ChartWidget.h"
 #include "editor/CodeEditPrint.h"
 #include "editor/qt/CodeEditWidget.h"
+#include "engine/EvaluationThreads.h"
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 
@@ -85,10 +86,26 @@ double TFitForm::ListMeasure(int File, int Measure) const {
 }
 
 void TFitForm::ShowReport(const TResultReport& Report) {
-  TStrings& memo = ResultMemo().Lines();
+  // The report's lines go into the memo's line buffer in one step, each
+  // laid out straight into its line: a table of a million rows is not
+  // added line by line.
+  // A large table is laid out on the engine's evaluation threads, each
+  // thread its own run of lines.
+  TCodeEditStringList::TRangeRunner ranges;
+  if (Report.LineCount() >= std::size_t(kParallelRows) && EvaluationThreads() > 1)
+    ranges = [](std::size_t Count, const std::function<void(std::size_t, std::size_t)>& Fill) {
+      const int runs = EvaluationThreads() * 4;
+      const std::size_t size = (Count + std::size_t(runs) - 1) / std::size_t(runs);
+      ParallelTasks(runs, [&](int r) {
+        Fill(std::min(Count, std::size_t(r) * size), std::min(Count, std::size_t(r + 1) * size));
+      });
+    };
+  TCodeEditStringList& memo = ResultMemo().Lines();
   memo.BeginUpdate();
   memo.Clear();
-  Report.ForEachLine([&](const std::string& line) { memo.Add(line); });
+  memo.AddLines(
+      Report.LineCount(), [&](std::size_t i, std::string& text) { Report.AppendLine(i, text); },
+      ranges);
   memo.EndUpdate();
 }
 
@@ -210,22 +227,32 @@ void TFitForm::UpdateResultChart(bool RefreshTarget) {
   if (kind == 1) {
     TChartSeries& points = *series_[0];
     TChartSeries& line = *series_[1];
+    // Each series is filled inside its update bracket: one repaint for all
+    // of its points, not one for each.
     points.Clear();
-    line.Clear();
+    points.BeginUpdate();
     const std::size_t n = std::min(obs.size(), calc.size());
     for (std::size_t i = 0; i < n; ++i) points.AddXY(obs[i], calc[i]);
+    points.EndUpdate();
+    line.Clear();
+    line.BeginUpdate();
     if (n > 0) {
       line.AddXY(shown.Line.X1, shown.Line.Y1);
       line.AddXY(shown.Line.X2, shown.Line.Y2);
     }
+    line.EndUpdate();
   } else {
     TChartSeries& calculated = *series_[0];
     calculated.Clear();
+    calculated.BeginUpdate();
     for (double v : calc) calculated.AddY(v);
+    calculated.EndUpdate();
     if (RefreshTarget) {
       TChartSeries& target = *series_[1];
       target.Clear();
+      target.BeginUpdate();
       for (double v : obs) target.AddY(v);
+      target.EndUpdate();
     }
     if (S.Model.ModelMode == TModelMode::Program && S.Model.CurrentOutput >= 0 &&
         S.Model.CurrentOutput < int(S.Model.OutputNames.size()))

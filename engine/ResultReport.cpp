@@ -305,17 +305,28 @@ void TResultReport::AppendRow(std::string& Out, int k) const {
 }
 
 std::string TResultReport::Line(std::size_t i) const {
-  if (i < Lines.size()) return Lines[i];
+  std::string line;
+  AppendLine(i, line);
+  return line;
+}
+
+void TResultReport::AppendLine(std::size_t i, std::string& Out) const {
+  if (i < Lines.size()) {
+    Out += Lines[i];
+    return;
+  }
   i -= Lines.size();
-  if (i < TableHead.size()) return TableHead[i];
+  if (i < TableHead.size()) {
+    Out += TableHead[i];
+    return;
+  }
   i -= TableHead.size();
   if (i < static_cast<std::size_t>(Rows)) {
-    std::string row;
-    AppendRow(row, static_cast<int>(i));
-    return row;
+    AppendRow(Out, static_cast<int>(i));
+    return;
   }
   i -= static_cast<std::size_t>(Rows);
-  return i < Tail.size() ? Tail[i] : std::string();
+  if (i < Tail.size()) Out += Tail[i];
 }
 
 std::vector<std::string> TResultReport::AllLines() const {
