@@ -14,6 +14,7 @@
 #include "chart/qt/ChartWidget.h"
 #include "editor/CodeEditPrint.h"
 #include "editor/qt/CodeEditWidget.h"
+#include "engine/EvaluationThreads.h"
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 
@@ -24,9 +25,11 @@ namespace {
 const std::string kOutputResults = "====== Output Results =====";
 
 // Values of [f][o] of a three-level array, empty when absent.
-std::vector<double> Column(const Double3Array& a, int f, int o) {
+template <class A3>
+std::vector<double> Column(const A3& a, int f, int o) {
   if (f < 0 || o < 0 || f >= int(a.size()) || o >= int(a[f].size())) return {};
-  return a[f][o];
+  const std::vector<double>& c = a[f][o];
+  return c;
 }
 
 double At(const Double2Array& a, int f, int o) {
@@ -83,10 +86,26 @@ double TFitForm::ListMeasure(int File, int Measure) const {
 }
 
 void TFitForm::ShowReport(const TResultReport& Report) {
-  TStrings& memo = ResultMemo().Lines();
+  // The report's lines go into the memo's line buffer in one step, each
+  // laid out straight into its line: a table of a million rows is not
+  // added line by line.
+  // A large table is laid out on the engine's evaluation threads, each
+  // thread its own run of lines.
+  TCodeEditStringList::TRangeRunner ranges;
+  if (Report.LineCount() >= std::size_t(kParallelRows) && EvaluationThreads() > 1)
+    ranges = [](std::size_t Count, const std::function<void(std::size_t, std::size_t)>& Fill) {
+      const int runs = EvaluationThreads() * 4;
+      const std::size_t size = (Count + std::size_t(runs) - 1) / std::size_t(runs);
+      ParallelTasks(runs, [&](int r) {
+        Fill(std::min(Count, std::size_t(r) * size), std::min(Count, std::size_t(r + 1) * size));
+      });
+    };
+  TCodeEditStringList& memo = ResultMemo().Lines();
   memo.BeginUpdate();
   memo.Clear();
-  Report.ForEachLine([&](const std::string& line) { memo.Add(line); });
+  memo.AddLines(
+      Report.LineCount(), [&](std::size_t i, std::string& text) { Report.AppendLine(i, text); },
+      ranges);
   memo.EndUpdate();
 }
 
@@ -124,8 +143,7 @@ bool TFitForm::ChartData(int Function, TFunctionResult& Data) const {
     return !Data.Observed.empty();
   }
   const int f = S.Model.CurrentFile, o = S.Model.CurrentOutput;
-  std::vector<double>& Observed = Data.Observed;
-  std::vector<double>& Calculated = Data.Calculated;
+  std::vector<double> Observed, Calculated;
   std::string& Name = Data.Output;
   Data.Line = f >= 0 && o >= 0 && f < int(S.Pop.BestLine.size()) &&
                       o < int(S.Pop.BestLine[std::size_t(f)].size())
@@ -144,7 +162,9 @@ bool TFitForm::ChartData(int Function, TFunctionResult& Data) const {
     Name = S.Model.FunctionOutputs[S.Model.CurrentFunction];
   else
     Name = S.Model.OutputNames.empty() ? std::string() : S.Model.OutputNames.back();
-  return !Observed.empty();
+  Data.Observed = TDataColumn(std::move(Observed));
+  Data.Calculated = TDataColumn(std::move(Calculated));
+  return !Data.Observed.empty();
 }
 
 void TFitForm::SetupResultChart() {
@@ -207,22 +227,32 @@ void TFitForm::UpdateResultChart(bool RefreshTarget) {
   if (kind == 1) {
     TChartSeries& points = *series_[0];
     TChartSeries& line = *series_[1];
+    // Each series is filled inside its update bracket: one repaint for all
+    // of its points, not one for each.
     points.Clear();
-    line.Clear();
+    points.BeginUpdate();
     const std::size_t n = std::min(obs.size(), calc.size());
     for (std::size_t i = 0; i < n; ++i) points.AddXY(obs[i], calc[i]);
+    points.EndUpdate();
+    line.Clear();
+    line.BeginUpdate();
     if (n > 0) {
       line.AddXY(shown.Line.X1, shown.Line.Y1);
       line.AddXY(shown.Line.X2, shown.Line.Y2);
     }
+    line.EndUpdate();
   } else {
     TChartSeries& calculated = *series_[0];
     calculated.Clear();
+    calculated.BeginUpdate();
     for (double v : calc) calculated.AddY(v);
+    calculated.EndUpdate();
     if (RefreshTarget) {
       TChartSeries& target = *series_[1];
       target.Clear();
+      target.BeginUpdate();
       for (double v : obs) target.AddY(v);
+      target.EndUpdate();
     }
     if (S.Model.ModelMode == TModelMode::Program && S.Model.CurrentOutput >= 0 &&
         S.Model.CurrentOutput < int(S.Model.OutputNames.size()))
@@ -551,7 +581,7 @@ void TFitForm::ViewActionExecute() {
   TResultSheet* sheet = hooks_.ShowSheet(created);
   if (!sheet) return;
   if (k < int(S.Model.DataColumns.size())) {
-    const Double2Array& columns = S.Model.DataColumns[std::size_t(k)];
+    const Column2Array& columns = S.Model.DataColumns[std::size_t(k)];
     for (std::size_t c = 0; c < columns.size(); ++c)
       for (std::size_t i = 0; i < columns[c].size(); ++i)
         sheet->SetFloat(int(c), int(i), columns[c][i]);

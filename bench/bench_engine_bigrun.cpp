@@ -4,6 +4,10 @@
 // Set against a hand-written reader that only reads the same file into two
 // columns of numbers (the floor of any program that loads the data).
 //
+// The same run of a model whose rows stand in its own "data" section, the
+// model file read in the run as the console driver reads it (one text), is
+// held against the run of the data file.
+//
 // The data: rows of x and y = 2.5*exp(-1.3*x) + 0.7 with a little noise,
 // written once into the temporary folder (1,000,000 and 4,000,000 rows).
 // Counters:
@@ -14,6 +18,7 @@
 //   report_mb      size of the report text
 // The same run by the console driver, for /usr/bin/time -v:
 //   qvrun <tmp>/quorvane_bigrun_1000000.mff --set RB2=True --set ComboBox1=1
+//   qvrun <tmp>/quorvane_bigrun_inline_1000000.mff --set RB2=True --set ComboBox1=1
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -45,7 +50,8 @@ std::string Folder() { return std::filesystem::temp_directory_path().string() + 
 std::string DataFile(int Rows) {
   const std::string data = Folder() + "quorvane_bigrun_" + std::to_string(Rows) + ".txt";
   const std::string model = Folder() + "quorvane_bigrun_" + std::to_string(Rows) + ".mff";
-  if (!std::filesystem::exists(data)) {
+  const std::string inlined = Folder() + "quorvane_bigrun_inline_" + std::to_string(Rows) + ".mff";
+  if (!std::filesystem::exists(inlined)) {
     std::mt19937_64 g(7);
     std::normal_distribution<double> noise(0, 0.01);
     std::string text;
@@ -56,13 +62,26 @@ std::string DataFile(int Rows) {
       const int n = std::snprintf(buffer, sizeof buffer, "%.7g %.7g\n", x, y);
       text.append(buffer, static_cast<size_t>(n));
     }
+    const char* statements =
+        "title Big Decay;\nvariables x, y;\nparameters a [0, 5], b [0, 5], c [0, 2];\n"
+        "function y = a*exp(-b*x)+c;\n";
     std::ofstream(data, std::ios::binary) << text;
-    std::ofstream(model, std::ios::binary)
-        << "title Big Decay;\nvariables x, y;\nparameters a [0, 5], b [0, 5], c [0, 2];\n"
-           "function y = a*exp(-b*x)+c;\ndatafile \""
-        << data << "\";\n";
+    std::ofstream(model, std::ios::binary) << statements << "datafile \"" << data << "\";\n";
+    std::ofstream(inlined, std::ios::binary) << statements << "data;\n" << text;
   }
   return model;
+}
+
+std::string InlineModel(int Rows) {
+  DataFile(Rows);
+  return Folder() + "quorvane_bigrun_inline_" + std::to_string(Rows) + ".mff";
+}
+
+std::string FileText(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::string text(static_cast<size_t>(std::filesystem::file_size(Name)), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
 }
 
 double PeakMb() {
@@ -128,6 +147,38 @@ void BM_RunOneIteration(benchmark::State& state) {
   state.counters["report_mb"] = static_cast<double>(written) / 1e6;
 }
 BENCHMARK(BM_RunOneIteration)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
+
+// The model with its rows in its "data" section: the file read as one text
+// in the run, as the console driver reads it.
+void BM_RunOneIterationInline(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string model = InlineModel(rows);
+  FormatSettings() = TFormatSettings::Invariant();
+  std::streamsize written = 0;
+  for (auto _ : state) {
+    TEngineState S;
+    S.Model.ModelFolder = Folder();
+    SeedEngineRandom(S, 1);
+    TQuietHost host;
+    host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
+    host.Options.SetText(TSettingName::MaxIterations, "1");
+    TRunController controller(S, host);
+    controller.RunText(FileText(model), host.Options);
+    if (controller.Outcome() != TRunOutcome::roSearched) {
+      state.SkipWithError("the run did not search");
+      return;
+    }
+    TCountingBuffer counter;
+    std::ostream out(&counter);
+    controller.Report().Write(out);
+    written = counter.Count;
+  }
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak_rss_mb"] = PeakMb();
+  state.counters["report_mb"] = static_cast<double>(written) / 1e6;
+}
+BENCHMARK(BM_RunOneIterationInline)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 
 // The hand-written reader: the whole file in one read, two columns parsed.
 void BM_HandWrittenReader(benchmark::State& state) {

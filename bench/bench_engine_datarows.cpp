@@ -7,13 +7,22 @@
 //   DataRow/Blanks/<fields>      "1.25 2.5 ..." (no ";", "," or tab)
 //   DataRow/Semicolons/<fields>  "1.25;2.5;..."
 //   DataRow/Tabs/<fields>        "1.25<tab>2.5<tab>..."
+//
+// And reading a model of many parameters, one definition a line, up to its
+// compiled function (the names bound to the expression parser): time per
+// model, items per second are parameters per second; the fitted complexity
+// shows the time growing with the number of parameters alone.
+//
+//   ParameterList/<parameters>   "parameters p0 [0, 1],<newline>p1 [0, 1],..."
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/CommonUnit.h"
 #include "engine/ModelParser.h"
 #include "engine/RecordingFitHost.h"
+#include "platform/core/SysUtils.h"
 
 namespace {
 
@@ -47,8 +56,33 @@ void Blanks(benchmark::State& state) { DataRow(state, ' '); }
 void Semicolons(benchmark::State& state) { DataRow(state, ';'); }
 void Tabs(benchmark::State& state) { DataRow(state, '\t'); }
 
+void ParameterList(benchmark::State& state) {
+  const int parameters = static_cast<int>(state.range(0));
+  std::vector<std::string> lines = {"variables x, y;", "parameters p0 [0, 1],"};
+  for (int i = 1; i < parameters; ++i)
+    lines.push_back("p" + std::to_string(i) + " [0, 1]" + (i + 1 < parameters ? "," : ";"));
+  for (const char* l : {"function y = p0*x + p1;", "data;", "1 2", "2 3", "3 4"})
+    lines.push_back(l);
+  qv::FormatSettings() = qv::TFormatSettings::Invariant();
+  qv::TRecordingFitHost host;
+  for (auto _ : state) {
+    qv::TEngineState s;
+    const bool ok = qv::ReadModel(s, host, lines, host.Options);
+    if (ok) qv::PrepareTargetData(s);
+    if (!ok || !qv::CompileFitFunction(s, host) || s.Model.ParameterCount != parameters)
+      state.SkipWithError("the model was not read");
+  }
+  state.SetItemsProcessed(state.iterations() * parameters);
+  state.SetComplexityN(parameters);
+}
+
 }  // namespace
 
+BENCHMARK(ParameterList)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(Blanks)
     ->Name("DataRow/Blanks")
     ->RangeMultiplier(4)

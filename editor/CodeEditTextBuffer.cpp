@@ -233,6 +233,62 @@ void TCodeEditStringList::AddStrings(const TStrings& AStrings) {
   EndUpdate();
 }
 
+namespace {
+
+// The characters of a line: its bytes when they are all ASCII.
+std::size_t CharCount(std::string_view S) {
+  unsigned char any = 0;
+  for (const char c : S) any |= static_cast<unsigned char>(c);
+  return any < 0x80 ? S.size() : UTF8CharCount(S);
+}
+
+}  // namespace
+
+void TCodeEditStringList::AddLines(std::size_t Count,
+                                   const std::function<void(std::size_t, std::string&)>& Line,
+                                   const TRangeRunner& Ranges) {
+  if (Count == 0) return;
+  BeginUpdate();
+  if (wordWrap_) {
+    std::string text;
+    for (std::size_t i = 0; i < Count; ++i) {
+      text.clear();
+      Line(i, text);
+      Add(text);
+    }
+    EndUpdate();
+    return;
+  }
+  const int first = GetCount();
+  const std::size_t need = list_.size() + Count;
+  if (need > static_cast<std::size_t>(capacity_))
+    SetCapacity(static_cast<int>((need + 15) / 16 * 16));
+  list_.resize(need);
+  TCodeEditStringRec* added = list_.data() + first;
+  const auto fill = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      TCodeEditStringRec& rec = added[i];
+      rec.Range = -1;
+      rec.ExpandedLength = -1;
+      rec.Flags = sfExpandedLengthUnknown;
+      Line(i, rec.Text);
+    }
+  };
+  if (Ranges)
+    Ranges(Count, fill);
+  else
+    fill(0, Count);
+  std::size_t widest = 0, widestChars = 0;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const std::size_t chars = CharCount(added[i].Text);
+    if (i == 0 || chars > widestChars) widest = i, widestChars = chars;
+  }
+  // As after as many Adds: the longest line is worked out when asked for.
+  indexOfLongestLine_ = -1;
+  if (OnAdded) OnAdded(this, first, added[widest].Text);
+  EndUpdate();
+}
+
 void TCodeEditStringList::Insert(int Index, const std::string& S) {
   if (Index < 0 || Index > GetCount()) ListIndexError(Index);
   BeginUpdate();

@@ -105,6 +105,20 @@ class TCodeEditStringList : public TStrings {
   void Clear() override;
   void Exchange(int Index1, int Index2) override;
   void AddStrings(const TStrings& AStrings);
+  // Runs Fill(First, Last) over ranges of [0, Count) that together cover
+  // it once, as many at the same time as it likes (on other threads).
+  using TRangeRunner = std::function<void(
+      std::size_t Count, const std::function<void(std::size_t First, std::size_t Last)>& Fill)>;
+  // Appends Count lines as Add appends each one after the other, in one
+  // step: Line(i, Text) writes the text of new line i straight into its
+  // record (Text comes empty), the records are made at once, and OnAdded
+  // fires once, with the first new index and the line of the most
+  // characters (what a control sizes its width by). Given Ranges, the
+  // lines are written through it, so Line must then be safe to call for
+  // different lines at the same time. With word wrap on, each line is
+  // added by Add, which wraps it.
+  void AddLines(std::size_t Count, const std::function<void(std::size_t, std::string&)>& Line,
+                const TRangeRunner& Ranges = nullptr);
 
   int Capacity() const { return capacity_; }
   void SetCapacity(int NewCapacity);

@@ -21,6 +21,11 @@ void TEngineModel::SetWorkLines(const std::vector<std::string>& Lines) {
   workLines_ = std::make_unique<TWorkLines>(Lines);
 }
 
+void TEngineModel::SetWorkLines(const std::vector<std::string>& Head, std::string Text,
+                                size_t TailFrom) {
+  workLines_ = std::make_unique<TWorkLines>(Head, std::move(Text), TailFrom);
+}
+
 TWorkLines& TEngineModel::WorkLines() { return *workLines_; }
 const TWorkLines& TEngineModel::WorkLines() const { return *workLines_; }
 

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "engine/EngineTypes.h"
 
@@ -84,6 +85,9 @@ class TEngineModel {
   const TWorkLines& WorkLines() const;
   // Replaces the prepared text by these lines.
   void SetWorkLines(const std::vector<std::string>& Lines);
+  // Replaces it by the lines Head, then the lines of Text from its byte
+  // TailFrom on, which stay in Text (engine/WorkLines.h).
+  void SetWorkLines(const std::vector<std::string>& Head, std::string Text, size_t TailFrom);
 
   // ---- Names and values [p] / [v] ---------------------------------------
   String1Array VariableNames;           // [v] as written
@@ -106,11 +110,16 @@ class TEngineModel {
   String1Array FunctionOutputs;      // [function] variable each function computes
   String1Array FunctionExpressions;  // [function] the text that is compiled
 
+  // The names of ParameterNames as a set, kept by the definition readers
+  // for the whole parse, so that the check of a repeated name costs the
+  // same for the last of many parameters as for the first.
+  std::unordered_set<std::string> ParameterNameSet;
+
   // ---- Data ---------------------------------------------------------------
   Integer1Array PointCount;                       // [f] rows of each data set
-  Double3Array DataColumns;                       // [f][column][r] every value read
-  Double3Array InputData;                         // [f][i][r]
-  Double3Array TargetData;                        // [f][o][r]
+  Column3Array DataColumns;                       // [f][column][r] every value read
+  Column3Array InputData;                         // [f][i][r] shared with DataColumns
+  Column3Array TargetData;                        // [f][o][r] shared with DataColumns
   Double3Array Calculated;                        // [f][o][r] values of the set being evaluated
   Double2Array TargetMean, TargetMin, TargetMax;  // [f][o]
 

@@ -316,7 +316,7 @@ bool TFitDll::Load(const std::string& Path, std::string& Error) {
   return true;
 }
 
-bool TFitDll::Setup(const Integer1Array& Rows, const Double3Array& XData,
+bool TFitDll::Setup(const Integer1Array& Rows, const Column3Array& XData,
                     const Double2Array& VCData, int Inputs, int VarConstants, int Outputs,
                     int Params, std::string& Error) {
   ready_ = false;

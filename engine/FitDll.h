@@ -70,7 +70,7 @@ class TFitDll {
 
   // Copies the run's data into the library: Rows[f] rows per data set,
   // XData[f][input][row], VCData[f][var-constant] (missing values are 0).
-  bool Setup(const Integer1Array& Rows, const Double3Array& XData, const Double2Array& VCData,
+  bool Setup(const Integer1Array& Rows, const Column3Array& XData, const Double2Array& VCData,
              int Inputs, int VarConstants, int Outputs, int Params, std::string& Error);
 
   // Runs the model for data set File with Params (Params() values). On Ok,

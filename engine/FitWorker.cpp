@@ -231,7 +231,7 @@ TFitWorkerWait TFitWorker::Post(const TPump& Pump, int TimeLimitMs) {
   }
 }
 
-TFitWorkerWait TFitWorker::Setup(const Integer1Array& Rows, const Double3Array& XData,
+TFitWorkerWait TFitWorker::Setup(const Integer1Array& Rows, const Column3Array& XData,
                                  const Double2Array& VCData, int Inputs, int VarConstants,
                                  int Outputs, int Params, std::string& Error, const TPump& Pump) {
   if (!Alive()) {

@@ -68,7 +68,7 @@ class TFitWorker {
 
   // Copies the run's data into the library (see TFitDll::Setup). Sets the
   // shape of every later job.
-  TFitWorkerWait Setup(const Integer1Array& Rows, const Double3Array& XData,
+  TFitWorkerWait Setup(const Integer1Array& Rows, const Column3Array& XData,
                        const Double2Array& VCData, int Inputs, int VarConstants, int Outputs,
                        int Params, std::string& Error, const TPump& Pump = {});
 

@@ -3,6 +3,7 @@
 // parsers.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -117,9 +118,7 @@ std::string ResolveDataFileName(const TEngineState& S, const std::string& Name) 
   return p.string();
 }
 
-bool ReadDataFileText(const std::string& FileName, std::string& Text,
-                      std::vector<std::string_view>& Rows, std::vector<int>* LineNumbers,
-                      std::string* Error) {
+bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Error) {
   auto fail = [&](const std::string& why) {
     if (Error) *Error = FileName + ": " + why;
     return false;
@@ -131,39 +130,66 @@ bool ReadDataFileText(const std::string& FileName, std::string& Text,
   if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
   std::ifstream in(FileName, std::ios::binary);
   if (!in) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-  // The whole file in one buffer: one read of its size on disk, then what
-  // a file still growing has added.
+  // The whole file in one block, not cleared first: one read of its size
+  // on disk, then what a file still growing has added.
   const auto size = std::filesystem::file_size(FileName, ec);
-  Text.resize(ec ? 0 : static_cast<size_t>(size));
-  in.read(Text.data(), static_cast<std::streamsize>(Text.size()));
-  Text.resize(static_cast<size_t>(in.gcount()));
+  const size_t expected = ec ? 0 : static_cast<size_t>(size);
+  Text.Bytes.reset(new char[expected]);
+  in.read(Text.Bytes.get(), static_cast<std::streamsize>(expected));
+  Text.Size = static_cast<size_t>(in.gcount());
+  std::string more;
   char block[1 << 16];
   while (in.read(block, sizeof block) || in.gcount() > 0)
-    Text.append(block, static_cast<size_t>(in.gcount()));
+    more.append(block, static_cast<size_t>(in.gcount()));
   if (in.bad()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-  // One row per line at most: room for them all at once.
-  const size_t lines = static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')) + 1;
-  Rows.reserve(Rows.size() + lines);
-  if (LineNumbers) LineNumbers->reserve(LineNumbers->size() + lines);
-  std::string_view rest(Text);
-  for (int number = 1; !rest.empty(); ++number) {
-    const size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  if (!more.empty()) {
+    std::unique_ptr<char[]> all(new char[Text.Size + more.size()]);
+    std::memcpy(all.get(), Text.Bytes.get(), Text.Size);
+    std::memcpy(all.get() + Text.Size, more.data(), more.size());
+    Text.Bytes = std::move(all);
+    Text.Size += more.size();
+  }
+  return true;
+}
+
+bool TDataFileRows::Next(std::string_view& Row) {
+  while (!rest_.empty()) {
+    const size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+    ++line_;
     // A UTF-8 byte-order mark, as some editors and spreadsheets write it,
     // is no part of the first value.
-    if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (line_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     const std::string_view t = TrimView(line);
     if (t.empty()) continue;
-    Rows.push_back(t);
-    if (LineNumbers) LineNumbers->push_back(number);
+    Row = t;
+    return true;
+  }
+  return false;
+}
+
+bool ReadDataFileText(const std::string& FileName, TFileText& Text,
+                      std::vector<std::string_view>& Rows, std::vector<int>* LineNumbers,
+                      std::string* Error) {
+  if (!ReadDataFile(FileName, Text, Error)) return false;
+  // One row per line at most: room for them all at once.
+  const std::string_view text = Text.View();
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  Rows.reserve(Rows.size() + lines);
+  if (LineNumbers) LineNumbers->reserve(LineNumbers->size() + lines);
+  TDataFileRows rows(text);
+  std::string_view row;
+  while (rows.Next(row)) {
+    Rows.push_back(row);
+    if (LineNumbers) LineNumbers->push_back(rows.Line());
   }
   return true;
 }
 
 bool ReadDataFileLines(const std::string& FileName, std::vector<std::string>& Rows,
                        std::vector<int>* LineNumbers, std::string* Error) {
-  std::string text;
+  TFileText text;
   std::vector<std::string_view> rows;
   if (!ReadDataFileText(FileName, text, rows, LineNumbers, Error)) return false;
   Rows.insert(Rows.end(), rows.begin(), rows.end());
@@ -173,21 +199,27 @@ bool ReadDataFileLines(const std::string& FileName, std::vector<std::string>& Ro
 namespace {
 
 // count columns of rows zeros, each filled in place (a column of a large
-// data set is megabytes: no prototype to copy from, and the storage of a
-// column already there is used again).
+// data set is megabytes: the storage of a column already there is used
+// again).
 void ZeroColumns(Double2Array& columns, int count, int rows) {
   columns.resize(static_cast<size_t>(std::max(0, count)));
   for (Double1Array& c : columns) c.assign(static_cast<size_t>(std::max(0, rows)), 0.0);
 }
 
-void SizeOutputArrays(TEngineState& S) {
+// count columns of rows zeros, kept once however many hold them.
+void ZeroColumns(Column2Array& columns, int count, int rows) {
+  columns.assign(static_cast<size_t>(std::max(0, count)),
+                 TDataColumn(Double1Array(static_cast<size_t>(std::max(0, rows)), 0.0)));
+}
+
+// The calculated values of the member being evaluated and of the best one,
+// and the statistics of the target and calculated columns, per data set.
+void SizeResultArrays(TEngineState& S) {
   const int sets = S.Model.DataFileCount;
-  S.Model.TargetData.assign(sets, {});
   S.Model.Calculated.assign(sets, {});
   S.Pop.BestCalculated.assign(sets, {});
   for (int f = 0; f < sets; ++f) {
     const int rows = S.Model.PointCount[f];
-    ZeroColumns(S.Model.TargetData[f], S.Model.OutputCount, rows);
     ZeroColumns(S.Model.Calculated[f], S.Model.OutputCount, rows);
     ZeroColumns(S.Pop.BestCalculated[f], S.Model.OutputCount, rows);
   }
@@ -221,6 +253,7 @@ void ClearModelLists(TEngineState& S) {
                   &S.Model.IsDataFile, &S.Model.IsTestFile})
     a->clear();
   S.Model.ParameterDigits.clear();
+  S.Model.ParameterNameSet.clear();
   S.Model.PointCount.clear();
 }
 
@@ -228,13 +261,63 @@ void SizeDataArrays(TEngineState& S, int Inputs) {
   const int sets = S.Model.DataFileCount;
   S.Model.DataColumns.assign(sets, {});
   S.Model.InputData.assign(sets, {});
+  S.Model.TargetData.assign(sets, {});
   for (int f = 0; f < sets; ++f) {
     const int rows = S.Model.PointCount[f];
-    ZeroColumns(S.Model.DataColumns[f], std::max(S.Model.VariableCount, S.Model.ColumnCount), rows);
+    // Columns written value by value: each its own.
+    S.Model.DataColumns[f].resize(
+        static_cast<size_t>(std::max({S.Model.VariableCount, S.Model.ColumnCount, 0})));
+    for (TDataColumn& c : S.Model.DataColumns[f])
+      c = TDataColumn(Double1Array(static_cast<size_t>(std::max(0, rows)), 0.0));
     ZeroColumns(S.Model.InputData[f], Inputs, rows);
+    ZeroColumns(S.Model.TargetData[f], S.Model.OutputCount, rows);
   }
-  SizeOutputArrays(S);
+  SizeResultArrays(S);
 }
+
+namespace {
+
+// The rows of one data set in order: the non-empty lines of a data file's
+// text, or the work lines after an inline set's data line, each cut at
+// "//" and trimmed; those in the work lines' tail are read where they
+// stand in the model's text.
+class TSetRows {
+ public:
+  TSetRows(bool File, std::string_view Text, const TWorkLines& Work, int DataLine)
+      : file_(File),
+        fileRows_(Text),
+        work_(Work),
+        line_(DataLine),
+        tail_(File ? std::string_view() : Work.TailText()) {
+    // A data line in the tail (after data files the preparation stopped
+    // at): its rows start after it there.
+    std::string_view skipped;
+    for (int i = Work.TailStart(); i <= DataLine && !File; ++i) tail_.Next(skipped);
+  }
+
+  bool Next(std::string_view& Row) {
+    if (file_) return fileRows_.Next(Row);
+    std::string_view line;
+    while (++line_ < work_.TailStart() ? (line = work_.StringAt(line_), true) : tail_.Next(line)) {
+      const std::string_view r = TrimView(line.substr(0, line.find("//")));
+      if (r.empty()) continue;
+      Row = r;
+      return true;
+    }
+    return false;
+  }
+  // The file line of the row given last.
+  int Line() const { return fileRows_.Line(); }
+
+ private:
+  bool file_;
+  TDataFileRows fileRows_;
+  const TWorkLines& work_;
+  int line_;
+  TWorkLines::TLineCursor tail_;
+};
+
+}  // namespace
 
 bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   S.Model.OutputCount = 1;
@@ -245,6 +328,12 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   S.Model.FixedOutputIndex = -1;
   ClearModelLists(S);
   S.Model.VarConstantValues.clear();
+  TWorkLines& work = S.Model.WorkLines();
+  // The inline rows that an earlier reading of these same lines took out of
+  // them (a resumed run reads the model again): its columns stay.
+  Column2Array inlineColumns;
+  if (work.TailTaken() && !S.Model.DataColumns.empty())
+    inlineColumns = std::move(S.Model.DataColumns.back());
   S.Model.DataColumns.clear();
   S.Model.InputData.clear();
 
@@ -257,7 +346,6 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   };
   std::vector<TSet> sets;
 
-  const TWorkLines& work = S.Model.WorkLines();
   const int lineCount = work.Count();
   for (int i = 0; i < lineCount; ++i) {
     const std::string line = work[i];
@@ -329,58 +417,90 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   S.Model.PointCount.assign(S.Model.DataFileCount, 0);
 
   // The rows of every data set, each checked alike whether inline or from a
-  // file; the arrays are sized per data set. Inline rows are read where they
-  // stand in the prepared text.
-  std::vector<std::string> fileTexts(S.Model.DataFileCount);
-  std::vector<std::vector<std::string_view>> rows(S.Model.DataFileCount);
-  std::vector<std::vector<int>> lineNumbers(S.Model.DataFileCount);
+  // file, read in one pass where they stand: in the file's text, or in the
+  // prepared text after the data line. Every set is looked at first, so
+  // that one with fewer than three rows is reported before any row is
+  // read, and its lines are counted, so that each column is made once with
+  // room for all of its rows.
+  std::vector<TFileText> fileTexts(S.Model.DataFileCount);
   for (int f = 0; f < S.Model.DataFileCount; ++f) {
     if (sets[f].File) {
       std::string why;
-      if (!ReadDataFileText(sets[f].Name, fileTexts[f], rows[f], &lineNumbers[f], &why)) {
+      if (!ReadDataFile(sets[f].Name, fileTexts[f], &why)) {
         Host.ShowMessage(mtWarning, "File \"" + S.Model.DataSetNames[f] + "\" not exist!\n" + why);
         return false;
       }
-    } else {
-      rows[f].reserve(static_cast<size_t>(std::max(0, lineCount - sets[f].Line - 1)));
-      for (int i = sets[f].Line + 1; i < lineCount; ++i) {
-        const std::string_view line = work.StringAt(i);
-        const std::string_view r = TrimView(line.substr(0, line.find("//")));
-        if (!r.empty()) rows[f].push_back(r);
-      }
     }
-    S.Model.PointCount[f] = static_cast<int>(rows[f].size());
-    if (S.Model.PointCount[f] < 3) {
+    const bool kept = !sets[f].File && work.TailTaken();
+    if (kept) {
+      S.Model.PointCount[f] = inlineColumns.empty() ? 0 : static_cast<int>(inlineColumns[0].size());
+      if (S.Model.PointCount[f] >= 3) continue;
+    }
+    TSetRows rows(sets[f].File, fileTexts[f].View(), work, sets[f].Line);
+    std::string_view row;
+    int count = 0;
+    while (!kept && count < 3 && rows.Next(row)) ++count;
+    if (count < 3) {
       Host.ShowMessage(mtError, "There are no enougth data for processing!");
       return false;
     }
+    // At most one row a line: the room its columns take (the rows are
+    // counted as they are read).
+    S.Model.PointCount[f] =
+        sets[f].File
+            ? static_cast<int>(std::min<size_t>(
+                  std::count(fileTexts[f].View().begin(), fileTexts[f].View().end(), '\n') + 1,
+                  INT_MAX))
+            : std::max(0, lineCount - sets[f].Line - 1);
   }
   if (S.Model.DataFileCount == 0) {
     // Without data there is nothing to fit.
     Host.ShowMessage(mtError, "There are no enougth data for processing!");
     return false;
   }
-  S.Model.RowCount = S.Model.PointCount[0];
-  SizeDataArrays(S, S.Model.VariableCount - 1);
-
+  S.Model.DataColumns.assign(S.Model.DataFileCount, {});
   for (int f = 0; f < S.Model.DataFileCount; ++f) {
     S.Model.CurrentFile = f;
-    for (int r = 0; r < S.Model.PointCount[f]; ++r) {
+    if (!sets[f].File && work.TailTaken()) {
+      if (f == 0) S.Model.ColumnCount = static_cast<int>(inlineColumns.size());
+      S.Model.DataColumns[f] = std::move(inlineColumns);
+      continue;
+    }
+    TSetRows rows(sets[f].File, fileTexts[f].View(), work, sets[f].Line);
+    TDataRowReader reader(S, Host, static_cast<size_t>(S.Model.PointCount[f]));
+    std::string_view row;
+    int r = 0;
+    for (; rows.Next(row); ++r) {
       S.Model.ValuesRead = 0;
       bool reported = false;
-      if (!SplitDataRowChecked(S, Host, rows[f][r], 0, r, reported) ||
-          S.Model.ValuesRead != S.Model.VariableCount) {
+      if (!reader.Append(row, reported) || S.Model.ValuesRead != S.Model.VariableCount) {
         // Where: the file and its line, or the row of inline data.
         const std::string where = sets[f].File
-                                      ? sets[f].Name + ", line " + std::to_string(lineNumbers[f][r])
+                                      ? sets[f].Name + ", line " + std::to_string(rows.Line())
                                       : "data row " + std::to_string(r + 1);
         if (!reported)
-          Host.ShowMessage(mtError, "Read data error!\n" + where + ": " + RowExcerpt(rows[f][r]));
+          Host.ShowMessage(mtError, "Read data error!\n" + where + ": " + RowExcerpt(row));
         return false;
       }
     }
+    S.Model.PointCount[f] = r;
+    // The file's text is read: its memory goes before the next set's
+    // columns and the result arrays take theirs.
+    fileTexts[f] = TFileText();
   }
+  // Inline rows read from the model's own text leave it before the result
+  // arrays take their memory: the data set holds them now, and a run that
+  // reads these lines again keeps its columns.
+  if (!sets.back().File && sets.back().Line < work.TailStart() && !work.TailText().empty())
+    work.TakeTail();
   S.Model.CurrentFile = 0;
+  S.Model.RowCount = S.Model.PointCount[0];
+  // The columns of the first function: its target and its inputs, shared
+  // with the columns read; the result arrays beside them.
+  SizeResultArrays(S);
+  S.Model.TargetData.assign(S.Model.DataFileCount, {});
+  S.Model.CurrentFunction = 0;
+  PrepareTargetData(S);
   return true;
 }
 

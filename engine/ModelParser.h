@@ -25,6 +25,10 @@ struct TSearchSettings;
 // comments, turns tabs into blanks, cuts line comments and joins each
 // statement running over several lines into one line ending with ";".
 void PrepareModelText(TEngineState& State, const std::vector<std::string>& CodeLines);
+// The same for a model's whole text (lines split at CR, LF and CR LF, as a
+// list's text is): the rows after the data line stay in the text itself,
+// which the work lines take over.
+void PrepareModelTextFrom(TEngineState& State, std::string Text);
 
 // ---- Classification and the front half of the run command -------------------
 // Mode of the prepared text: fitting by functions (variables, no program
@@ -42,6 +46,9 @@ TModelMode ClassifyModel(const TEngineState& State);
 // step.
 bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::string>& CodeLines,
                const TFitSettings& Entries);
+// ReadModel of a model's whole text (PrepareModelTextFrom).
+bool ReadModelText(TEngineState& State, TFitHost& Host, std::string Text,
+                   const TFitSettings& Entries);
 
 // ---- The three parsers (on the prepared work lines) ------------------------
 bool ParseFunctionModel(TEngineState& State, TFitHost& Host);

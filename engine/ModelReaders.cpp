@@ -1,5 +1,7 @@
 // Definition readers: variables, parameters, constants, per-data-set
 // constants, and the splitting of one data row.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <unordered_set>
@@ -74,6 +76,7 @@ struct TParameterShape {
 
 void AppendParameter(TEngineState& S, const std::string& name, const TParameterShape& p, int kind) {
   S.Model.ParameterNames.push_back(name);
+  S.Model.ParameterNameSet.insert(name);
   S.Model.ParameterValues.push_back(0);
   S.Model.LowerBound.push_back(p.Lower);
   S.Model.UpperBound.push_back(p.Upper);
@@ -126,6 +129,16 @@ bool FamilyMembers(const std::string& text, std::vector<std::string>& members,
         members.push_back(base + std::to_string(a) + std::to_string(b));
   }
   return true;
+}
+
+// The set of the parameter names read so far, in step with ParameterNames:
+// AppendParameter adds each new name to both; a list changed otherwise (a
+// new parse clears it) is taken into the set anew, once.
+std::unordered_set<std::string>& ParameterNameSet(TEngineModel& M) {
+  if (M.ParameterNameSet.size() != M.ParameterNames.size())
+    M.ParameterNameSet =
+        std::unordered_set<std::string>(M.ParameterNames.begin(), M.ParameterNames.end());
+  return M.ParameterNameSet;
 }
 
 bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string& Text, int kind) {
@@ -223,8 +236,7 @@ bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string&
     members.push_back(name);
   }
 
-  std::unordered_set<std::string> earlier(S.Model.ParameterNames.begin(),
-                                          S.Model.ParameterNames.end());
+  std::unordered_set<std::string>& earlier = ParameterNameSet(S.Model);
   for (const auto& member : members) {
     if (p.HasInitial && p.HasRange && (p.Initial < p.RangeLow || p.Initial > p.RangeHigh)) {
       Host.ShowMessage(mtInformation, "Initial parameter value of " + Quoted(member) +
@@ -249,7 +261,7 @@ bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string&
     }
     // Members of a family are checked like single names: two parameters of
     // one name would leave one of them unbound.
-    if (!earlier.insert(member).second) {
+    if (earlier.count(member)) {
       Host.ShowMessage(mtWarning, "The parameter " + Quoted(member) + " has been multi-declared!");
       return false;
     }
@@ -459,6 +471,73 @@ class TRowFields {
   bool searched_[4] = {false, false, false, false};
 };
 
+}  // namespace
+
+bool ReadDataNumber(std::string_view Text, double& Value) {
+  // The number form of TryNumber, read where it stands: a sign, digits with
+  // at most one "." among them (at least one digit), an exponent, and
+  // nothing else.
+  const std::string_view s = TrimView(Text);
+  const size_t n = s.size();
+  // The common number, which std::from_chars takes whole and finite: it
+  // starts with a digit, "." or "-", so no "inf" or "nan", and its form is
+  // the one below.
+  if (n > 0 && ((s[0] >= '0' && s[0] <= '9') || s[0] == '.' || s[0] == '-')) {
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + n, v, std::chars_format::general);
+    if (r.ec == std::errc() && r.ptr == s.data() + n && std::isfinite(v)) {
+      Value = v;
+      return true;
+    }
+  }
+  size_t i = 0;
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  const size_t number = n > 0 && s[0] == '+' ? 1 : 0;  // std::from_chars takes no "+"
+  size_t digits = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  size_t exponentAt = n;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    exponentAt = i++;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exponentDigits = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  if (i != n) return false;
+  double v = 0;
+  const auto r = std::from_chars(s.data() + number, s.data() + n, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too small is zero; too large is no number. The decimal magnitude
+    // tells them apart: where the first significant digit stands against
+    // the point, plus the exponent.
+    const std::string_view mantissa = s.substr(number, exponentAt - number);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    long magnitude =
+        first == std::string_view::npos ? 0 : static_cast<long>(point) - static_cast<long>(first);
+    if (exponentAt < n) {
+      long e = 0;
+      const char* from = s.data() + exponentAt + 1;
+      if (*from == '+') ++from;
+      std::from_chars(from, s.data() + n, e);
+      magnitude += e;
+    }
+    if (magnitude > 0) return false;
+    Value = s[0] == '-' ? -0.0 : 0.0;
+    return true;
+  }
+  if (r.ec != std::errc() || r.ptr != s.data() + n || !std::isfinite(v)) return false;
+  Value = v;
+  return true;
+}
+
+namespace {
+
 int CountFields(std::string_view text) {
   TRowFields fields(text);
   std::string_view field;
@@ -470,9 +549,9 @@ int CountFields(std::string_view text) {
 void StoreValue(TEngineState& S, int column, int row, double v) {
   if (S.Model.CurrentFile >= static_cast<int>(S.Model.DataColumns.size()))
     S.Model.DataColumns.resize(S.Model.CurrentFile + 1);
-  Double2Array& set = S.Model.DataColumns[S.Model.CurrentFile];
+  Column2Array& set = S.Model.DataColumns[S.Model.CurrentFile];
   if (column >= static_cast<int>(set.size())) set.resize(column + 1);
-  Double1Array& col = set[column];
+  Double1Array& col = set[column].Mutable();
   if (row >= static_cast<int>(col.size())) {
     // The data set's rows are counted before they are read: room for all
     // of them at once.
@@ -503,9 +582,47 @@ bool SplitDataRowChecked(TEngineState& State, TFitHost& Host, std::string_view T
   std::string_view field;
   for (int column = Column; fields.Next(field); ++column) {
     double v = 0;
-    if (!TryNumber(std::string(field), v)) return false;
+    if (!ReadDataNumber(field, v)) return false;
     StoreValue(State, column, Row, v);
     ++State.Model.ValuesRead;
+  }
+  return true;
+}
+
+TDataRowReader::TDataRowReader(TEngineState& State, TFitHost& Host, size_t RowsRoom)
+    : state_(State), host_(Host), room_(RowsRoom) {}
+
+bool TDataRowReader::Append(std::string_view Text, bool& Reported) {
+  Reported = false;
+  TEngineModel& M = state_.Model;
+  const std::string_view text = TrimView(Text);
+  if (columns_.empty()) {
+    if (M.ColumnCount == 0) {
+      M.ColumnCount = CountFields(text);
+      if (M.VariableCount - M.OutputCount >= M.ColumnCount) {
+        host_.ShowMessage(mtWarning,
+                          "Wrong defination of Variables, no enough data value columns!");
+        Reported = true;
+        return false;
+      }
+    }
+    // Every column of the set at once, each with room for all of its rows.
+    const int f = M.CurrentFile;
+    if (f >= static_cast<int>(M.DataColumns.size())) M.DataColumns.resize(f + 1);
+    Column2Array& set = M.DataColumns[f];
+    set.assign(static_cast<size_t>(std::max({M.VariableCount, M.ColumnCount, 1})), {});
+    for (TDataColumn& c : set) {
+      columns_.push_back(&c.Mutable());
+      columns_.back()->reserve(room_);
+    }
+  }
+  TRowFields fields(text);
+  std::string_view field;
+  for (size_t column = 0; fields.Next(field); ++column) {
+    double v = 0;
+    if (column >= columns_.size() || !ReadDataNumber(field, v)) return false;
+    columns_[column]->push_back(v);
+    ++M.ValuesRead;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 // Model text preparation and the classification of the run command.
-#include <set>
+#include <cstdint>
+#include <string_view>
 
 #include "engine/ModelParser.h"
 #include "engine/ModelTools.h"
@@ -71,42 +72,156 @@ bool EndsStatement(const std::string& line) { return EndsWith(Trim(line), ";"); 
 
 }  // namespace
 
-void PrepareModelText(TEngineState& State, const std::vector<std::string>& CodeLines) {
-  std::vector<std::string> lines = CodeLines;
-  // Every round removes at least one "{", so this ends.
-  while (StripOneBlockComment(lines)) {
+namespace {
+
+// The lines of the text being prepared, taken one after another as the
+// passes need them. What no pass took stays where it is: the rest of the
+// text (Rest), which the work lines keep as their tail.
+class TSourceLines {
+ public:
+  virtual ~TSourceLines() = default;
+  virtual bool Next(std::string& Line) = 0;
+  // Whether a "{" stands anywhere in the text: then every line is taken.
+  virtual bool HasBrace() const = 0;
+  // Whether the lines not taken read back the same from one text of them.
+  virtual bool RestIsText() const = 0;
+  // The text of the lines not taken, and where they start in it.
+  virtual std::string Rest(size_t& From) = 0;
+};
+
+class TVectorLines : public TSourceLines {
+ public:
+  explicit TVectorLines(const std::vector<std::string>& Lines) : lines_(Lines) {}
+  bool Next(std::string& Line) override {
+    if (at_ >= lines_.size()) return false;
+    Line = lines_[at_++];
+    return true;
+  }
+  bool HasBrace() const override {
+    for (const std::string& l : lines_)
+      if (l.find('{') != std::string::npos) return true;
+    return false;
+  }
+  std::string Rest(size_t& From) override {
+    From = 0;
+    size_t size = 0;
+    for (size_t i = at_; i < lines_.size(); ++i) size += lines_[i].size() + 1;
+    std::string rest;
+    rest.reserve(size);
+    for (; at_ < lines_.size(); ++at_) {
+      rest += lines_[at_];
+      rest += '\n';
+    }
+    return rest;
+  }
+  // A line holding a break of its own cannot stand in a text of lines.
+  bool RestIsText() const override {
+    for (size_t i = at_; i < lines_.size(); ++i)
+      if (lines_[i].find_first_of("\r\n") != std::string::npos) return false;
+    return true;
+  }
+
+ private:
+  const std::vector<std::string>& lines_;
+  size_t at_ = 0;
+};
+
+class TTextLines : public TSourceLines {
+ public:
+  explicit TTextLines(std::string Text) : text_(std::move(Text)), cursor_(text_) {}
+  bool Next(std::string& Line) override {
+    std::string_view line;
+    if (!cursor_.Next(line)) return false;
+    Line.assign(line);
+    return true;
+  }
+  bool HasBrace() const override { return text_.find('{') != std::string::npos; }
+  bool RestIsText() const override { return true; }
+  std::string Rest(size_t& From) override {
+    From = cursor_.Position();
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  TWorkLines::TLineCursor cursor_;
+};
+
+bool StopsPreparation(std::string_view s) { return IsProgramStart(s) || IsDataLine(s); }
+
+// The preparation: block comments, tabs and line comments, then the
+// joining of statements. The passes stop at the program block or the data,
+// so that the lines after the last one they took are left as they are: a
+// million rows of data are not copied line by line.
+void Prepare(TEngineState& State, TSourceLines& Source) {
+  std::vector<std::string> lines;
+  const auto have = [&](size_t i) {
+    std::string line;
+    while (lines.size() <= i && Source.Next(line)) lines.push_back(std::move(line));
+    return i < lines.size();
+  };
+  if (Source.HasBrace()) {
+    // Block comments may stand anywhere: every line is taken.
+    have(SIZE_MAX - 1);
+    // Every round removes at least one "{", so this ends.
+    while (StripOneBlockComment(lines)) {
+    }
   }
 
   // Tabs and line comments, up to the program block or the data.
-  for (auto& line : lines) {
+  for (size_t i = 0; have(i); ++i) {
+    std::string& line = lines[i];
     if (line.find('\t') != std::string::npos) line = Trim(Replace(line, '\t', ' '));
     std::string s = Trim(line);
-    if (IsProgramStart(s) || IsDataLine(s)) break;
+    if (StopsPreparation(s)) break;
     if (s.find("//") != std::string::npos) line = CutComment(s);
   }
 
   // Joining: a statement that does not end with ";" takes the following
   // lines, unchanged, up to the one that does.
-  std::set<int> deleted;
-  const int n = static_cast<int>(lines.size());
-  for (int i = 0; i < n; ++i) {
-    if (deleted.count(i)) continue;
+  std::vector<bool> deleted;
+  const auto isDeleted = [&](size_t i) { return i < deleted.size() && deleted[i]; };
+  for (size_t i = 0; have(i); ++i) {
+    if (isDeleted(i)) continue;
     std::string s = LowerCase(lines[i]);
-    if (IsProgramStart(s) || IsDataLine(s)) break;
+    if (StopsPreparation(s)) break;
     if (Trim(s).empty() || EndsStatement(s)) continue;
     std::string joined = s;
-    for (int j = i + 1; j < n; ++j) {
+    for (size_t j = i + 1; have(j); ++j) {
       joined += lines[j];
-      deleted.insert(j);
+      if (deleted.size() <= j) deleted.resize(j + 1, false);
+      deleted[j] = true;
       if (EndsStatement(lines[j])) break;
     }
     lines[i] = joined;
   }
-  // Joined lines all stand before the data, so each erase moves only the
-  // lines after it once per joined line; none moves with no joins.
-  for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) lines.erase(lines.begin() + *it);
+  // The joined lines leave, the others keep their order.
+  if (!deleted.empty()) {
+    size_t kept = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (!isDeleted(i)) {
+        if (kept != i) lines[kept] = std::move(lines[i]);
+        ++kept;
+      }
+    lines.resize(kept);
+  }
 
-  State.Model.SetWorkLines(lines);
+  if (!Source.RestIsText()) have(SIZE_MAX - 1);
+  size_t from = 0;
+  std::string rest = Source.Rest(from);
+  State.Model.SetWorkLines(lines, std::move(rest), from);
+}
+
+}  // namespace
+
+void PrepareModelText(TEngineState& State, const std::vector<std::string>& CodeLines) {
+  TVectorLines source(CodeLines);
+  Prepare(State, source);
+}
+
+void PrepareModelTextFrom(TEngineState& State, std::string Text) {
+  TTextLines source(std::move(Text));
+  Prepare(State, source);
 }
 
 TModelMode ClassifyModel(const TEngineState& State) {
@@ -127,11 +242,9 @@ TModelMode ClassifyModel(const TEngineState& State) {
   return program ? TModelMode::Program : TModelMode::Function;
 }
 
-bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::string>& CodeLines,
-               const TFitSettings& Entries) {
-  State.Run.Resuming = false;
-  State.Model.ModelMode = TModelMode::None;
-  PrepareModelText(State, CodeLines);
+namespace {
+
+bool ReadPreparedModel(TEngineState& State, TFitHost& Host, const TFitSettings& Entries) {
   const TModelMode mode = ClassifyModel(State);
   if (mode == TModelMode::None) {
     Host.ShowMessage(mtInformation, "Wrong codes, no thing will be executed!");
@@ -149,6 +262,24 @@ bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::strin
     default:
       return ParseProgramModel(State, Host);
   }
+}
+
+}  // namespace
+
+bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::string>& CodeLines,
+               const TFitSettings& Entries) {
+  State.Run.Resuming = false;
+  State.Model.ModelMode = TModelMode::None;
+  PrepareModelText(State, CodeLines);
+  return ReadPreparedModel(State, Host, Entries);
+}
+
+bool ReadModelText(TEngineState& State, TFitHost& Host, std::string Text,
+                   const TFitSettings& Entries) {
+  State.Run.Resuming = false;
+  State.Model.ModelMode = TModelMode::None;
+  PrepareModelTextFrom(State, std::move(Text));
+  return ReadPreparedModel(State, Host, Entries);
 }
 
 }  // namespace qv

@@ -1,10 +1,12 @@
 // Small text helpers shared by the model readers (internal to the engine).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/EngineTypes.h"
 #include "engine/FitHost.h"
 
 namespace qv {
@@ -62,6 +64,27 @@ inline std::vector<std::string> SplitTopLevel(std::string_view s) {
 // column-count warning), so that the caller adds no second one.
 bool SplitDataRowChecked(TEngineState& State, TFitHost& Host, std::string_view Text, int Column,
                          int Row, bool& Reported);
+// Appends the rows of the data set CurrentFile to its DataColumns one
+// after another, a value to each column from the first. The first row of
+// the model counts the columns (ColumnCount) as SplitDataRowChecked does;
+// the first row of the set makes its columns, each with room for RowsRoom
+// values. Append is false when a field is not a number or there are more
+// fields than columns (no message), or after the column-count warning
+// (Reported). The set's columns belong to the reader while it reads.
+class TDataRowReader {
+ public:
+  TDataRowReader(TEngineState& State, TFitHost& Host, size_t RowsRoom);
+  bool Append(std::string_view Row, bool& Reported);
+
+ private:
+  TEngineState& state_;
+  TFitHost& host_;
+  size_t room_;
+  std::vector<Double1Array*> columns_;
+};
+// A number of a data row, read where it stands: what TryNumber takes, with
+// the same value.
+bool ReadDataNumber(std::string_view Text, double& Value);
 // A "datafile" name without surrounding double quotes, relative names
 // resolved against the model's folder.
 std::string ResolveDataFileName(const TEngineState& S, const std::string& Name);
@@ -71,9 +94,32 @@ std::string ResolveDataFileName(const TEngineState& S, const std::string& Name);
 // then says which ("<file>: no such file", "<file>: cannot be read (...)").
 bool ReadDataFileLines(const std::string& FileName, std::vector<std::string>& Rows,
                        std::vector<int>* LineNumbers = nullptr, std::string* Error = nullptr);
+// The bytes of a file in one block, which is not cleared before they are
+// read into it.
+struct TFileText {
+  std::unique_ptr<char[]> Bytes;
+  size_t Size = 0;
+  std::string_view View() const { return {Bytes.get(), Size}; }
+};
+// The whole text of a data file, read at once; false (Error as there) when
+// it is missing, not a file, or cannot be read.
+bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Error);
+// The non-empty trimmed lines of a data file's text one after another (a
+// UTF-8 byte-order mark before the first skipped), in place: Line() is the
+// 1-based line in the file of the row given last.
+class TDataFileRows {
+ public:
+  explicit TDataFileRows(std::string_view Text) : rest_(Text) {}
+  bool Next(std::string_view& Row);
+  int Line() const { return line_; }
+
+ private:
+  std::string_view rest_;
+  int line_ = 0;
+};
 // The same rows as views into Text, which holds the whole file: one read
 // and no copy per row (a data file may have millions of rows).
-bool ReadDataFileText(const std::string& FileName, std::string& Text,
+bool ReadDataFileText(const std::string& FileName, TFileText& Text,
                       std::vector<std::string_view>& Rows, std::vector<int>* LineNumbers,
                       std::string* Error);
 // Empties the title, the exclusive flag and the lists every model reader

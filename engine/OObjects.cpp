@@ -1,5 +1,8 @@
 #include "engine/OObjects.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/core/Classes.h"
 
 namespace qv {
@@ -139,6 +142,45 @@ TOObject* TSortedCollection::Insert(std::unique_ptr<TOObject>& Item) {
   TOObject* inserted = Item.get();
   AtInsert(i, std::move(Item));
   return inserted;
+}
+
+void TSortedCollection::InsertAll(std::vector<std::unique_ptr<TOObject>>& Items) {
+  if (Duplicates) {
+    // Equal keys go in before the ones present, one by one as Insert puts
+    // them.
+    for (auto& item : Items)
+      if (item) Insert(item);
+    return;
+  }
+  // The new items in key order, equal keys in their order in Items, so that
+  // the first of them is the one taken.
+  std::vector<size_t> order;
+  order.reserve(Items.size());
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (Items[i]) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return Compare(KeyOf(Items[a].get()), KeyOf(Items[b].get())) < 0;
+  });
+  std::vector<std::unique_ptr<TOObject>> taken;
+  taken.reserve(order.size());
+  int at = 0;
+  for (size_t i : order) {
+    const void* key = KeyOf(Items[i].get());
+    if (!taken.empty() && Compare(KeyOf(taken.back().get()), key) == 0) continue;
+    if (Search(key, at)) continue;
+    taken.push_back(std::move(Items[i]));
+  }
+  if (taken.empty()) return;
+  std::vector<std::unique_ptr<TOObject>>& items = this->Items();
+  std::vector<std::unique_ptr<TOObject>> merged;
+  merged.reserve(items.size() + taken.size());
+  std::merge(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()),
+             std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()),
+             std::back_inserter(merged),
+             [&](const std::unique_ptr<TOObject>& a, const std::unique_ptr<TOObject>& b) {
+               return Compare(KeyOf(a.get()), KeyOf(b.get())) < 0;
+             });
+  items.swap(merged);
 }
 
 std::unique_ptr<TOObject> TSortedCollection::InsertReplacing(std::unique_ptr<TOObject> Item) {

@@ -50,6 +50,7 @@ class TOCollection {
 
  protected:
   TOObject* ItemAt(size_t index) const { return items_[index].get(); }
+  std::vector<std::unique_ptr<TOObject>>& Items() { return items_; }
 
  private:
   std::vector<std::unique_ptr<TOObject>> items_;
@@ -94,6 +95,12 @@ class TSortedCollection : public TOCollection {
   // false nothing happens: Item stays with the caller and the result is
   // null.
   TOObject* Insert(std::unique_ptr<TOObject>& Item);
+  // Inserts every item of Items as Insert would, one after the other in
+  // order: an item whose key is present already, or came earlier in Items,
+  // stays with the caller (Duplicates false); every item taken becomes
+  // null. The new items are sorted once and merged into the list, so n
+  // items go into a list of m in about n log n + m steps, not n times m.
+  void InsertAll(std::vector<std::unique_ptr<TOObject>>& Items);
   // Replaces the entry of an equal key: that entry is taken out and handed
   // back (null when there was none), then Item is inserted.
   std::unique_ptr<TOObject> InsertReplacing(std::unique_ptr<TOObject> Item);

@@ -33,6 +33,14 @@ void TExpressionParser::BindVariable(const std::string& name, double* address) {
   AddWord(std::make_unique<TDoubleVariable>(name, address));
 }
 
+void TExpressionParser::BindVariables(std::span<const std::string> names, double* addresses) {
+  std::vector<std::unique_ptr<TOObject>> words;
+  words.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i)
+    words.push_back(std::make_unique<TDoubleVariable>(names[i], addresses + i));
+  words_.InsertAll(words);  // what stays in words is freed here
+}
+
 int TExpressionParser::CompileText(const std::string& text) {
   if (text.empty()) return -1;
   const std::string key = LowerCase(text);

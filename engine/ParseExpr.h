@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,10 @@ class TExpressionParser {
   // word list already holds the name (a built-in word, an earlier binding
   // or a generated variable) nothing happens and the old word stays.
   void BindVariable(const std::string& name, double* address);
+  // BindVariable of names[i] to addresses[i] for every i, in order, the
+  // word list sorted once for all of them: the time grows with the number
+  // of names as n log n, not as n squared.
+  void BindVariables(std::span<const std::string> names, double* addresses);
 
   // Index of the compiled expression for text, compiling it on first use;
   // an equal text (letter case ignored) returns its earlier index. Empty

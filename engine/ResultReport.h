@@ -44,6 +44,8 @@ class TResultReport {
   bool Empty() const { return LineCount() == 0; }
   // Line i of the whole text (0 <= i < LineCount()).
   std::string Line(std::size_t i) const;
+  // Appends line i of the whole text, without a line end.
+  void AppendLine(std::size_t i, std::string& Out) const;
   // Appends the text of table row k (from 0), without a line end.
   void AppendRow(std::string& Out, int k) const;
   // The whole text as lines.

@@ -1,6 +1,7 @@
 #include "engine/RunController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "engine/FitSearch.h"
@@ -48,6 +49,19 @@ bool TRunController::Run(const std::vector<std::string>& CodeLines, const TFitSe
       state_.Run.Resuming = false;
       state_.Run.Report = TResultReport();
       if (!ReadModel(state_, host_, CodeLines, entries_)) return false;
+      return RunModeRoutine(false);
+    });
+  });
+}
+
+bool TRunController::RunText(std::string Text, const TFitSettings& Entries) {
+  return Exclusive([&] {
+    entries_ = Entries;
+    return Guarded([&] {
+      outcome_ = TRunOutcome::roModelRefused;
+      state_.Run.Resuming = false;
+      state_.Run.Report = TResultReport();
+      if (!ReadModelText(state_, host_, std::move(Text), entries_)) return false;
       return RunModeRoutine(false);
     });
   });
@@ -159,19 +173,27 @@ void TRunController::KeepFunctionResult() {
     r.Output = S.Model.FunctionOutputs[k];
   r.Text = S.Run.Report;  // its columns are shared, not copied
   r.Statistics = {S.Pop.BestR, S.Pop.BestDC, S.Pop.BestRMSE, S.Pop.BestSSE};
-  auto column = [&](const Double3Array& a) {
+  // The values are shared with the data set and the report's table where
+  // they hold the same rows, and copied only where they do not.
+  const size_t rows = f >= 0 && f < static_cast<int>(S.Model.PointCount.size())
+                          ? static_cast<size_t>(std::max(0, S.Model.PointCount[f]))
+                          : SIZE_MAX;
+  auto column = [&](const auto& a) {
     if (f < 0 || f >= static_cast<int>(a.size()) || o < 0 || o >= static_cast<int>(a[f].size()))
-      return Double1Array();
-    Double1Array c = a[f][o];
-    if (f < static_cast<int>(S.Model.PointCount.size()))
-      c.resize(std::min(c.size(), static_cast<size_t>(std::max(0, S.Model.PointCount[f]))));
-    return c;
+      return TDataColumn();
+    const Double1Array& c = a[f][o];
+    if (c.size() <= rows) return TDataColumn(a[f][o]);
+    return TDataColumn(Double1Array(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(rows)));
   };
   r.Observed = column(S.Model.TargetData);
-  r.Calculated = column(S.Pop.BestCalculated);
+  const auto& table = r.Text.Columns;
+  if (table.size() == 2 && table[1].Values && table[1].Values->size() == r.Observed.size())
+    r.Calculated = TDataColumn(table[1].Values);
+  else
+    r.Calculated = column(S.Pop.BestCalculated);
   // A search that failed before its first evaluation has no values.
   if (r.Calculated.size() != r.Observed.size()) {
-    r.Calculated.clear();
+    r.Calculated = TDataColumn();
     r.Statistics = {};
   } else if (f < static_cast<int>(S.Pop.BestLine.size()) &&
              o < static_cast<int>(S.Pop.BestLine[f].size())) {

@@ -43,6 +43,9 @@ class TRunController {
 
   // The run command: false when the model or the settings were refused.
   bool Run(const std::vector<std::string>& CodeLines, const TFitSettings& Entries);
+  // The same on a model's whole text (the console driver reads a model file
+  // as one text): its data rows are read where they stand in it.
+  bool RunText(std::string Text, const TFitSettings& Entries);
   // The three mode routines (on a model already read into the state when
   // Parse is false), with the entries of the last Run, Resume or RunMode.
   bool RunFitMode(bool Parse);

@@ -38,11 +38,11 @@ using TRunClock = std::chrono::steady_clock;
 // ended: the results page lists, charts and copies these after the run,
 // when the state holds only the last function's data and best member.
 struct TFunctionResult {
-  std::string Output;                 // the variable the function computes
-  TResultReport Text;                 // its report
-  TFitStatistics Statistics;          // of its best member
-  Double1Array Observed, Calculated;  // [r] its data and its best member's values
-  TLineEnds Line;                     // observed-against-calculated line
+  std::string Output;                // the variable the function computes
+  TResultReport Text;                // its report
+  TFitStatistics Statistics;         // of its best member
+  TDataColumn Observed, Calculated;  // [r] its data and its best member's values
+  TLineEnds Line;                    // observed-against-calculated line
 };
 
 struct TRunState {

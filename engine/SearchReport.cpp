@@ -111,11 +111,19 @@ bool ShowsData(const TEngineState& S) {
          static_cast<int>(S.Model.TargetData[f][o].size()) >= S.Model.PointCount[f];
 }
 
-// The first n values of a column, as a report's table column.
+// The first n values of a column, as a report's table column: a copy of
+// the best member's values, which the next search changes.
 std::shared_ptr<const Double1Array> Rows(const Double1Array& Column, int n) {
   const auto end = Column.begin() + std::min<std::ptrdiff_t>(
                                         std::max(0, n), static_cast<std::ptrdiff_t>(Column.size()));
-  return std::make_shared<const Double1Array>(Column.begin(), end);
+  return std::make_shared<Double1Array>(Column.begin(), end);
+}
+
+// The observed values of the first n rows, shared with the data set's
+// column (no copy) when it has exactly n.
+std::shared_ptr<const Double1Array> Rows(const TDataColumn& Column, int n) {
+  if (static_cast<int>(Column.size()) == std::max(0, n)) return Column.Shared();
+  return Rows(Column.Values(), n);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the population set-up and the readable dump of the state.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <sstream>
 
 #include "engine/FitSettings.h"
@@ -17,27 +18,34 @@ using namespace modeltools;
 
 namespace {
 
-const Double1Array& ColumnOf(const TEngineState& S, int f, int column) {
-  static const Double1Array empty;
+const TDataColumn& ColumnOf(const TEngineState& S, int f, int column) {
+  static const TDataColumn empty;
   if (f >= static_cast<int>(S.Model.DataColumns.size())) return empty;
-  const Double2Array& set = S.Model.DataColumns[f];
+  const Column2Array& set = S.Model.DataColumns[f];
   if (set.empty()) return empty;
   if (column >= static_cast<int>(set.size())) column = static_cast<int>(set.size()) - 1;
   return set[column];
 }
 
-void SetTarget(TEngineState& S, int f, int o, const Double1Array& column) {
+// The column as a data set of rows rows takes it: shared when it has
+// exactly that many values, else cut or filled up with zeros.
+TDataColumn RowsOf(const TDataColumn& column, int rows) {
+  if (static_cast<int>(column.size()) == rows) return column;
+  Double1Array values(static_cast<size_t>(std::max(0, rows)), 0.0);
+  std::copy_n(column.begin(), std::min(column.size(), values.size()), values.begin());
+  return TDataColumn(std::move(values));
+}
+
+void SetTarget(TEngineState& S, int f, int o, const TDataColumn& column) {
   const int rows = f < static_cast<int>(S.Model.PointCount.size()) ? S.Model.PointCount[f] : 0;
-  Double1Array values(rows, 0.0);
-  for (int r = 0; r < rows && r < static_cast<int>(column.size()); ++r) values[r] = column[r];
   if (S.Model.TargetData.size() <= static_cast<size_t>(f)) S.Model.TargetData.resize(f + 1);
   if (S.Model.TargetData[f].size() <= static_cast<size_t>(o)) S.Model.TargetData[f].resize(o + 1);
-  S.Model.TargetData[f][o] = std::move(values);
+  S.Model.TargetData[f][o] = RowsOf(column, rows);
   for (auto* a : {&S.Model.TargetMean, &S.Model.TargetMin, &S.Model.TargetMax}) {
     if (a->size() <= static_cast<size_t>(f)) a->resize(f + 1);
     if ((*a)[f].size() <= static_cast<size_t>(o)) (*a)[f].resize(o + 1, 0.0);
   }
-  const Double1Array& target = S.Model.TargetData[f][o];
+  const TDataColumn& target = S.Model.TargetData[f][o];
   double sum = 0, lo = 0, hi = 0;
   for (int r = 0; r < rows; ++r) {
     sum += target[r];
@@ -47,6 +55,20 @@ void SetTarget(TEngineState& S, int f, int o, const Double1Array& column) {
   S.Model.TargetMean[f][o] = rows > 0 ? sum / rows : 0.0;
   S.Model.TargetMin[f][o] = lo;
   S.Model.TargetMax[f][o] = hi;
+}
+
+// Binds the variables (when Variables) and then the parameters to their
+// value slots, in definition order: a name bound first keeps its slot.
+void BindModelNames(TEngineState& S, bool Variables) {
+  const auto first = [](const String1Array& names, int n) {
+    return std::span<const std::string>(names).first(
+        static_cast<size_t>(std::clamp<std::ptrdiff_t>(n, 0, std::ssize(names))));
+  };
+  if (Variables)
+    S.Model.Parser->BindVariables(first(S.Model.VariableNames, S.Model.VariableCount),
+                                  S.Model.VariableValues.data());
+  S.Model.Parser->BindVariables(first(S.Model.ParameterNames, S.Model.ParameterCount),
+                                S.Model.ParameterValues.data());
 }
 
 }  // namespace
@@ -72,9 +94,7 @@ void PrepareTargetData(TEngineState& S) {
                   ColumnOf(S, f, v));
         ++output;
       } else {
-        Double1Array column = ColumnOf(S, f, v);
-        column.resize(S.Model.PointCount[f], 0.0);
-        S.Model.InputData[f].push_back(std::move(column));
+        S.Model.InputData[f].push_back(RowsOf(ColumnOf(S, f, v), S.Model.PointCount[f]));
         if (f == 0) S.Model.InputNames.push_back(name);
       }
     }
@@ -84,7 +104,7 @@ void PrepareTargetData(TEngineState& S) {
 bool CheckTargetRange(const TEngineState& S, TFitHost& Host) {
   for (size_t f = 0; f < S.Model.TargetData.size(); ++f)
     for (size_t o = 0; o < S.Model.TargetData[f].size(); ++o) {
-      const Double1Array& y = S.Model.TargetData[f][o];
+      const TDataColumn& y = S.Model.TargetData[f][o];
       double sum = 0, squares = 0;
       for (double v : y) sum += v;
       const double mean = y.empty() ? 0 : sum / static_cast<double>(y.size());
@@ -109,10 +129,7 @@ bool CompileFitFunction(TEngineState& S, TFitHost& Host) {
   S.Model.Parser->SetRandomGenerator(&S.Run.Random);
   S.Model.VariableValues.resize(S.Model.VariableCount, 0.0);
   S.Model.ParameterValues.resize(S.Model.ParameterCount, 0.0);
-  for (int v = 0; v < S.Model.VariableCount; ++v)
-    S.Model.Parser->BindVariable(S.Model.VariableNames[v], &S.Model.VariableValues[v]);
-  for (int p = 0; p < S.Model.ParameterCount; ++p)
-    S.Model.Parser->BindVariable(S.Model.ParameterNames[p], &S.Model.ParameterValues[p]);
+  BindModelNames(S, true);
   try {
     if (S.Model.CurrentFunction < 0 || S.Model.CurrentFunction >= S.Model.FunctionCount)
       throw Exception("No function");
@@ -130,8 +147,7 @@ bool CompileEquationFunctions(TEngineState& S, TFitHost& Host) {
   S.Model.Parser = std::make_unique<TExpressionParser>();
   S.Model.Parser->SetRandomGenerator(&S.Run.Random);
   S.Model.ParameterValues.resize(S.Model.ParameterCount, 0.0);
-  for (int p = 0; p < S.Model.ParameterCount; ++p)
-    S.Model.Parser->BindVariable(S.Model.ParameterNames[p], &S.Model.ParameterValues[p]);
+  BindModelNames(S, false);
   S.Model.ConstraintIndices.assign(S.Model.ConstraintCount, -1);
   S.Model.ObjectiveIndices.assign(S.Model.ObjectiveCount, -1);
   auto compile = [&](const std::string& text, int& index) {
@@ -168,7 +184,8 @@ std::string Shape(const A& a) {
   return std::to_string(a.size());
 }
 
-std::string Shape3(const Double3Array& a) {
+template <class A3>
+std::string Shape3(const A3& a) {
   std::string s = "[";
   for (size_t f = 0; f < a.size(); ++f) {
     if (f) s += " ";

@@ -19,6 +19,14 @@ std::string CrLfText(const TStrings& lines) {
 // The model text's lines, taken from the bytes in place.
 void LoadText(TStrings& lines, std::string_view bytes) { lines.LoadFromBytes(bytes); }
 
+// The text LoadText gives lines of: without a UTF-8 byte-order mark, then
+// UTF-8 (Windows-1252 when the bytes are not valid UTF-8), as
+// TStrings::LoadFromBytes takes it.
+std::string DecodedText(std::string Bytes) {
+  if (Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) Bytes.erase(0, 3);
+  return IsValidUtf8(Bytes) ? std::move(Bytes) : Cp1252ToUtf8(Bytes);
+}
+
 }  // namespace
 
 void SetupModelCollection(TNamedStreams& Collection) {
@@ -44,14 +52,14 @@ void SaveModelFile(const std::string& FileName, const TStrings& Lines) {
   SaveModelFile(collection, FileName, Lines);
 }
 
-bool LoadModelFile(TNamedStreams& Collection, const std::string& FileName, TStrings& Lines) {
-  const std::string bytes = readFileBytes(FileName);
-  if (!TNamedStreams::HasCollectionHeader(bytes)) {
-    LoadText(Lines, bytes);
-    return false;
-  }
+namespace {
+
+// The model stream of a collection file's bytes, as LoadModelFile reads it
+// (FileName names the file in messages).
+std::string ModelStream(TNamedStreams& Collection, const std::string& Bytes,
+                        const std::string& FileName) {
   Collection.Clear();
-  Collection.LoadFromBytes(bytes, FileName);
+  Collection.LoadFromBytes(Bytes, FileName);
 
   TMemoryStream head;
   Collection.GetStream("headfile", head);
@@ -65,7 +73,30 @@ bool LoadModelFile(TNamedStreams& Collection, const std::string& FileName, TStri
   }
   TMemoryStream model;
   Collection.GetStream("quorvanefile", model);
-  LoadText(Lines, model.View());
+  return std::string(model.View());
+}
+
+}  // namespace
+
+bool LoadModelFile(TNamedStreams& Collection, const std::string& FileName, TStrings& Lines) {
+  const std::string bytes = readFileBytes(FileName);
+  if (!TNamedStreams::HasCollectionHeader(bytes)) {
+    LoadText(Lines, bytes);
+    return false;
+  }
+  LoadText(Lines, ModelStream(Collection, bytes, FileName));
+  return true;
+}
+
+bool LoadModelText(const std::string& FileName, std::string& Text) {
+  std::string bytes = readFileBytes(FileName);
+  if (!TNamedStreams::HasCollectionHeader(bytes)) {
+    Text = DecodedText(std::move(bytes));
+    return false;
+  }
+  TNamedStreams collection;
+  SetupModelCollection(collection);
+  Text = DecodedText(ModelStream(collection, bytes, FileName));
   return true;
 }
 

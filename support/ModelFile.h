@@ -37,5 +37,9 @@ void SaveModelFile(const std::string& FileName, const TStrings& Lines);
 // lines. Text that is not valid UTF-8 is taken as Windows-1252.
 bool LoadModelFile(TNamedStreams& Collection, const std::string& FileName, TStrings& Lines);
 bool LoadModelFile(const std::string& FileName, TStrings& Lines);
+// The same for the model's text as one string, whose lines are those Lines
+// would hold (split at CR, LF and CR LF): no string per line, and a plain
+// UTF-8 file's bytes are taken as they were read, without a copy.
+bool LoadModelText(const std::string& FileName, std::string& Text);
 
 }  // namespace qv

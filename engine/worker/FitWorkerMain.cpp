@@ -75,14 +75,11 @@ int Setup(TRegion& r, TFitDll& dll) {
     return 1;
   }
   at += rowBytes;
-  Double3Array x(files);
+  Column3Array x(files);
   Double2Array vc(files);
   const double* d = reinterpret_cast<const double*>(at);
-  for (int f = 0; f < files; ++f) {
-    x[f].assign(inputs, Double1Array(rows[f]));
-    for (int i = 0; i < inputs; ++i)
-      for (int k = 0; k < rows[f]; ++k) x[f][i][k] = *d++;
-  }
+  for (int f = 0; f < files; ++f)
+    for (int i = 0; i < inputs; ++i, d += rows[f]) x[f].emplace_back(Double1Array(d, d + rows[f]));
   for (int f = 0; f < files; ++f) vc[f].assign(d, d + vcs), d += vcs;
   std::string error;
   if (!dll.Setup(rows, x, vc, inputs, vcs, h->Outputs, h->Params, error)) {

@@ -4,6 +4,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "editor/CodeEditTextBuffer.h"
 
@@ -203,6 +207,61 @@ TEST(TextBuffer, EventsAndCapacity) {
   EXPECT_EQ(list.Capacity(), 100);
   list.Clear();
   EXPECT_EQ(list.Capacity(), 0);
+}
+
+// Many lines added in one step are the lines Add would give one after
+// another, with the same records and longest line; OnAdded fires once, with
+// the first new line and the line of the most characters. Written through
+// a range runner (here: ranges on threads of their own, last range first),
+// the lines are the same.
+TEST(TextBuffer, LinesAddedInOneStepAsAddAddsThem) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i)
+    lines.push_back(i % 7 == 0    ? "a\tb" + std::to_string(i)
+                    : i % 11 == 0 ? std::string()
+                                  : std::to_string(i * 37) + "\t0.5");
+  lines[1234] = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";  // 8 characters
+  lines[2000] = "x123456789";  // 10 characters, fewer bytes than line 1234
+  const auto line = [&](std::size_t i, std::string& text) { text += lines[i]; };
+  const TCodeEditStringList::TRangeRunner threads =
+      [](std::size_t count, const std::function<void(std::size_t, std::size_t)>& fill) {
+        std::vector<std::thread> runs;
+        for (std::size_t from = count; from > 0;) {
+          const std::size_t to = from;
+          from = from > 700 ? from - 700 : 0;
+          runs.emplace_back([&fill, from, to] { fill(from, to); });
+        }
+        for (std::thread& t : runs) t.join();
+      };
+  for (const bool wrap : {false, true}) {
+    for (const bool parallel : {false, true}) {
+      TCodeEditStringList one, all;
+      for (TCodeEditStringList* l : {&one, &all}) {
+        l->SetWrapWidth(8);
+        l->SetWordWrap(wrap);
+        l->Add("first");
+      }
+      std::vector<std::string> log;
+      all.OnChanging = [&](TCodeEditStringList*) { log.push_back("changing"); };
+      all.OnChange = [&](TCodeEditStringList*) { log.push_back("change"); };
+      all.OnAdded = [&](TCodeEditStringList*, int i, const std::string& s) {
+        log.push_back("added " + std::to_string(i) + " " + s);
+      };
+      for (const std::string& l : lines) one.Add(l);
+      all.AddLines(lines.size(), line, parallel ? threads : nullptr);
+      SCOPED_TRACE(std::string(wrap ? "wrapped" : "not wrapped") + (parallel ? ", parallel" : ""));
+      EXPECT_EQ(LinesOf(all), LinesOf(one));
+      for (int i = 0; i < one.Count(); i += 97) {
+        EXPECT_EQ(all.GetRange(i), one.GetRange(i)) << i;
+        EXPECT_EQ(all.IsContinuationLine(i), one.IsContinuationLine(i)) << i;
+      }
+      EXPECT_EQ(all.GetLengthOfLongestLine(), one.GetLengthOfLongestLine());
+      EXPECT_GE(all.Capacity(), all.Count());
+      if (!wrap) {
+        EXPECT_EQ(log, (std::vector<std::string>{"changing", "added 1 x123456789", "change"}));
+      }
+    }
+  }
 }
 
 TEST(TextBuffer, TabsAndLongestLine) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ParseClass.h"
 
@@ -85,6 +86,60 @@ TEST(ExprCollections, WordListIsSortedByNameAndKeepsTheFirstOfAName) {
   EXPECT_NE(dups.IndexOf(k1), dups.IndexOf(k2));
   EXPECT_GE(dups.IndexOf(k1), 0);
   EXPECT_GE(dups.IndexOf(k2), 0);
+}
+
+// Many words put in at once give the list that one Insert after another
+// gives: the same order, the first word of a name kept (a name present
+// before, or earlier among the new ones), the refused words left with the
+// caller.
+TEST(ExprCollections, WordsInsertedAllAtOnceAsOneByOne) {
+  const std::vector<std::string> present = {"m", "c", "x"};
+  const std::vector<std::string> added = {"q", "c", "a", "q", "z", "b", "m", "a", "p10", "p2"};
+  std::vector<double> values(added.size());
+  auto fill = [&](TExpressList& list, double base) {
+    for (size_t i = 0; i < present.size(); ++i) {
+      std::unique_ptr<TExprWord> w = std::make_unique<TDoubleConstant>(present[i], base + i);
+      list.Insert(w);
+    }
+  };
+  TExpressList oneByOne(4), atOnce(4);
+  fill(oneByOne, 100);
+  fill(atOnce, 100);
+  std::vector<bool> refusedOneByOne;
+  for (size_t i = 0; i < added.size(); ++i) {
+    std::unique_ptr<TExprWord> w = std::make_unique<TDoubleVariable>(added[i], &values[i]);
+    refusedOneByOne.push_back(oneByOne.Insert(w) == nullptr);
+  }
+  std::vector<std::unique_ptr<TOObject>> words;
+  for (size_t i = 0; i < added.size(); ++i)
+    words.push_back(std::make_unique<TDoubleVariable>(added[i], &values[i]));
+  atOnce.InsertAll(words);
+  for (size_t i = 0; i < added.size(); ++i)
+    EXPECT_EQ(words[i] != nullptr, refusedOneByOne[i]) << added[i] << " at " << i;
+  ASSERT_EQ(atOnce.Count(), oneByOne.Count());
+  // The same words: the constants that were there (their values), the
+  // variables (the slot each is bound to).
+  for (int i = 0; i < atOnce.Count(); ++i) {
+    TExprWord* a = atOnce.Word(i);
+    TExprWord* b = oneByOne.Word(i);
+    EXPECT_EQ(a->Name(), b->Name());
+    EXPECT_EQ(a->IsVarying(), b->IsVarying()) << a->Name();
+    if (b->IsVarying())
+      EXPECT_EQ(a->ValueAddress(), b->ValueAddress()) << a->Name();
+    else
+      EXPECT_EQ(*a->ValueAddress(), *b->ValueAddress()) << a->Name();
+  }
+  EXPECT_EQ(atOnce.Find("a")->ValueAddress(), &values[2]);  // the first "a"
+  EXPECT_EQ(atOnce.Find("q")->ValueAddress(), &values[0]);
+
+  // Nothing to add, or only names present: the list stays as it was.
+  std::vector<std::unique_ptr<TOObject>> none;
+  atOnce.InsertAll(none);
+  std::vector<std::unique_ptr<TOObject>> known;
+  known.push_back(std::make_unique<TDoubleConstant>("m", 1.0));
+  atOnce.InsertAll(known);
+  EXPECT_NE(known[0], nullptr);
+  EXPECT_EQ(atOnce.Count(), oneByOne.Count());
 }
 
 TEST(ExprWords, KindsAddressesAndValues) {

@@ -127,7 +127,7 @@ TEST_F(FitnessThreadsTest, ValuesSummedInALoopAreWrittenWhenRead) {
 
 TEST_F(FitnessThreadsTest, ARowThatRaisesIsFoundInAnyChunkWithTheSamePenalty) {
   // ln(x) of a negative x raises; the rows are in two chunks beyond the first.
-  std::vector<double>& x = Search.State.Model.InputData[0][0];
+  std::vector<double>& x = Search.State.Model.InputData[0][0].Mutable();
   const int late = kEvaluationChunkRows * 2 + 100, later = kEvaluationChunkRows * 3 + 5;
   x[late] = -1;
   x[later] = -2;

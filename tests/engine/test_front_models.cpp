@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/FitSettings.h"
 #include "engine/ParseExpr.h"
@@ -166,7 +167,7 @@ TEST(FrontFunctionModel, TargetsAndCompiledFunction) {
                         host.Options));
   PrepareTargetData(s);
   EXPECT_EQ(s.Model.InputNames, (String1Array{"x", "z"}));
-  EXPECT_EQ(s.Model.InputData[0], (Double2Array{{1, 2, 3}, {5, 6, 7}}));
+  EXPECT_EQ(s.Model.InputData[0], (Column2Array{{1, 2, 3}, {5, 6, 7}}));
   EXPECT_EQ(s.Model.TargetData[0][0], (Double1Array{10, 20, 60}));
   EXPECT_DOUBLE_EQ(s.Model.TargetMean[0][0], 30);
   EXPECT_DOUBLE_EQ(s.Model.TargetMin[0][0], 10);
@@ -177,6 +178,47 @@ TEST(FrontFunctionModel, TargetsAndCompiledFunction) {
   s.Model.ParameterValues[0] = 4;
   s.Model.ParameterValues[1] = 5;
   EXPECT_DOUBLE_EQ(s.Model.Parser->EvaluateCompiled(s.Model.CompiledFunction), 4 * 2 + 5 * 3);
+}
+
+// A model of 100,000 parameters (a statement over many lines, families and
+// single names in two statements) is read and compiled in a time that
+// grows with the number of parameters, not with its square: the limit
+// below is far above what it takes, and far below what checking each name
+// against every earlier one took. A name repeated at the very end is still
+// found.
+TEST(FrontFunctionModel, AHundredThousandParametersReadAndBoundInLinearTime) {
+  fronttest::FixLocale();
+  std::string text = "variables x, y;\nparameters p(0:9999) [0, 1], q(0:9, 0:999) [0, 1];\n";
+  text += "parameters r0 [0, 1]";
+  for (int i = 1; i < 80000; ++i) text += ",\nr" + std::to_string(i) + " [0, 1]";
+  text += ";\nfunction y = p0*x + q9999*x + r79999;\ndata;\n1 2\n2 3\n3 4\n";
+  const auto start = std::chrono::steady_clock::now();
+  TEngineState s;
+  TRecordingFitHost host;
+  ASSERT_TRUE(ReadModel(s, host, Lines(text), host.Options))
+      << (host.Messages.empty() ? "" : host.Messages[0].Text);
+  PrepareTargetData(s);
+  ASSERT_TRUE(CompileFitFunction(s, host));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 30.0);
+  ASSERT_EQ(s.Model.ParameterCount, 100000);
+  EXPECT_EQ(s.Model.ParameterNames[10000], "q00");
+  EXPECT_EQ(s.Model.ParameterNames.back(), "r79999");
+  s.Model.VariableValues[0] = 2;
+  s.Model.ParameterValues[0] = 3;      // p0
+  s.Model.ParameterValues[19999] = 5;  // q9999
+  s.Model.ParameterValues[99999] = 7;  // r79999
+  EXPECT_DOUBLE_EQ(s.Model.Parser->EvaluateCompiled(s.Model.CompiledFunction), 3 * 2 + 5 * 2 + 7);
+
+  // The same list with its first name once more at the end.
+  const size_t data = text.find(";\nfunction");
+  const std::string repeated = text.substr(0, data) + ",\np5000" + text.substr(data);
+  TEngineState again;
+  TRecordingFitHost refused;
+  EXPECT_FALSE(ReadModel(again, refused, Lines(repeated), refused.Options));
+  ASSERT_EQ(refused.Messages.size(), 1u);
+  EXPECT_EQ(refused.Messages[0].Text, "The parameter \"p5000\" has been multi-declared!");
 }
 
 TEST(FrontEquationModel, ReadsObjectivesAndConstraints) {

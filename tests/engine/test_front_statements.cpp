@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
 
 #include "engine/FitSettings.h"
+#include "engine/ModelTools.h"
 #include "engine/VB3Pas.h"
 #include "test_front_support.h"
 
@@ -281,6 +285,89 @@ TEST(FrontStatementsReaders, DataRowSplitting) {
       EXPECT_DOUBLE_EQ(s.Model.DataColumns[0][k][0], c.values[k]) << c.row.substr(0, 40);
   }
   fronttest::FixLocale();
+}
+
+// A field of a data row is read where it stands, without a copy: it takes
+// what TryNumber takes and gives the same value, whatever the field holds.
+TEST(FrontStatementsReaders, DataNumbersReadInPlaceAsTryNumberReadsThem) {
+  std::vector<std::string> fields = {
+      "0",
+      "-0",
+      "+0",
+      "1",
+      "+1",
+      "-1",
+      "1.",
+      ".5",
+      "-.5",
+      "+.5",
+      "1.e5",
+      "1e5",
+      "1E+05",
+      "1e-5",
+      "-1.25e-3",
+      " 2.5 ",
+      "\t7\t",
+      "",
+      " ",
+      ".",
+      "-",
+      "+",
+      "+-1",
+      "--1",
+      "1..2",
+      "1.2.3",
+      "e5",
+      "1e",
+      "1e+",
+      "1e5.5",
+      "1,5",
+      "1 5",
+      "0x10",
+      "0X1p3",
+      "inf",
+      "-inf",
+      "+inf",
+      "nan",
+      "-nan",
+      "infinity",
+      "1e308",
+      "1.8e308",
+      "-1.8e308",
+      "1e-320",
+      "1e-400",
+      "-1e-400",
+      "00012.50",
+      "1_000",
+      "1f",
+      "\xEF\xBB\xBF"
+      "1",
+      "4.9406564584124654e-324",
+      "2.2250738585072014e-308",
+      "179769313486231570000000000000000000000000000000000000000"
+      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "000000000000000000000000000000000000000000000000000000000000000000000000000000000.0",
+      "0.000000000000000000000000000000000000000000000000000000000000000000000000000000001"};
+  std::mt19937_64 g(5);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> scale(-320, 300);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = unit(g) * std::pow(10.0, scale(g) / 10.0 * (i % 2 ? 1 : 0.1));
+    char text[64];
+    std::snprintf(text, sizeof text, i % 3 == 0 ? "%.17g" : i % 3 == 1 ? "%.7f" : "%.3e", v);
+    fields.push_back(text);
+  }
+  for (const std::string& f : fields) {
+    double expected = -7, got = -7;
+    const bool takes = modeltools::TryNumber(f, expected);
+    EXPECT_EQ(ReadDataNumber(f, got), takes) << "\"" << f << "\"";
+    if (takes) {
+      EXPECT_EQ(got, expected) << "\"" << f << "\"";
+      EXPECT_EQ(std::signbit(got), std::signbit(expected)) << "\"" << f << "\"";
+    }
+  }
 }
 
 TEST(FrontStatementsEquationModel, ObjectivesConstraintsAndDirections) {

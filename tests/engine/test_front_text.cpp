@@ -55,6 +55,30 @@ TEST(FrontPrepareText, PreparesLinesAsTheParsersExpect) {
   }
 }
 
+// A model's whole text is prepared as its lines are: the same work lines
+// whatever its line breaks, comments, joins and data, though the rows after
+// the data line are left where they stand in the text.
+TEST(FrontPrepareText, AWholeTextIsPreparedAsItsLines) {
+  const std::string texts[] = {
+      "title t;\nvariables x, y;\nparameters a;\nfunction y = a*x;\ndata;\n1 2\n2 3\n3 4\n",
+      "title t;\r\nvariables x,\r\n y;\r\nData\r\n1 2\r\n\r\n3\t4 // c\r\n",
+      "title t\rdata;\r1;\r2 3",
+      "Variables x, // the input\ny;\n{ a block\ncomment } data;\n1 { two } 2\n",
+      "title t;\nstartprogram;\n\ty := a; // keep\nendprogram;\ndata;\n1 2\n",
+      "datafile a.csv;\nfunction y = a*x;\ndata;\n1 2\n",
+      "parameters a,\nb\n",
+      "",
+      "\n\n"};
+  for (const std::string& text : texts) {
+    TStringList list;
+    list.SetText(text);
+    TEngineState fromLines, fromText;
+    PrepareModelText(fromLines, list.ToVector());
+    PrepareModelTextFrom(fromText, text);
+    EXPECT_EQ(WorkLines(fromText), WorkLines(fromLines)) << text;
+  }
+}
+
 TEST(FrontPrepareText, NeverChangesTheEditorLinesAndReplacesTheOldText) {
   TEngineState s;
   const std::vector<std::string> code = {"a = b +", "c;"};

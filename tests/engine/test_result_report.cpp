@@ -91,6 +91,18 @@ TEST(ReportValues, AreTheTextsOfTheGeneralRoutines) {
     values.push_back(std::nextafter(d, 1e300));
     values.push_back(std::nextafter(d, -1e300));
   }
+  // Values at and a few ulps beside a half of the last place kept: seven
+  // and five decimals, and fifteen significant digits at every magnitude.
+  for (int i = 0; i < 20000; ++i) {
+    const double whole = std::round(unit(g) * 1e9);
+    const int power = scale(g);
+    for (const double half : {(whole + 0.5) / 1e7, (whole + 0.5) / 1e5,
+                              (std::round(unit(g) * 1e14) + 0.5) * std::pow(10.0, power - 15)}) {
+      double v = half;
+      for (int step = 0; step < 3; ++step) v = std::nextafter(v, -1e300);
+      for (int step = 0; step < 7; ++step, v = std::nextafter(v, 1e300)) values.push_back(v);
+    }
+  }
   for (const double v : values) {
     ASSERT_EQ(Shortest(v), FloatToStr(v)) << std::hexfloat << v;
     for (const int d : {0, 5, 7, 10})

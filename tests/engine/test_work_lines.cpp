@@ -1,6 +1,6 @@
 // The packed prepared text: the lines as given, a line put in place of
-// another, inserts and deletes that keep the lines put, and the list's
-// index error.
+// another, inserts and deletes that keep the lines put, the lines left in
+// the model's own text, and the list's index error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,44 @@ TEST(WorkLines, HoldTheLinesAsGivenAndTheLinesPutLater) {
                                                     "1 2 // a note", "", "3 4", "5 6"}));
   w.Clear();
   EXPECT_EQ(w.Count(), 0);
+}
+
+// Lines kept in the model's own text split as a list's text splits: at
+// CR, LF and CR LF, a break at the end making no empty last line; they
+// count, read by index and read in place alike, after the lines given.
+TEST(WorkLines, LinesLeftInTheTextSplitAsAListsText) {
+  const std::string texts[] = {"",
+                               "a",
+                               "a\n",
+                               "a\nb",
+                               "a\r\nb\r\n",
+                               "a\rb\r",
+                               "a\n\rb",
+                               "a\r\r\nb",
+                               "\n\n",
+                               "\r\n\r\n x \r",
+                               "1 2\n\n3\t4 // c\n  \n5;6"};
+  for (const std::string& text : texts) {
+    TStringList list;
+    list.SetText(text);
+    std::vector<std::string> expected = {"head", "data;"};
+    for (int i = 0; i < list.Count(); ++i) expected.push_back(list[i]);
+    const std::string prefix = "ignored\n";
+    TWorkLines w({"head", "data;"}, prefix + text, prefix.size());
+    EXPECT_EQ(w.TailStart(), 2);
+    EXPECT_EQ(w.Count(), static_cast<int>(expected.size())) << text;
+    EXPECT_EQ(w.TailText(), text);
+    std::vector<std::string> inPlace = {"head", "data;"};
+    TWorkLines::TLineCursor lines(w.TailText());
+    for (std::string_view line; lines.Next(line);) inPlace.emplace_back(line);
+    EXPECT_EQ(inPlace, expected) << text;
+    EXPECT_EQ(w.ToVector(), expected) << text;
+
+    // Once given up, the tail's lines are gone, and the list says so.
+    w.TakeTail();
+    EXPECT_TRUE(w.TailTaken());
+    EXPECT_EQ(w.ToVector(), (std::vector<std::string>{"head", "data;"}));
+  }
 }
 
 TEST(WorkLines, AnIndexOutsideTheListIsTheListsError) {

@@ -112,6 +112,32 @@ TEST_F(ModelFileTest, PlainTextLoadsAsText) {
   }
 }
 
+// The model's text as one string holds the lines the list gets, whatever
+// the file: a collection, plain UTF-8 with or without a byte-order mark,
+// Windows-1252, CR, LF or CR LF.
+TEST_F(ModelFileTest, TheTextHoldsTheLinesOfTheList) {
+  SaveModelFile(Path("model.mff"), Model());
+  const std::pair<const char*, std::string> plain[] = {{"utf8.mff",
+                                                        "Title \"x\";\r\n// Gr\xC3\xB6\xC3\x9F"
+                                                        "e\r\n\r\n1 2\r\n"},
+                                                       {"bom.mff",
+                                                        "\xEF\xBB\xBF"
+                                                        "a\nb"},
+                                                       {"cp1252.mff", "// caf\xE9\rb\r\r"},
+                                                       {"bom1252.mff", "\xEF\xBB\xBF\xE9"},
+                                                       {"empty.mff", ""}};
+  for (const auto& [name, bytes] : plain) Write(Path(name), bytes);
+  for (const char* name :
+       {"model.mff", "utf8.mff", "bom.mff", "cp1252.mff", "bom1252.mff", "empty.mff"}) {
+    SCOPED_TRACE(name);
+    TStringList lines, fromText;
+    std::string text = "previous";
+    EXPECT_EQ(LoadModelText(Path(name), text), LoadModelFile(Path(name), lines));
+    fromText.SetText(text);
+    EXPECT_EQ(fromText.ToVector(), lines.ToVector());
+  }
+}
+
 // A file that is a collection but does not load is reported, never shown
 // as text, and the lines stay as they were.
 TEST_F(ModelFileTest, DamagedModelFilesAreReported) {

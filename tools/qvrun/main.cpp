@@ -295,15 +295,14 @@ TSetResult ApplySetting(TConsoleHost& host, TFitSettings& entries, const std::st
 }
 
 // Model files are stream collections; anything else is read as model text.
-bool ReadModelLines(const std::string& file, std::vector<std::string>& lines) {
-  TStringList list;
+// The text is read as one string: the engine reads its data rows in place.
+bool ReadModelFileText(const std::string& file, std::string& text) {
   try {
-    LoadModelFile(file, list);
+    LoadModelText(file, text);
   } catch (const Exception& e) {
     std::cerr << "error: " << e.Message() << std::endl;
     return false;
   }
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list[i]);
   return true;
 }
 
@@ -374,8 +373,8 @@ int main(int argc, char** argv) {
   if (!eval.empty()) return Evaluate(eval, vars);
   if (model.empty()) return Usage();
 
-  std::vector<std::string> lines;
-  if (!ReadModelLines(model, lines)) return 1;  // the reason is on stderr
+  std::string text;
+  if (!ReadModelFileText(model, text)) return 1;  // the reason is on stderr
   TEngineState state;
   state.Model.ModelFolder = ExtractFilePath(model);
   TConsoleHost host;
@@ -395,7 +394,7 @@ int main(int argc, char** argv) {
   host.Controller = &controller;
   std::signal(SIGINT, OnInterrupt);
   try {
-    controller.Run(lines, entries);
+    controller.RunText(std::move(text), entries);
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << std::endl;
     return 1;

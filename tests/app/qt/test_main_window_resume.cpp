@@ -118,7 +118,7 @@ class MainWindowResumeTest : public test::TMainWindowFixture {
 
   std::vector<double> FirstColumn() {
     const auto& columns = form->Engine().Model.DataColumns;
-    return columns.empty() || columns[0].empty() ? std::vector<double>() : columns[0][0];
+    return columns.empty() || columns[0].empty() ? std::vector<double>() : columns[0][0].Values();
   }
 
   // The report of a one-function fit or a program model, and the chart's
