@@ -19,7 +19,9 @@ std::string FixedMask(int Decimals) {
 void AppendValue(std::string& Out, const TReportColumn& Column, int k) {
   if (!Column.Values || k < 0 || k >= static_cast<int>(Column.Values->size())) return;
   const double v = (*Column.Values)[static_cast<std::size_t>(k)];
-  if (Column.Decimals < 0)
+  if (std::isnan(v))
+    Out += kNotComputableText;
+  else if (Column.Decimals < 0)
     AppendShortest(Out, v);
   else
     AppendFixed(Out, v, Column.Decimals);
