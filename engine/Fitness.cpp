@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/EvaluationThreads.h"
+#include "engine/FitHost.h"
 #include "engine/ParseExpr.h"
 #include "engine/ProgramFitness.h"
 #include "engine/RandomValues.h"
@@ -378,6 +379,10 @@ double MemberFitnessByExpression(TEngineState& S, int Criterion, int m) {
 
 double FitnessByExpression(TEngineState& S, int Criterion, int m) {
   return ExpressionFitness(S, Criterion, m, S.Pop.TrialPopulation[m], true);
+}
+
+double ParameterFitnessByExpression(TEngineState& S, int Criterion, const Double1Array& Values) {
+  return ExpressionFitness(S, Criterion, -1, Values, false);
 }
 
 double MemberFitness(TEngineState& S, int Criterion, int m) {

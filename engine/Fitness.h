@@ -15,11 +15,12 @@
 #include <limits>
 
 #include "engine/CommonUnit.h"
-#include "engine/FitHost.h"
 #include "engine/RunCache.h"
 #include "engine/SearchState.h"
 
 namespace qv {
+
+class TFitHost;
 
 // The calculated value of a row that is not computable.
 inline constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN();
@@ -78,6 +79,11 @@ void WriteCalculated(TEngineState& S);
 // (TrialPopulation[m]) in expression mode, under the given stop criterion.
 double MemberFitnessByExpression(TEngineState& S, int Criterion, int m);
 double FitnessByExpression(TEngineState& S, int Criterion, int m);
+// The fitness of parameter values that are no member's, by the rule of
+// MemberFitnessByExpression over the current data set and function, but
+// nothing is drawn again; Calculated holds the values. The chart analysis
+// window scores its grid points by it, as the search scores a member.
+double ParameterFitnessByExpression(TEngineState& S, int Criterion, const Double1Array& Values);
 // The member or trial fitness of the current mode: by the compiled
 // expressions, or by the model's library in program mode.
 double MemberFitness(TEngineState& S, int Criterion, int m);

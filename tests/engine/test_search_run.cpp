@@ -272,7 +272,8 @@ data;
 // The fitness of a candidate by a row that is not computable (it raises, or
 // its value or squared error overflows): worse than every candidate that
 // computes each row, whatever the criterion; its member is drawn again, and
-// a trial gives back its member's fitness.
+// a trial gives back its member's fitness. Values that are no member's (the
+// chart analysis window's) score by the same rule.
 TEST(FitnessRules, ARowNotComputableRanksBelowEveryCandidateThatComputesEachRow) {
   TSearchRun run({{"RB2", "True"}, {"ComboBox1", "1"}});
   ASSERT_TRUE(run.Run(kTempting));
@@ -289,7 +290,7 @@ TEST(FitnessRules, ARowNotComputableRanksBelowEveryCandidateThatComputesEachRow)
       {"the last row raises", {2.5, 1, 13.5}, false, 13},
       {"the first rows raise", {2.5, 1, 10}, false, 10},
       {"the squares overflow", {1e300, 0, 20}, false, -1},
-      {"every row raises", {std::nan(""), 0, 20}, false, 0},
+      {"every row raises", {2.5, 1, 0}, false, 0},
       {"a value overflows", {1.5e308, 0, 20}, false, 1},
   };
   for (int criterion : {crDC, crRMSE}) {
@@ -298,7 +299,11 @@ TEST(FitnessRules, ARowNotComputableRanksBelowEveryCandidateThatComputesEachRow)
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + (rmse ? " RMSE" : " DC"));
       S.Pop.Population[0] = c.Values;
+      // Values that are no member's score alike and draw nothing.
+      const double byValues = ParameterFitnessByExpression(S, criterion, c.Values);
+      EXPECT_EQ(S.Pop.Population[0], c.Values);
       const double fit = MemberFitnessByExpression(S, criterion, 0);
+      EXPECT_EQ(byValues, fit);
       if (c.Computable) {
         EXPECT_TRUE(std::isfinite(fit));
         worstComputed = rmse ? std::max(worstComputed, fit) : std::min(worstComputed, fit);
