@@ -80,14 +80,13 @@ double ObservedSquares(const TEngineState& S, int f, int o, int rows) {
 
 // Evaluates rows [from, rows) into calc; returns the first row that raised,
 // or rows. Results are not checked for finiteness here.
-int EvaluateRowsRaw(TEngineState& S, const TRowBinding& b, int from, double* calc,
-                    uint64_t generation = 0) {
+int EvaluateRowsRaw(TEngineState& S, const TRowBinding& b, int from, double* calc) {
   const int n = b.Rows - from;
   if (n <= 0) return b.Rows;
   const int count = static_cast<int>(b.Columns.size());
   if (from == 0)
     return S.Model.Parser->EvaluateCompiledColumn(S.Model.CompiledFunction, n, b.Columns.data(),
-                                                  count, calc, generation);
+                                                  count, calc);
   std::vector<TColumnBinding>& shifted = S.Run.FitnessCache.Shifted;
   shifted.resize(b.Columns.size());
   for (size_t i = 0; i < b.Columns.size(); ++i)
@@ -154,17 +153,6 @@ __attribute__((noinline)) int LargeSquares(TEngineState& S, const TRowBinding& b
   return evaluate(calc);
 }
 
-// The sum of (calc - target)^2 over n rows, in row order.
-inline double RowOrderSquares(const double* calc, const double* target, int n) {
-  double sse = 0;
-#pragma GCC unroll 4
-  for (int k = 0; k < n; ++k) {
-    const double d = calc[k] - target[k];
-    sse += d * d;
-  }
-  return sse;
-}
-
 // The fitness of a finite sum of squares sse over rows evaluated without a
 // fault, stt the observed values' squares.
 inline double SquaresFitness(int criterion, double sse, int rows, double stt) {
@@ -192,12 +180,12 @@ inline double ExpressionFitness(TEngineState& S, int criterion, int m, const Dou
     const TRowBinding& b = cache.Binding;
     LoadParameters(S, values);
     double* calc = S.Model.Calculated[f][o].data();
+    double sse;
     if (S.Model.Parser->EvaluateCompiledColumnQuick(
             S.Model.CompiledFunction, b.Rows, b.Columns.data(), static_cast<int>(b.Columns.size()),
-            calc, cache.Generation)) {
-      const double sse = RowOrderSquares(calc, S.Model.TargetData[f][o].data(), b.Rows);
-      if (std::isfinite(sse)) return SquaresFitness(criterion, sse, b.Rows, cache.Stt);
-    }
+            calc, cache.Generation, S.Model.TargetData[f][o].data(), &sse) &&
+        std::isfinite(sse))
+      return SquaresFitness(criterion, sse, b.Rows, cache.Stt);
   }
   return ExpressionFitnessAll(S, criterion, m, values, trial);
 }
@@ -244,8 +232,11 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
   if (rows >= kParallelRows) {
     done = LargeSquares(S, b, values, calc, target, generation, sse);
   } else {
-    done = EvaluateRowsRaw(S, b, 0, calc, generation);
-    if (done >= rows) sse = RowOrderSquares(calc, target, rows);
+    // The squares summed as the blocks of rows are evaluated, on this
+    // thread.
+    done = S.Model.Parser->EvaluateCompiledColumnSquares(
+        S.Model.CompiledFunction, rows, b.Columns.data(), static_cast<int>(b.Columns.size()), calc,
+        kEvaluationChunkRows, target, sse, generation);
   }
   int bad;
   if (done >= rows) {
