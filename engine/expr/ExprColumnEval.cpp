@@ -94,23 +94,57 @@ inline double ShortSquares(const double* c, const double* t, int n,
   ((n == N + 1 ? (sum = PairwiseSquares<N + 1>(c, t), true) : false) || ...);
   return sum;
 }
-constexpr int kShortSquares = 4 * kSquareLanes;  // from here on, by AddSquares
+constexpr int kShortSquares = 4 * kSquareLanes;  // past it, by AddSquares
+// Up to kShortSquares rows (more than sixteen): the sixteen sums as eight
+// pairs of two lanes, each named so that it stays in a register; the last
+// group's rows past the end are differences of 0.
+using TPair = double __attribute__((vector_size(16)));
+inline TPair PairAt(const double* p) {
+  TPair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline double ShortLaneSquares(const double* c, const double* t, int n) {
+  TPair lane[kSquareLanes / 2];
+#pragma GCC unroll 8
+  for (int k = 0; k < kSquareLanes / 2; ++k) {
+    const TPair d = PairAt(c + 2 * k) - PairAt(t + 2 * k);
+    lane[k] = d * d;
+  }
+  int i = kSquareLanes;
+  for (; i + kSquareLanes <= n; i += kSquareLanes) {
+#pragma GCC unroll 8
+    for (int k = 0; k < kSquareLanes / 2; ++k) {
+      const TPair d = PairAt(c + i + 2 * k) - PairAt(t + i + 2 * k);
+      lane[k] += d * d;
+    }
+  }
+  if (i < n) {
+#pragma GCC unroll 8
+    for (int k = 0; k < kSquareLanes / 2; ++k) {
+      const int r = i + 2 * k;
+      const TPair d = r + 1 < n ? PairAt(c + r) - PairAt(t + r)
+                      : r < n   ? TPair{c[r] - t[r], 0.0}
+                                : TPair{0.0, 0.0};
+      lane[k] += d * d;
+    }
+  }
+  double pair[kSquareLanes / 2];
+  for (int k = 0; k < kSquareLanes / 2; ++k) pair[k] = lane[k][0] + lane[k][1];
+  const double q0 = pair[0] + pair[1], q1 = pair[2] + pair[3];
+  const double q2 = pair[4] + pair[5], q3 = pair[6] + pair[7];
+  return (q0 + q1) + (q2 + q3);
+}
 inline double SquaresOf(const double* c, const double* t, int n) {
   if (n <= kSquareLanes)
     return ShortSquares(c, t, n, std::make_integer_sequence<int, kSquareLanes>());
+  if (n <= kShortSquares) return ShortLaneSquares(c, t, n);
   double lane[kSquareLanes];
   for (int j = 0; j < kSquareLanes; ++j) {
     const double d = c[j] - t[j];
     lane[j] = d * d;
   }
-  if (n > kShortSquares) {
-    AddSquares(lane, c + kSquareLanes, t + kSquareLanes, n - kSquareLanes);
-  } else {
-    for (int i = kSquareLanes; i < n; ++i) {
-      const double d = c[i] - t[i];
-      lane[i % kSquareLanes] += d * d;
-    }
-  }
+  AddSquares(lane, c + kSquareLanes, t + kSquareLanes, n - kSquareLanes);
   return SumOfLanes(lane);
 }
 #if defined(__GNUC__) && !defined(__clang__)
