@@ -65,58 +65,22 @@ bool ChartLargerIsBetter(const TEngineState& S, bool Rmse) {
 
 namespace {
 
-// The slot of the variable the current function computes (it holds the
-// observed value while the function is evaluated).
-int OutputVariable(const TEngineState& S) {
-  const TEngineModel& M = S.Model;
-  if (M.CurrentFunction >= 0 && M.CurrentFunction < int(M.FunctionOutputs.size()))
-    for (int v = 0; v < M.VariableCount; ++v)
-      if (SameText(M.VariableNames[v], M.FunctionOutputs[M.CurrentFunction])) return v;
-  return M.VariableCount - 1;
-}
-
-// The fit measure of the current function over its data set: a row that
-// raises counts as calculated 0 with the squared error (3 x observed)^2.
+// The fit measure of the current function over its data set: the
+// engine's fitness of the parameter values (a search scores a member with
+// those values alike). A DC shows as everywhere, never below -100; a point
+// with a row that cannot be computed has no finite measure, which the chart
+// leaves out.
 double FittingMeasure(TEngineState& S, bool Rmse) {
   TEngineModel& M = S.Model;
   const int f = M.CurrentFile, o = M.CurrentOutput;
   if (!M.Parser || f < 0 || f >= int(M.PointCount.size()) || f >= int(M.Calculated.size()) ||
-      o < 0 || o >= int(M.Calculated[f].size()))
+      o < 0 || o >= int(M.Calculated[f].size()) || f >= int(M.TargetData.size()) ||
+      o >= int(M.TargetData[f].size()) || int(M.Calculated[f][o].size()) < M.PointCount[f] ||
+      int(M.TargetData[f][o].size()) < M.PointCount[f])
     return 0;
-  const int rows = M.PointCount[f];
-  const int out = OutputVariable(S);
-  std::vector<double>& calc = M.Calculated[f][o];
-  const std::vector<double>& target = M.TargetData[f][o];
-  double sse = 0;
-  bool lastFailed = false;
-  for (int r = 0; r < rows && r < int(calc.size()) && r < int(target.size()); ++r) {
-    int input = 0;
-    for (int v = 0; v < M.VariableCount && v < int(M.VariableValues.size()); ++v) {
-      if (v == out)
-        M.VariableValues[v] = target[r];
-      else if (input < int(M.InputData[f].size()))
-        M.VariableValues[v] = M.InputData[f][input++][r];
-    }
-    double c = 0;
-    lastFailed = false;
-    try {
-      c = M.Parser->EvaluateCompiled(M.CompiledFunction);
-      if (!std::isfinite(c)) throw std::runtime_error("not finite");
-    } catch (const std::exception&) {
-      c = 0;
-      lastFailed = true;
-    }
-    calc[r] = c;
-    const double e = lastFailed ? 3 * target[r] : target[r] - c;
-    sse += e * e;
-  }
-  if (Rmse) return rows > 0 ? std::sqrt(sse / rows) : 0;
-  if (lastFailed) return 0;
-  try {
-    return CalcDeterminationCoef(S, o);
-  } catch (const std::exception&) {
-    return 0;
-  }
+  const Double1Array values = M.ParameterValues;
+  const double fitness = ParameterFitnessByExpression(S, Rmse ? crRMSE : crDC, values);
+  return !Rmse && std::isfinite(fitness) ? ShownDC(fitness) : fitness;
 }
 
 // Sum over the fitted data sets and their outputs of DC (or RMSE); a data

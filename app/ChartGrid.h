@@ -67,10 +67,13 @@ bool ChartLargerIsBetter(const TEngineState& S, bool Rmse);
 // Evaluates the grid. Parameters: every parameter's value (the fixed ones
 // keep theirs); Rmse: RMSE is the measure of fitting and program models.
 // Progress is called once per step of the first range. An evaluation that
-// raises never stops the grid (see the window's description of the
-// measures). Program models need the engine's loaded library: without it
-// the result is empty and Error says "Wrong to load lib!". The engine's
-// parameter slots, current data set and calculated values are restored.
+// raises never stops the grid. The measure of a fitting model is the
+// engine's fitness of the point's parameter values
+// (ParameterFitnessByExpression), its DC never shown below -100; a point
+// with a data row that cannot be computed has none (DC -infinity, RMSE
+// +infinity), and the chart leaves it out. Program models need the engine's loaded library: without
+// it the result is empty and Error says "Wrong to load lib!". The engine's parameter slots, current
+// data set and calculated values are restored.
 TChartGrid ComputeChartGrid(TEngineState& S, bool Rmse, const std::vector<double>& Parameters,
                             const std::vector<TChartRange>& Active, std::string& Error,
                             const std::function<void(int Step)>& Progress = {});

@@ -15,6 +15,7 @@
 #include "editor/CodeEditPrint.h"
 #include "editor/qt/CodeEditWidget.h"
 #include "engine/EvaluationThreads.h"
+#include "engine/ResultReport.h"
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 
@@ -562,7 +563,9 @@ void TFitForm::ResultsToSheet(TResultSheet& Sheet) {
       for (std::size_t i = 0; i < r.Observed.size(); ++i) {
         Sheet.SetFloat(col, int(i) + 2, r.Observed[i]);
         if (i < r.Calculated.size())
-          Sheet.SetText(col + 1, int(i) + 2, FormatFloat("0.00000", r.Calculated[i]));
+          Sheet.SetText(col + 1, int(i) + 2,
+                        std::isnan(r.Calculated[i]) ? std::string(kNotComputableText)
+                                                    : FormatFloat("0.00000", r.Calculated[i]));
       }
     }
   }

@@ -15,7 +15,10 @@
 //                    (vectorised elementary functions): the limit.
 // Models: every NIST problem with one x column (the 14-row Misra1a and the
 // 37-row Thurber among them) and "Large", b1*(1-exp(-b2*x)) over 1,000,000
-// rows. Engine/Large runs with 1, 2, 4 and 8 threads (second argument).
+// rows. Engine/Large runs with 1, 2, 4 and 8 threads (second argument);
+// beside it FastLarge/<threads>, the Fast loop of that model in the same
+// chunks on the same threads, and Floor/<threads>, the two columns read
+// once (16 bytes a row): the memory-bandwidth floor, with GB_per_s.
 // Load/Large reads that model's text (1,000,000 data lines) into an engine
 // state as a run does, with the heap memory the loaded state holds.
 // Counter: ns_per_row  nanoseconds per row evaluation.
@@ -50,7 +53,9 @@ double NativeDc(const char* model, const double* b, const double* x, const doubl
 namespace fast {
 double NativeDc(const char* model, const double* b, const double* x, const double* y, int n,
                 double stt);
-}
+double NativeLargeSquares(const double* b, const double* x, const double* y, int n);
+double ReadRows(const double* x, const double* y, int n);
+}  // namespace fast
 }  // namespace qv::bench
 
 using namespace qv;
@@ -212,6 +217,48 @@ void BM_Hand(benchmark::State& state) {
 void BM_Native(benchmark::State& state) { BM_Hand<&qv::bench::o2::NativeDc>(state); }
 void BM_Fast(benchmark::State& state) { BM_Hand<&qv::bench::fast::NativeDc>(state); }
 
+// The large data set's rows in the engine's chunks on the engine's threads
+// (second argument), each chunk by Rows(b, x, y, n), the chunks' sums added.
+template <class TRows>
+void LargeInChunks(benchmark::State& state, TRows Rows) {
+  const TProblem& p = Problem(kLarge);
+  SetEvaluationThreads(static_cast<int>(state.range(0)));
+  const auto candidates = Candidates(p, CandidateCount(p));
+  const int n = static_cast<int>(p.X.size());
+  const int chunks = (n + kEvaluationChunkRows - 1) / kEvaluationChunkRows;
+  std::vector<double> sums(static_cast<size_t>(chunks));
+  int64_t rows = 0;
+  double sink = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (const auto& b : candidates) {
+      ParallelTasks(chunks, [&](int k) {
+        const int from = k * kEvaluationChunkRows;
+        sums[static_cast<size_t>(k)] = Rows(b.data(), p.X.data() + from, p.Y.data() + from,
+                                            std::min(kEvaluationChunkRows, n - from));
+      });
+      for (double s : sums) sink += s;
+    }
+    rows += static_cast<int64_t>(candidates.size()) * n;
+  }
+  SetEvaluationThreads(0);
+  Report(state, p, rows,
+         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count(),
+         sink);
+}
+// The hand loop of the large model (-O3 -march=native -ffast-math) on the
+// threads: the limit of computing.
+void BM_FastLarge(benchmark::State& state) {
+  LargeInChunks(state, &qv::bench::fast::NativeLargeSquares);
+}
+// Reading the two columns once on the threads: the memory-bandwidth floor.
+void BM_Floor(benchmark::State& state) {
+  LargeInChunks(state, [](const double*, const double* x, const double* y, int n) {
+    return qv::bench::fast::ReadRows(x, y, n);
+  });
+  state.counters["GB_per_s"] = 16 / state.counters["ns_per_row"];
+}
+
 // Bytes of the heap in use, the large blocks the allocator maps on their
 // own included (a column of a million rows is one).
 double HeapBytes() {
@@ -247,6 +294,8 @@ BENCHMARK(BM_Engine)->Apply(Models)->Args({kLarge, 2})->Args({kLarge, 4})->Args(
 BENCHMARK(BM_EngineBlocks)->Apply(Models);
 BENCHMARK(BM_Native)->Apply(Models);
 BENCHMARK(BM_Fast)->Apply(Models);
+BENCHMARK(BM_FastLarge)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
+BENCHMARK(BM_Floor)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/EvaluationThreads.h"
+#include "engine/FitHost.h"
 #include "engine/ParseExpr.h"
 #include "engine/ProgramFitness.h"
 #include "engine/RandomValues.h"
@@ -25,6 +26,10 @@ constexpr double kWorstDC = -100;
 constexpr double kNoDC = -HUGE_VAL;
 
 double RankingDC(double dc) { return std::isnan(dc) ? kNoDC : dc; }
+
+// The fitness of a candidate that leaves some row not computable: worse
+// than that of any candidate that computes each row.
+double NotComputableFitness(int criterion) { return criterion == crRMSE ? HUGE_VAL : kNoDC; }
 
 int OutputVariable(const TEngineState& S) {
   if (S.Model.CurrentFunction >= 0 &&
@@ -75,14 +80,13 @@ double ObservedSquares(const TEngineState& S, int f, int o, int rows) {
 
 // Evaluates rows [from, rows) into calc; returns the first row that raised,
 // or rows. Results are not checked for finiteness here.
-int EvaluateRowsRaw(TEngineState& S, const TRowBinding& b, int from, double* calc,
-                    uint64_t generation = 0) {
+int EvaluateRowsRaw(TEngineState& S, const TRowBinding& b, int from, double* calc) {
   const int n = b.Rows - from;
   if (n <= 0) return b.Rows;
   const int count = static_cast<int>(b.Columns.size());
   if (from == 0)
     return S.Model.Parser->EvaluateCompiledColumn(S.Model.CompiledFunction, n, b.Columns.data(),
-                                                  count, calc, generation);
+                                                  count, calc);
   std::vector<TColumnBinding>& shifted = S.Run.FitnessCache.Shifted;
   shifted.resize(b.Columns.size());
   for (size_t i = 0; i < b.Columns.size(); ++i)
@@ -149,17 +153,6 @@ __attribute__((noinline)) int LargeSquares(TEngineState& S, const TRowBinding& b
   return evaluate(calc);
 }
 
-// The sum of (calc - target)^2 over n rows, in row order.
-inline double RowOrderSquares(const double* calc, const double* target, int n) {
-  double sse = 0;
-#pragma GCC unroll 4
-  for (int k = 0; k < n; ++k) {
-    const double d = calc[k] - target[k];
-    sse += d * d;
-  }
-  return sse;
-}
-
 // The fitness of a finite sum of squares sse over rows evaluated without a
 // fault, stt the observed values' squares.
 inline double SquaresFitness(int criterion, double sse, int rows, double stt) {
@@ -187,12 +180,12 @@ inline double ExpressionFitness(TEngineState& S, int criterion, int m, const Dou
     const TRowBinding& b = cache.Binding;
     LoadParameters(S, values);
     double* calc = S.Model.Calculated[f][o].data();
+    double sse;
     if (S.Model.Parser->EvaluateCompiledColumnQuick(
             S.Model.CompiledFunction, b.Rows, b.Columns.data(), static_cast<int>(b.Columns.size()),
-            calc, cache.Generation)) {
-      const double sse = RowOrderSquares(calc, S.Model.TargetData[f][o].data(), b.Rows);
-      if (std::isfinite(sse)) return SquaresFitness(criterion, sse, b.Rows, cache.Stt);
-    }
+            calc, cache.Generation, S.Model.TargetData[f][o].data(), &sse) &&
+        std::isfinite(sse))
+      return SquaresFitness(criterion, sse, b.Rows, cache.Stt);
   }
   return ExpressionFitnessAll(S, criterion, m, values, trial);
 }
@@ -239,8 +232,11 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
   if (rows >= kParallelRows) {
     done = LargeSquares(S, b, values, calc, target, generation, sse);
   } else {
-    done = EvaluateRowsRaw(S, b, 0, calc, generation);
-    if (done >= rows) sse = RowOrderSquares(calc, target, rows);
+    // The squares summed as the blocks of rows are evaluated, on this
+    // thread.
+    done = S.Model.Parser->EvaluateCompiledColumnSquares(
+        S.Model.CompiledFunction, rows, b.Columns.data(), static_cast<int>(b.Columns.size()), calc,
+        kEvaluationChunkRows, target, sse, generation);
   }
   int bad;
   if (done >= rows) {
@@ -254,50 +250,44 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
   } else {
     bad = FirstNotFinite(calc, 0, done);
   }
-  // Some row raised, or the sums overflowed: row by row with the penalties.
-  double sum = 0;
-  bool lastRaised = false;
+  // Some row raised, or the sums overflowed: the rows are gone through
+  // again, row by row. Each row that raises is not computable (NaN in
+  // Calculated) and draws the member again. A candidate that leaves a row
+  // not computable, or whose squares overflow, ranks below every candidate
+  // that computes each row: a penalty of a finite size let a model that
+  // overflows on some rows win against every honest fit worse than it.
   int raised = 0;
   int k = 0;
   while (k < rows) {
     if (k > 0 || bad < 0) bad = EvaluateRows(S, b, k, calc);
-    if (criterion != crDC)
-      for (int j = k; j < bad; ++j) {
-        double sq = Sqr(calc[j] - target[j]);
-        sum += std::isfinite(sq) ? sq : Sqr(3 * target[j]);
-      }
-    if (bad >= rows) {
-      lastRaised = false;
-      break;
-    }
+    if (bad >= rows) break;
     if (trial) return S.Pop.Fitness[m];
-    calc[bad] = 0;
-    RandomizeMember(S, m);
-    if (criterion != crDC) sum += Sqr(3 * target[bad]);
+    calc[bad] = kNotComputable;
+    if (m >= 0) RandomizeMember(S, m);
     ++raised;
-    lastRaised = bad == rows - 1;
     k = bad + 1;
     bad = -1;
   }
-  if (criterion == crRMSE) return rows > 0 ? std::sqrt(sum / rows) : 0;
-  // A member none of whose rows could be evaluated scores 0. One whose
-  // other rows were evaluated scores the DC of its values, the rows that
-  // raised counted as 0: scoring 0 because the last row raised ranked a
-  // model that overflows at the end of the data above every fit worse than
-  // the observed mean, and a search from far starts stood still on it.
-  if (lastRaised && raised == rows) return 0;
-  return CalcDeterminationCoef(S, o, S.Model.Calculated, m);
+  // Every row computed, but the sum of their squares overflowed: under DC
+  // the member is drawn again, as for a DC that cannot be computed.
+  if (raised == 0 && criterion != crRMSE && m >= 0) RandomizeMember(S, m);
+  return NotComputableFitness(criterion);
 }
 
+// Mean, minimum and maximum of the first n values that are finite (a row
+// not computable has none).
 void MeanMinMax(const Double1Array& v, int n, double& mean, double& mn, double& mx) {
   double sum = 0;
+  int count = 0;
   mean = mn = mx = 0;
   for (int k = 0; k < n; ++k) {
+    if (!std::isfinite(v[k])) continue;
     sum += v[k];
-    if (k == 0 || v[k] > mx) mx = v[k];
-    if (k == 0 || v[k] < mn) mn = v[k];
+    if (count == 0 || v[k] > mx) mx = v[k];
+    if (count == 0 || v[k] < mn) mn = v[k];
+    ++count;
   }
-  if (n > 0) mean = sum / n;
+  if (count > 0) mean = sum / count;
 }
 
 }  // namespace
@@ -310,17 +300,22 @@ void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Cal
   const double mt = S.Model.TargetMean[f][o];
   const double mc = S.Pop.CalculatedMean[f][o];
   double stt = 0, sse = 0, stc = 0, scc = 0;
+  bool computable = true;
   for (int k = 0; k < n; ++k) {
     const double dt = T[k] - mt, dc = C[k] - mc;
+    computable = computable && std::isfinite(C[k]);
     stt += dt * dt;
     sse += Sqr(T[k] - C[k]);
     stc += dt * dc;
     scc += dc * dc;
   }
+  // A row that is not computable leaves an error without bound: the
+  // statistics are those of an overflow, never those of a value 0.
+  if (!computable) sse = HUGE_VAL;
   SSE = sse;
   RMSE = n > 0 ? std::sqrt(sse / n) : 0;
   DC = ShownDC(stt == 0 ? 0 : (stt - sse) / stt);
-  R = (stt == 0 || scc == 0) ? 0 : std::sqrt(Sqr(stc) / (stt * scc));
+  R = (!computable || stt == 0 || scc == 0) ? 0 : std::sqrt(Sqr(stc) / (stt * scc));
   if (!std::isfinite(R)) R = 0;
 }
 
@@ -375,6 +370,10 @@ double MemberFitnessByExpression(TEngineState& S, int Criterion, int m) {
 
 double FitnessByExpression(TEngineState& S, int Criterion, int m) {
   return ExpressionFitness(S, Criterion, m, S.Pop.TrialPopulation[m], true);
+}
+
+double ParameterFitnessByExpression(TEngineState& S, int Criterion, const Double1Array& Values) {
+  return ExpressionFitness(S, Criterion, -1, Values, false);
 }
 
 double MemberFitness(TEngineState& S, int Criterion, int m) {
@@ -466,11 +465,12 @@ void CalculateBest(TEngineState& S) {
   // parser reads them by address).
   const Double1Array parameters = M.ParameterValues, variables = M.VariableValues;
   LoadParameters(S, S.Pop.BestPosition);
-  // A row that raises shows 0, as in the fitness.
+  // A row that raises, or gives no finite number, is not computable, as in
+  // the fitness.
   for (int k = 0; k < b.Rows;) {
-    const int bad = EvaluateRowsRaw(S, b, k, calc.data());
+    const int bad = EvaluateRows(S, b, k, calc.data());
     if (bad >= b.Rows) break;
-    calc[bad] = 0;
+    calc[bad] = kNotComputable;
     k = bad + 1;
   }
   std::copy(parameters.begin(), parameters.end(), M.ParameterValues.begin());
@@ -587,7 +587,7 @@ void ReevaluateBest(TEngineState& S, const TSearchSettings& Set) {
   }
   P.TrialPopulation[0] = std::move(trial);
   P.Fitness[0] = fitness;
-  if (std::isnan(fit)) fit = rmse ? std::numeric_limits<double>::infinity() : kWorstDC;
+  if (std::isnan(fit)) fit = NotComputableFitness(crit);
   (rmse ? P.BestFitnessRMSE : P.BestFitnessDC) = fit;
   StoreBestCalculated(S);
   UpdateBestStatistics(S);
@@ -596,17 +596,22 @@ void ReevaluateBest(TEngineState& S, const TSearchSettings& Set) {
 TLineEnds ObservedCalculatedLine(const Double1Array& T, const Double1Array& C, int n) {
   n = std::min({n, static_cast<int>(T.size()), static_cast<int>(C.size())});
   TLineEnds line;
-  if (n <= 0) return line;
-  double st = 0, sc = 0, lo = T[0], hi = T[0];
+  // The points whose calculated value is not computable are left out.
+  int count = 0;
+  double st = 0, sc = 0, lo = 0, hi = 0;
   for (int k = 0; k < n; ++k) {
+    if (!std::isfinite(C[k])) continue;
     st += T[k];
     sc += C[k];
-    lo = std::min(lo, T[k]);
-    hi = std::max(hi, T[k]);
+    lo = count == 0 ? T[k] : std::min(lo, T[k]);
+    hi = count == 0 ? T[k] : std::max(hi, T[k]);
+    ++count;
   }
-  const double mt = st / n, mc = sc / n;
+  if (count == 0) return line;
+  const double mt = st / count, mc = sc / count;
   double stt = 0, stc = 0;
   for (int k = 0; k < n; ++k) {
+    if (!std::isfinite(C[k])) continue;
     stt += (T[k] - mt) * (T[k] - mt);
     stc += (T[k] - mt) * (C[k] - mc);
   }

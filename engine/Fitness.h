@@ -5,16 +5,25 @@
 //
 // Fitting modes: the fitness is DC (larger is better) unless the stop
 // criterion is RMSE, then RMSE (smaller is better); "better" is strict.
-// Arithmetic faults of the model never leave these routines: a row that
-// cannot be evaluated is penalised and its member drawn again.
+// Arithmetic faults of the model never leave these routines: a row whose
+// evaluation raises, or gives no finite number, is not computable and draws
+// its member again. A candidate with such a row, or whose squared errors
+// overflow, has the worst fitness there is (DC -infinity, RMSE +infinity),
+// so that it never wins against a candidate that computes every row.
 #pragma once
 
+#include <limits>
+
 #include "engine/CommonUnit.h"
-#include "engine/FitHost.h"
 #include "engine/RunCache.h"
 #include "engine/SearchState.h"
 
 namespace qv {
+
+class TFitHost;
+
+// The calculated value of a row that is not computable.
+inline constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN();
 
 // Statistics of output o of data file f, T the observed values
 // (Targets[f][o]), C the calculated ones (Calc[f][o]):
@@ -22,7 +31,9 @@ namespace qv {
 //   Stc = sum (T - mean T)(C - mean C), Scc = sum (C - mean C)^2,
 //   DC = (Stt - SSE) / Stt (0 when Stt = 0; below -100 or NaN gives -100),
 //   R = sqrt(Stc^2 / (Stt Scc)) (0 when Stt or Scc is 0), RMSE = sqrt(SSE / N).
-// mean T comes from TargetMean, mean C from CalculatedMean.
+// mean T comes from TargetMean, mean C from CalculatedMean. A calculated
+// value that is not finite (a row not computable) makes SSE and RMSE
+// infinite, DC -100 and R 0.
 void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Calc, double& SSE,
                     double& RMSE, double& DC, double& R);
 // DC of output o of the current file against Calc, unclamped: it ranks
@@ -68,6 +79,11 @@ void WriteCalculated(TEngineState& S);
 // (TrialPopulation[m]) in expression mode, under the given stop criterion.
 double MemberFitnessByExpression(TEngineState& S, int Criterion, int m);
 double FitnessByExpression(TEngineState& S, int Criterion, int m);
+// The fitness of parameter values that are no member's, by the rule of
+// MemberFitnessByExpression over the current data set and function, but
+// nothing is drawn again; Calculated holds the values. The chart analysis
+// window scores its grid points by it, as the search scores a member.
+double ParameterFitnessByExpression(TEngineState& S, int Criterion, const Double1Array& Values);
 // The member or trial fitness of the current mode: by the compiled
 // expressions, or by the model's library in program mode.
 double MemberFitness(TEngineState& S, int Criterion, int m);
@@ -83,7 +99,7 @@ void EvaluatePopulation(TEngineState& S, const TSearchSettings& Set, bool First)
 // BestCalculated, the statistics and the best fitness belong to the
 // parameters the reports show (a new reading of the model leaves no
 // calculated values). A best that no longer evaluates gets the worst
-// fitness, so that any member replaces it.
+// fitness, so that any member that computes every row replaces it.
 void ReevaluateBest(TEngineState& S, const TSearchSettings& Set);
 // Relative fitness from Fitness: under RMSE 1/F over the sum of 1/F (a
 // perfect member, RMSE 0, gets the top share 1); under DC 1/(1 - F) over
@@ -99,13 +115,13 @@ void ComputeRelativeFitness(TPopulation& Pop, int Criterion, bool First);
 void UpdateNeighbourBests(TPopulation& Pop, TAlgorithm Algorithm, const Double1Array& Values,
                           bool SmallerIsBetter, bool First);
 // Copies Calculated (written first: WriteCalculated) into BestCalculated
-// with its mean, maximum and minimum.
+// with the mean, maximum and minimum of its finite values.
 void StoreBestCalculated(TEngineState& S);
 // Fitting by expressions: evaluates the function at BestPosition into
-// BestCalculated for the current data set and output (a row that raises
-// gives 0) and brings the best's statistics up to date, so that what is
-// reported belongs to the reported parameters, also when the member that
-// set the best was drawn again by a fault in its own evaluation.
+// BestCalculated for the current data set and output (a row that raises, or
+// gives no finite number, holds kNotComputable) and brings the best's statistics up to date, so
+// that what is reported belongs to the reported parameters, also when the member that set the best
+// was drawn again by a fault in its own evaluation.
 void CalculateBest(TEngineState& S);
 // R, DC, SSE and RMSE of the best member into BestR .. BestRMSE, and the
 // observed-against-calculated line into BestLine: in program mode of every
@@ -113,7 +129,8 @@ void CalculateBest(TEngineState& S);
 // fitted sets), otherwise of the current data set and output.
 void UpdateBestStatistics(TEngineState& S);
 // The observed-against-calculated line (TLineEnds) of the first n points of
-// T (observed) and C (calculated); n is bounded by both arrays.
+// T (observed) and C (calculated), those whose calculated value is not
+// finite left out; n is bounded by both arrays.
 TLineEnds ObservedCalculatedLine(const Double1Array& T, const Double1Array& C, int n);
 
 // Checks before a run: the compiled fitting function must evaluate for some

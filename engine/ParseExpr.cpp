@@ -106,10 +106,12 @@ int TExpressionParser::EvaluateCompiledColumn(int index, int rowCount,
 bool TExpressionParser::EvaluateCompiledColumnQuick(int index, int rowCount,
                                                     const TColumnBinding* bindings,
                                                     int bindingCount, double* results,
-                                                    uint64_t DataGeneration) {
+                                                    uint64_t DataGeneration, const double* target,
+                                                    double* Squares) {
   if (index < 0 || index >= static_cast<int>(compiled_.size())) return false;
   TChain* c = compiled_[static_cast<size_t>(index)].get();
-  if (!expr::EvaluateColumnQuick(*c, rowCount, bindings, bindingCount, results, DataGeneration))
+  if (!expr::EvaluateColumnQuick(*c, rowCount, bindings, bindingCount, results, DataGeneration,
+                                 target, Squares))
     return false;
   current_ = c;
   currentIndex_ = index;

@@ -101,16 +101,17 @@ class TExpressionParser {
   int EvaluateCompiledColumn(int index, int rowCount, const TColumnBinding* bindings,
                              int bindingCount, double* results, uint64_t DataGeneration = 0);
   // EvaluateCompiledColumn with the rows in chunks of ChunkRows, run on the
-  // evaluation threads (engine/EvaluationThreads.h), the same results and
-  // the same first faulting row. When every row succeeds, Squares receives
-  // the sum over the rows of (results - target)^2: each chunk's sum in a
-  // fixed order (sixteen running sums, row i into sum i mod 16, added
-  // pairwise), the chunk sums in chunk order, so it does not depend on the
-  // number of threads. Otherwise Squares is left as it was. With results
-  // null the values are summed and not kept (they need not pass through
-  // memory): a return below rowCount then says only that some row raised
-  // (or that the rows cannot run as a column), not which; evaluating again
-  // with results finds it.
+  // evaluation threads (engine/EvaluationThreads.h; with results, fewer than
+  // kParallelRows rows run on the calling thread), the same results and the
+  // same first faulting row. When every row succeeds, Squares receives the
+  // sum over the rows of (results - target)^2, each block's squares added as
+  // the block is evaluated: each chunk's sum in a fixed order (sixteen
+  // running sums, row i into sum i mod 16, added pairwise, no product and sum
+  // fused into one rounding), the chunk sums in chunk order, so it does not
+  // depend on the number of threads nor on the processor. Otherwise Squares is left as it was. With
+  // results null the values are summed and not kept (they need not pass through memory): a return
+  // below rowCount then says only that some row raised (or that the rows cannot run as a column),
+  // not which; evaluating again with results finds it.
   int EvaluateCompiledColumnSquares(int index, int rowCount, const TColumnBinding* bindings,
                                     int bindingCount, double* results, int ChunkRows,
                                     const double* target, double& Squares,
@@ -120,9 +121,12 @@ class TExpressionParser {
   // code for the chain at index (engine/expr/ExprMachineCode.h), runs it: every
   // row into results, the bound variables left on the last row, and true.
   // Otherwise, or when some row may raise, false, with nothing changed but
-  // results: EvaluateCompiledColumn then decides.
+  // results: EvaluateCompiledColumn then decides. With Squares, when done,
+  // *Squares receives the sum of (results - target)^2 in the fixed order
+  // of EvaluateCompiledColumnSquares.
   bool EvaluateCompiledColumnQuick(int index, int rowCount, const TColumnBinding* bindings,
-                                   int bindingCount, double* results, uint64_t DataGeneration);
+                                   int bindingCount, double* results, uint64_t DataGeneration,
+                                   const double* target = nullptr, double* Squares = nullptr);
 
   // The generator behind the words "random" and "randg" of this parser: the
   // engine points it at its one generator (engine/RunState.h). Null, and

@@ -289,6 +289,13 @@ void TResultReport::AppendRow(std::string& Out, int k) const {
     *p++ = '\t';
     if (!c.Values || k < 0 || k >= static_cast<int>(c.Values->size())) continue;
     const double v = (*c.Values)[static_cast<std::size_t>(k)];
+    if (std::isnan(v)) {
+      // A row the best parameters do not compute.
+      const std::size_t n = std::strlen(kNotComputableText);
+      std::memcpy(p, kNotComputableText, n);
+      p += n;
+      continue;
+    }
     char* end = c.Decimals < 0 ? PutShortest(p, v) : PutFixed(p, v, c.Decimals);
     if (end) {
       p = end;

@@ -6,8 +6,10 @@
 //
 // The table's text: one line per row, the row number (from 1) and then each
 // column's value, TAB-separated; a column formats its values with a fixed
-// number of decimals ("0.0000000") or as the shortest decimal text, and an
-// absent value (no column, or a row beyond it) is an empty field.
+// number of decimals ("0.0000000") or as the shortest decimal text, a value
+// that is no number (NaN: a calculated value that is not computable) shows
+// as kNotComputableText, and an absent value (no column, or a row beyond
+// it) is an empty field.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,9 @@
 #include "engine/EngineTypes.h"
 
 namespace qv {
+
+// The table's text for a value that is not computable.
+inline constexpr const char* kNotComputableText = "not computable";
 
 struct TReportColumn {
   // Shared with what the engine keeps of the run (a function's result), so

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/Fitness.h"
 #include "engine/SearchSettings.h"
@@ -127,6 +128,23 @@ std::shared_ptr<const Double1Array> Rows(const TDataColumn& Column, int n) {
 }
 
 }  // namespace
+
+int NotComputableRows(const Double1Array& Calculated, int Rows) {
+  const int n = std::min(Rows, static_cast<int>(Calculated.size()));
+  int count = 0;
+  for (int k = 0; k < n; ++k) count += !std::isfinite(Calculated[k]);
+  return count;
+}
+
+std::string NotComputableLine(int Count, int Rows) {
+  return "Rows not computable: " + std::to_string(Count) + " of " + std::to_string(Rows);
+}
+
+std::string NotComputableMessage(int Count, int Rows, const std::string& Output) {
+  return "No parameters were found that compute every row: with the values shown, " +
+         std::to_string(Count) + " of " + std::to_string(Rows) + " rows of " + Output +
+         " are not computable.";
+}
 
 std::string ElapsedText(const TRunState& Run, bool Final) {
   const auto ms =
@@ -318,6 +336,8 @@ void ShowFinalResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Se
 
 void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Set, bool Final) {
   S.Run.SearchRunning = false;
+  int notComputable = 0;
+  std::string message;
   if (!Final) {
     // Nothing to report: the window goes back to the model.
   } else if (S.Model.ModelMode == TModelMode::Program) {
@@ -331,6 +351,12 @@ void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings&
     std::vector<std::string> lines = ResultSummaryLines(S, true);
     Host.WriteResultSummary(lines, true);
     InsertRunLines(S, lines, AlgorithmName(S, Set, true), ExpressionStopReason(S.Run.StopCode));
+    const int rows = std::max(0, S.Model.PointCount[f]);
+    notComputable = NotComputableRows(S.Pop.BestCalculated[f][o], rows);
+    if (notComputable > 0) {
+      lines.push_back(NotComputableLine(notComputable, rows));
+      message = NotComputableMessage(notComputable, rows, OutputName(S, o));
+    }
     TResultReport report(std::move(lines));
     if (LastFunction(S)) {
       const std::string name = OutputName(S, o);
@@ -351,6 +377,9 @@ void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings&
                    : more ? TSearchEnd::FunctionDone
                           : TSearchEnd::Report);
   S.Run.Logs.Close();
+  // The best found leaves rows that cannot be computed: its figures are
+  // no fit, and the user is told so.
+  if (notComputable > 0) Host.ShowMessage(mtWarning, message);
 }
 
 }  // namespace qv

@@ -26,6 +26,15 @@ inline constexpr const char* kInfeasibleBestLine =
 inline constexpr const char* kInfeasibleBestMessage =
     "No point was found that meets every constraint: the values shown break at least one.";
 
+// A fitting report whose best leaves rows not computable (kNotComputable:
+// the function raised there, or gave no finite number): the count of such
+// rows among the first Rows of Calculated, the report's line "Rows not
+// computable: <count> of <rows>" and the message to the user at the end of
+// the run.
+int NotComputableRows(const Double1Array& Calculated, int Rows);
+std::string NotComputableLine(int Count, int Rows);
+std::string NotComputableMessage(int Count, int Rows, const std::string& Output);
+
 // Elapsed time of the run: "hh:nn:ss:zz" when Final, else the time text.
 std::string ElapsedText(const TRunState& Run, bool Final);
 

@@ -216,7 +216,8 @@ int EvaluateColumn(TChain& chain, int rowCount, const TColumnBinding* bindings, 
 // TExpressionParser::EvaluateCompiledColumnQuick on one chain (same
 // contract).
 bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bindings,
-                         int bindingCount, double* results, uint64_t DataGeneration);
+                         int bindingCount, double* results, uint64_t DataGeneration,
+                         const double* target, double* Squares);
 
 // EvaluateColumn with the rows in chunks of ChunkRows run on the evaluation
 // threads (engine/EvaluationThreads.h); when every row succeeds, Squares is
@@ -225,9 +226,15 @@ bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bind
 // Results may be null: the values are then summed and not kept, and a row
 // that raises ends the call with a return below rowCount that does not say
 // which row it was.
+// With results, a data set of fewer than kParallelRows rows, or one
+// evaluation thread, runs on the calling thread.
 int EvaluateColumnChunks(TChain& chain, int rowCount, const TColumnBinding* bindings,
                          int bindingCount, double* results, int ChunkRows, const double* target,
                          double& Squares, uint64_t DataGeneration);
+
+// The sum of (results - target)^2 over rowCount rows as EvaluateColumnChunks
+// forms it.
+double ColumnSquares(const double* results, const double* target, int rowCount, int ChunkRows);
 
 // A node of the expression tree built while compiling.
 struct TNode {

@@ -14,6 +14,7 @@
 //               some row raised is run again row by row to find that row.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/EvaluationThreads.h"
@@ -28,14 +29,16 @@ namespace {
 // running sums, row i of the chunk going to sum i mod 16 in row order, then
 // added pairwise: a fixed order, whatever thread runs the chunk, that keeps
 // sixteen additions in flight instead of one. AddSquares adds n rows that
-// start at a multiple of 16 within their chunk.
-constexpr int kSquareLanes = 16;
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
-    !defined(QV_NO_TARGET_CLONES)
-__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+// start at a multiple of 16 within their chunk. No product and sum are
+// contracted into one rounding (the fused multiply-add of some processors),
+// so every processor and vector width forms the same bits.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
 #endif
-void AddSquares(double* __restrict lane, const double* __restrict c, const double* __restrict t,
-                int n) {
+constexpr int kSquareLanes = 16;
+inline void AddSquaresHere(double* __restrict lane, const double* __restrict c,
+                           const double* __restrict t, int n) {
   int i = 0;
   for (; i + kSquareLanes <= n; i += kSquareLanes)
     for (int j = 0; j < kSquareLanes; ++j) {
@@ -47,6 +50,16 @@ void AddSquares(double* __restrict lane, const double* __restrict c, const doubl
     lane[j] += d * d;
   }
 }
+// The same, built also for wider vectors and picked when the program
+// starts: for rows enough to pay for the call.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
+    !defined(QV_NO_TARGET_CLONES)
+__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+#endif
+void AddSquares(double* __restrict lane, const double* __restrict c, const double* __restrict t,
+                int n) {
+  AddSquaresHere(lane, c, t, n);
+}
 double SumOfLanes(const double* lane) {
   double pair[kSquareLanes / 2];
   for (int j = 0; j < kSquareLanes / 2; ++j) pair[j] = lane[2 * j] + lane[2 * j + 1];
@@ -54,12 +67,92 @@ double SumOfLanes(const double* lane) {
   const double q2 = pair[4] + pair[5], q3 = pair[6] + pair[7];
   return (q0 + q1) + (q2 + q3);
 }
-double SquaresOf(const double* c, const double* t, int n) {
-  double lane[kSquareLanes] = {};
-  AddSquares(lane, c, t, n);
+// The same sum of the rows of one chunk, for the few rows of a small data
+// set as for many. Each running sum starts with its first row's square (0
+// plus it is that square), and sums that no row reached are left out of the
+// pairwise additions (adding their 0 would leave the other as it is): up to
+// sixteen rows are N squares added pairwise, written out for each N.
+template <int N>
+inline double PairwiseSquares(const double* c, const double* t) {
+  double s[N];
+#pragma GCC unroll 16
+  for (int j = 0; j < N; ++j) {
+    const double d = c[j] - t[j];
+    s[j] = d * d;
+  }
+#pragma GCC unroll 4
+  for (int m = N; m > 1; m = (m + 1) / 2) {
+#pragma GCC unroll 8
+    for (int k = 0; 2 * k + 1 < m; ++k) s[k] = s[2 * k] + s[2 * k + 1];
+    if (m % 2 != 0) s[m / 2] = s[m - 1];
+  }
+  return s[0];
+}
+template <int... N>
+inline double ShortSquares(const double* c, const double* t, int n,
+                           std::integer_sequence<int, N...>) {
+  double sum = 0;
+  ((n == N + 1 ? (sum = PairwiseSquares<N + 1>(c, t), true) : false) || ...);
+  return sum;
+}
+constexpr int kShortSquares = 4 * kSquareLanes;  // past it, by AddSquares
+// Up to kShortSquares rows (more than sixteen): the sixteen sums as eight
+// pairs of two lanes, each named so that it stays in a register; the last
+// group's rows past the end are differences of 0.
+using TPair = double __attribute__((vector_size(16)));
+inline TPair PairAt(const double* p) {
+  TPair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline double ShortLaneSquares(const double* c, const double* t, int n) {
+  TPair lane[kSquareLanes / 2];
+#pragma GCC unroll 8
+  for (int k = 0; k < kSquareLanes / 2; ++k) {
+    const TPair d = PairAt(c + 2 * k) - PairAt(t + 2 * k);
+    lane[k] = d * d;
+  }
+  int i = kSquareLanes;
+  for (; i + kSquareLanes <= n; i += kSquareLanes) {
+#pragma GCC unroll 8
+    for (int k = 0; k < kSquareLanes / 2; ++k) {
+      const TPair d = PairAt(c + i + 2 * k) - PairAt(t + i + 2 * k);
+      lane[k] += d * d;
+    }
+  }
+  if (i < n) {
+#pragma GCC unroll 8
+    for (int k = 0; k < kSquareLanes / 2; ++k) {
+      const int r = i + 2 * k;
+      const TPair d = r + 1 < n ? PairAt(c + r) - PairAt(t + r)
+                      : r < n   ? TPair{c[r] - t[r], 0.0}
+                                : TPair{0.0, 0.0};
+      lane[k] += d * d;
+    }
+  }
+  double pair[kSquareLanes / 2];
+  for (int k = 0; k < kSquareLanes / 2; ++k) pair[k] = lane[k][0] + lane[k][1];
+  const double q0 = pair[0] + pair[1], q1 = pair[2] + pair[3];
+  const double q2 = pair[4] + pair[5], q3 = pair[6] + pair[7];
+  return (q0 + q1) + (q2 + q3);
+}
+inline double SquaresOf(const double* c, const double* t, int n) {
+  if (n <= kSquareLanes)
+    return ShortSquares(c, t, n, std::make_integer_sequence<int, kSquareLanes>());
+  if (n <= kShortSquares) return ShortLaneSquares(c, t, n);
+  double lane[kSquareLanes];
+  for (int j = 0; j < kSquareLanes; ++j) {
+    const double d = c[j] - t[j];
+    lane[j] = d * d;
+  }
+  AddSquares(lane, c + kSquareLanes, t + kSquareLanes, n - kSquareLanes);
   return SumOfLanes(lane);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 static_assert(kBlockRows % kSquareLanes == 0, "blocks start at a multiple of the lanes");
+static_assert(kMachineCodeMaxRows <= kEvaluationChunkRows, "machine code rows make one chunk");
 
 // The bound variables take the values of one row.
 void SetRow(const TColumnBinding* bindings, int bindingCount, int row) {
@@ -305,6 +398,10 @@ class TColumnEvaluation {
       return done;
     };
     if (!c_.ColumnReady) return results_ ? alone(Run()) : 0;
+    // Rows too few to share, or no thread to share them with: on this
+    // thread, in the chain's own buffer.
+    if (results_ && (rowCount_ < kParallelRows || EvaluationThreads() <= 1))
+      return RunChunksHere(ChunkRows, target, Squares);
     Prepare();
     // The chunks run on other threads, whose flags do not show a fault of
     // the uniform steps: these are judged here first.
@@ -356,14 +453,53 @@ class TColumnEvaluation {
   }
 
  private:
-  // The sum of (results - target)^2 as RunChunks forms it, on this thread.
-  double ChunkSquares(int ChunkRows, const double* target) const {
+  // RunChunks with results, every chunk on this thread: each block's
+  // squares added to its chunk's running sums while the block's values are
+  // at hand (by the machine code of a small data set, in a pass over its
+  // results). Calls with results only.
+  int RunChunksHere(int ChunkRows, const double* target, double& Squares) {
+    Prepare();
+    if (c_.Machine && generation_ != 0 && MachineCodeEnabled() &&
+        MachineCodeMayRun(c_, rowCount_, true) && RunMachineCode(c_, bindings_, results_)) {
+      SetRow(rowCount_ - 1);
+      Squares = ChunkSquares(ChunkRows, target);
+      return rowCount_;
+    }
+    RunOnceSteps();  // a fault of theirs shows in the first block's flags
+    FillSpread(c_.Buffer.data());
     double sum = 0;
     for (int from = 0; from < rowCount_; from += ChunkRows) {
       const int to = std::min(rowCount_, from + ChunkRows);
-      sum += SquaresOf(results_ + from, target + from, to - from);
+      double lanes[kSquareLanes] = {};
+      const int stop = RunRange(from, to, c_.Buffer.data(), c_.OperandBase.data(),
+                                c_.OperandPtr.data(), target, lanes);
+      if (stop < to) {
+        // Some row of the block at stop raised, or a flag was set by the
+        // uniform steps or left from before: that block's rows one by one,
+        // then the blocks after it, decide, and the sum is formed again from
+        // the values when no row raised.
+        const int end = std::min(rowCount_, stop + kBlockRows);
+        for (int r = stop; r < end; ++r)
+          if (!RunRow(r)) {
+            SetRow(r);
+            return r;
+          }
+        const int done = end < rowCount_ ? RunBlocksFrom(end) : rowCount_;
+        if (done < rowCount_) return done;
+        SetRow(rowCount_ - 1);
+        Squares = ChunkSquares(ChunkRows, target);
+        return rowCount_;
+      }
+      sum += SumOfLanes(lanes);
     }
-    return sum;
+    Squares = sum;
+    SetRow(rowCount_ - 1);
+    return rowCount_;
+  }
+
+  // The sum of (results - target)^2 as RunChunks forms it, on this thread.
+  double ChunkSquares(int ChunkRows, const double* target) const {
+    return ColumnSquares(results_, target, rowCount_, ChunkRows);
   }
 
   // Rows [from, rowCount) one by one: the first that raises, or rowCount.
@@ -484,7 +620,8 @@ class TColumnEvaluation {
 }  // namespace
 
 bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bindings,
-                         int bindingCount, double* results, uint64_t DataGeneration) {
+                         int bindingCount, double* results, uint64_t DataGeneration,
+                         const double* target, double* Squares) {
   // A candidate of a small data set costs some tens of nanoseconds: every
   // step counts here.
   if (!chain.Machine || !Ready(chain, rowCount, bindings, bindingCount, DataGeneration) ||
@@ -492,12 +629,23 @@ bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bind
       !RunMachineCode(chain, bindings, results))
     return false;
   SetRow(bindings, bindingCount, rowCount - 1);
+  // The machine code's rows are fewer than a chunk's (of the fitness).
+  if (Squares) *Squares = SquaresOf(results, target, rowCount);
   return true;
 }
 
 int EvaluateColumn(TChain& chain, int rowCount, const TColumnBinding* bindings, int bindingCount,
                    double* results, uint64_t DataGeneration) {
   return TColumnEvaluation(chain, rowCount, bindings, bindingCount, results, DataGeneration).Run();
+}
+
+double ColumnSquares(const double* results, const double* target, int rowCount, int ChunkRows) {
+  double sum = 0;
+  for (int from = 0; from < rowCount; from += ChunkRows) {
+    const int to = std::min(rowCount, from + ChunkRows);
+    sum += SquaresOf(results + from, target + from, to - from);
+  }
+  return sum;
 }
 
 int EvaluateColumnChunks(TChain& chain, int rowCount, const TColumnBinding* bindings,

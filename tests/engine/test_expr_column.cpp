@@ -387,6 +387,69 @@ TEST_P(ExprColumnTest, SquaresWithoutKeptValuesAreTheSquaresOfTheKeptOnes) {
   SetEvaluationThreads(0);
 }
 
+// The squares' sum has one order, whatever way the values are computed
+// and summed: in each chunk, row i (from the chunk's start) into running
+// sum i mod 16 in row order, the sixteen added pairwise, the chunks in
+// order. A small data set on this thread (its squares added block by block
+// or after its machine code), a large one on several threads, with or
+// without its values kept: the same bits as that order written out here.
+TEST_P(ExprColumnTest, SquaresAreSummedInOneFixedOrderEveryWay) {
+  auto reference = [&](const std::vector<double>& c, int rows, int chunk) {
+    double total = 0;
+    for (int from = 0; from < rows; from += chunk) {
+      double lane[16] = {};
+      for (int r = from; r < std::min(rows, from + chunk); ++r) {
+        const double d = c[static_cast<size_t>(r)] - Y[static_cast<size_t>(r)];
+        lane[(r - from) % 16] += d * d;
+      }
+      for (int m = 16; m > 1; m /= 2)
+        for (int k = 0; k < m / 2; ++k) lane[k] = lane[2 * k] + lane[2 * k + 1];
+      total += lane[0];
+    }
+    return total;
+  };
+  // Values of every size, so that the low bits of the sum depend on its order.
+  for (size_t r = 0; r < X.size(); ++r) Y[r] = std::ldexp(Y[r], static_cast<int>(r % 40) - 20);
+  const TColumnBinding b[] = {{&Vars[0], X.data()}, {&Vars[1], Y.data()}};
+  const int i = P.CompileText("b1*(1-exp(-b2*x))");
+  uint64_t generation = 100;
+  int quickRuns = 0;
+  for (int rows : {1, 3, 4, 6, 15, 16, 17, 40, 63, 64, 65, 130, 200, 256, 257, 1000}) {
+    for (int chunk : {128, kEvaluationChunkRows}) {
+      for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows, chunks of " + std::to_string(chunk) + ", " +
+                     std::to_string(threads) + " threads");
+        SetEvaluationThreads(threads);
+        std::vector<double> values(static_cast<size_t>(rows));
+        double kept = -1, unkept = -1;
+        ++generation;
+        ASSERT_EQ(P.EvaluateCompiledColumnSquares(i, rows, b, 2, values.data(), chunk, Y.data(),
+                                                  kept, generation),
+                  rows);
+        const double want = reference(values, rows, chunk);
+        EXPECT_TRUE(SameBits(kept, want)) << kept << " " << want;
+        ASSERT_EQ(P.EvaluateCompiledColumnSquares(i, rows, b, 2, nullptr, chunk, Y.data(), unkept,
+                                                  generation),
+                  rows);
+        EXPECT_TRUE(SameBits(unkept, want));
+        // The short way of machine code, where it runs, sums as one chunk.
+        double quick = -1;
+        std::vector<double> again(static_cast<size_t>(rows));
+        if (chunk >= rows && P.EvaluateCompiledColumnQuick(i, rows, b, 2, again.data(), generation,
+                                                           Y.data(), &quick)) {
+          EXPECT_EQ(again, values);
+          EXPECT_TRUE(SameBits(quick, want));
+          ++quickRuns;
+        }
+      }
+    }
+  }
+  SetEvaluationThreads(0);
+  if (CanMakeMachineCode()) {
+    EXPECT_GT(quickRuns, 10);
+  }
+}
+
 // x^-1 and x^-2 are the reciprocal and the reciprocal square in extended
 // precision, rounded to double. The column finds them in double precision
 // where that gives the same bits, so the rows whose quotient lies next to a

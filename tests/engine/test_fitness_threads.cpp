@@ -1,6 +1,6 @@
 // The fitness by its fast ways, to the bits of the plain column evaluation.
 // A large data set, its rows shared among threads: the same bits whatever
-// the number of threads, the same penalties for a row that raises, and the
+// the number of threads, the rows that raise found and not computable, and the
 // same values as the plain column evaluation. A small data set, its rows
 // by the machine code while they allow it: the same fitness, penalties and
 // search as without machine code, at every vector width the processor can
@@ -125,20 +125,23 @@ TEST_F(FitnessThreadsTest, ValuesSummedInALoopAreWrittenWhenRead) {
   EXPECT_EQ(S.Model.ParameterValues, a);
 }
 
-TEST_F(FitnessThreadsTest, ARowThatRaisesIsFoundInAnyChunkWithTheSamePenalty) {
+TEST_F(FitnessThreadsTest, ARowThatRaisesIsFoundInAnyChunkAndIsNotComputable) {
   // ln(x) of a negative x raises; the rows are in two chunks beyond the first.
   std::vector<double>& x = Search.State.Model.InputData[0][0].Mutable();
   const int late = kEvaluationChunkRows * 2 + 100, later = kEvaluationChunkRows * 3 + 5;
   x[late] = -1;
   x[later] = -2;
-  const double one = Fitness(1, crRMSE);
-  const Double1Array drawn = Search.State.Pop.Population[0];
-  for (int threads : {2, 4}) {
-    SCOPED_TRACE(threads);
-    EXPECT_TRUE(SameBits(Fitness(threads, crRMSE), one));
-    EXPECT_EQ(Search.State.Pop.Population[0].size(), drawn.size());
-    EXPECT_EQ(Search.State.Model.Calculated[0][0][late], 0);  // the raising rows count as 0
-    EXPECT_EQ(Search.State.Model.Calculated[0][0][later], 0);
+  for (int criterion : {crDC, crRMSE}) {
+    for (int threads : {1, 2, 4}) {
+      SCOPED_TRACE(threads);
+      const Double1Array values = {241.5, 5.4e-4};
+      EXPECT_EQ(Fitness(threads, criterion), criterion == crRMSE ? HUGE_VAL : -HUGE_VAL);
+      EXPECT_NE(Search.State.Pop.Population[0], values);  // drawn again
+      const std::vector<double>& calc = Search.State.Model.Calculated[0][0];
+      EXPECT_TRUE(std::isnan(calc[late]));  // the raising rows are not computable
+      EXPECT_TRUE(std::isnan(calc[later]));
+      EXPECT_TRUE(std::isfinite(calc[late - 1]) && std::isfinite(calc[later + 1]));
+    }
   }
   // A trial whose row raises cannot win: the member's fitness comes back.
   SetEvaluationThreads(4);

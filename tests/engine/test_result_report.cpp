@@ -125,15 +125,17 @@ TEST(ReportValues, KeepTheModelNumberFormUnderADecimalComma) {
 }
 
 // A report with a table: line by line, as lines, in blocks and per line
-// agree; absent values are empty fields.
+// agree; absent values are empty fields, a value that is no number is not
+// computable.
 TEST(ResultReport, TextIsTheSameEveryWayItIsTaken) {
   FormatSettings() = TFormatSettings::Invariant();
   TResultReport r({"Title", "", "Iterations: 3"});
   r.TableHead = {"", "====== Output Results =====", "", "No\tObserved y\tCalculated y"};
   r.Rows = 3;
-  r.Columns = {{std::make_shared<const Double1Array>(Double1Array{1.5, 2, 0.125}), -1},
-               {std::make_shared<const Double1Array>(Double1Array{1.49999996, 2.0000001}), 7},
-               {nullptr, 5}};
+  r.Columns = {
+      {std::make_shared<const Double1Array>(Double1Array{1.5, 2, 0.125}), -1},
+      {std::make_shared<const Double1Array>(Double1Array{1.49999996, 2.0000001, std::nan("")}), 7},
+      {nullptr, 5}};
   r.Tail = {"", "closing"};
   const std::vector<std::string> expected = {"Title",
                                              "",
@@ -144,7 +146,7 @@ TEST(ResultReport, TextIsTheSameEveryWayItIsTaken) {
                                              "No\tObserved y\tCalculated y",
                                              "1\t1.5\t1.5000000\t",
                                              "2\t2\t2.0000001\t",
-                                             "3\t0.125\t\t",
+                                             "3\t0.125\tnot computable\t",
                                              "",
                                              "closing"};
   EXPECT_EQ(r.AllLines(), expected);

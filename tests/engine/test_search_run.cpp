@@ -184,6 +184,16 @@ TEST(FitnessRules, StatisticsAndEdgeValues) {
   EXPECT_EQ(dc, 0);
   EXPECT_EQ(r, 0);
   EXPECT_EQ(CalcDeterminationCoef(S, 0, calc), 0);
+  // A row not computable: no error is small enough, never that of a 0.
+  S.Model.TargetData = {{{1, 2, 3, 4}}};
+  S.Model.TargetMean = {{2.5}};
+  calc = {{{1, 2, kNotComputable, 4}}};
+  S.Pop.CalculatedMean[0][0] = 7.0 / 3;
+  CalcStatistics(S, 0, 0, calc, sse, rmse, dc, r);
+  EXPECT_EQ(sse, HUGE_VAL);
+  EXPECT_EQ(rmse, HUGE_VAL);
+  EXPECT_EQ(dc, -100);
+  EXPECT_EQ(r, 0);
 }
 
 TEST(FitnessRules, ObservedAgainstCalculatedLine) {
@@ -204,6 +214,9 @@ TEST(FitnessRules, ObservedAgainstCalculatedLine) {
       // No points; n beyond the shorter array.
       {{}, {}, 0, {0, 0, 0, 0}},
       {{1, 2, 3}, {1, 2}, 5, {1, 1, 2, 2}},
+      // A point not computable is left out: y = 2x + 1 through the others.
+      {{1, 2, 3, 4}, {3, 5, kNotComputable, 9}, 4, {1, 3, 4, 9}},
+      {{1, 2}, {kNotComputable, kNotComputable}, 2, {0, 0, 0, 0}},
   };
   for (const TCase& c : cases) {
     const TLineEnds l = ObservedCalculatedLine(c.T, c.C, c.n);
@@ -230,8 +243,91 @@ TEST(FitnessRules, RelativeFitnessGivesPerfectMembersTheTopShare) {
   EXPECT_NEAR(S.Pop.RelativeFitness[2], 1.0 / 4, 1e-12);
 }
 
-TEST(FitnessRules, ModelThatAlwaysFailsIsPenalised) {
-  const char* model = R"(variables x, y;
+// y = 2.5x + 1 on rows 1 to 13, and an outlier 0 at x = 14. The term
+// 0*sqrt(c - x) changes no value but raises at every row beyond c: with c
+// below 14 the outlier's row is not computable, and the other rows fit
+// exactly. Counting that row as 0 (which is its observed value) made those
+// parameters the best there was.
+const char* kTempting = R"(title Tempting;
+variables x, y;
+parameters a [0, 5], b [0, 5], c [10, 20];
+function y = a*x + b + 0*sqrt(c - x);
+data;
+1 3.5
+2 6
+3 8.5
+4 11
+5 13.5
+6 16
+7 18.5
+8 21
+9 23.5
+10 26
+11 28.5
+12 31
+13 33.5
+14 0
+)";
+
+// The fitness of a candidate by a row that is not computable (it raises, or
+// its value or squared error overflows): worse than every candidate that
+// computes each row, whatever the criterion; its member is drawn again, and
+// a trial gives back its member's fitness. Values that are no member's (the
+// chart analysis window's) score by the same rule.
+TEST(FitnessRules, ARowNotComputableRanksBelowEveryCandidateThatComputesEachRow) {
+  TSearchRun run({{"RB2", "True"}, {"ComboBox1", "1"}});
+  ASSERT_TRUE(run.Run(kTempting));
+  TEngineState& S = run.State;
+  struct TCase {
+    const char* Name;
+    Double1Array Values;
+    bool Computable;
+    int NotComputableRow;  // -1: none
+  };
+  const TCase cases[] = {
+      {"every row, a poor fit", {0.5, 0, 20}, true, -1},
+      {"every row, the least squares fit", {1.589655, 5, 14}, true, -1},
+      {"the last row raises", {2.5, 1, 13.5}, false, 13},
+      {"the first rows raise", {2.5, 1, 10}, false, 10},
+      {"the squares overflow", {1e300, 0, 20}, false, -1},
+      {"every row raises", {2.5, 1, 0}, false, 0},
+      {"a value overflows", {1.5e308, 0, 20}, false, 1},
+  };
+  for (int criterion : {crDC, crRMSE}) {
+    const bool rmse = criterion == crRMSE;
+    double worstComputed = rmse ? 0 : HUGE_VAL;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (rmse ? " RMSE" : " DC"));
+      S.Pop.Population[0] = c.Values;
+      // Values that are no member's score alike and draw nothing.
+      const double byValues = ParameterFitnessByExpression(S, criterion, c.Values);
+      EXPECT_EQ(S.Pop.Population[0], c.Values);
+      const double fit = MemberFitnessByExpression(S, criterion, 0);
+      EXPECT_EQ(byValues, fit);
+      if (c.Computable) {
+        EXPECT_TRUE(std::isfinite(fit));
+        worstComputed = rmse ? std::max(worstComputed, fit) : std::min(worstComputed, fit);
+        EXPECT_EQ(S.Pop.Population[0], c.Values);
+        continue;
+      }
+      EXPECT_EQ(fit, rmse ? HUGE_VAL : -HUGE_VAL);
+      if (c.NotComputableRow >= 0) {
+        EXPECT_TRUE(std::isnan(S.Model.Calculated[0][0][c.NotComputableRow]));
+        EXPECT_NE(S.Pop.Population[0], c.Values);  // drawn again
+      }
+      // A trial by these values cannot win: it gives back the member's
+      // fitness at the first row that raises.
+      S.Pop.Fitness[1] = 0.25;
+      S.Pop.TrialPopulation[1] = c.Values;
+      if (c.NotComputableRow >= 0) {
+        EXPECT_EQ(FitnessByExpression(S, criterion, 1), 0.25);
+      }
+    }
+    EXPECT_TRUE(std::isfinite(worstComputed));
+  }
+  // A model that raises whatever its slots hold is refused before a search:
+  // the test evaluation finds no slot values that work.
+  const char* always = R"(variables x, y;
 parameters a [1, 2];
 function y = ln(-1 - a^2) + x;
 data;
@@ -240,28 +336,66 @@ data;
 3 3
 )";
   for (const char* rb : {"RB4", "RB3"}) {
-    TSearchRun run({{rb, "True"}}, 5);
-    EXPECT_FALSE(run.Run(model));
-    // The test evaluation finds no slot values that work.
-    ASSERT_EQ(run.Messages(),
+    TSearchRun none({{rb, "True"}}, 5);
+    EXPECT_FALSE(none.Run(always));
+    ASSERT_EQ(none.Messages(),
               std::vector<std::string>{"Function string \"y = ln(-1 - a^2) + x\" is not correct!"});
   }
-  // Penalties of a member whose every row fails.
-  TSearchRun run({{"RB2", "True"}, {"ComboBox1", "1"}});
-  ASSERT_TRUE(run.Run(kStraightLine));
-  TEngineState& S = run.State;
-  S.Pop.Population[0] = {std::nan(""), 0};
-  const Double1Array before = S.Pop.Population[0];
-  EXPECT_EQ(MemberFitnessByExpression(S, crDC, 0), 0);
-  double squares = 0;
-  for (double t : S.Model.TargetData[0][0]) squares += 9 * t * t;
-  S.Pop.Population[0] = {std::nan(""), 0};
-  EXPECT_NEAR(MemberFitnessByExpression(S, crRMSE, 0), std::sqrt(squares / 5), 1e-12);
-  EXPECT_TRUE(std::isfinite(S.Pop.Population[0][0]));  // drawn again
-  // A trial that fails cannot win: it returns the member's fitness.
-  S.Pop.Fitness[1] = 0.25;
-  S.Pop.TrialPopulation[1] = {std::nan(""), 0};
-  EXPECT_EQ(FitnessByExpression(S, crDC, 1), 0.25);
+}
+
+// Searches end at parameters that compute every row, with each family and
+// under both measures, where counting the raising row as 0 ended at
+// parameters that leave it not computable.
+TEST(FitnessRules, SearchesEndAtParametersThatComputeEveryRow) {
+  for (int algorithm = 0; algorithm < 4; ++algorithm) {
+    for (const auto& criterion : std::vector<std::map<std::string, std::string>>{
+             {{"RB2", "True"}, {"ComboBox1", "500"}}, {{"RB3", "True"}, {"SSEEdit", "8.4"}}}) {
+      std::map<std::string, std::string> settings = criterion;
+      settings["RadioGroup2"] = std::to_string(algorithm);
+      TSearchRun run(settings, 3);
+      ASSERT_TRUE(run.Run(kTempting));
+      SCOPED_TRACE(std::to_string(algorithm) + " " + criterion.begin()->first);
+      EXPECT_GE(run.Value("c"), 14);
+      EXPECT_LT(run.Value("Root of Mean Square Error (RMSE)"), 8.4);
+      EXPECT_EQ(run.Line("Rows not computable"), "");
+      EXPECT_TRUE(run.Messages().empty());
+      ASSERT_FALSE(run.Host.Result.empty());
+      EXPECT_EQ(run.Host.Result.back().rfind("14\t0\t2", 0), 0u) << run.Host.Result.back();
+    }
+  }
+}
+
+// Every member overflows at the first row (a*1e308 for a of at least 2):
+// the report shows that row as not computable, with statistics that say
+// so, tells the user, and the automatic stop ends the run.
+TEST(FitnessRules, ABestThatLeavesARowNotComputableIsReportedAsSuch) {
+  std::string model = R"(title Overflow;
+variables x, y;
+parameters a [2, 3], b;
+function y = a*x + b;
+data;
+1e308 3.75
+)";
+  for (int x = 2; x <= 14; ++x)
+    model += std::to_string(x) + " " + std::to_string(2.5 * x + 1) + "\n";
+  for (int algorithm = 0; algorithm < 4; ++algorithm) {
+    SCOPED_TRACE(algorithm);
+    TSearchRun run({{"RB1", "True"}, {"RadioGroup2", std::to_string(algorithm)}}, 3);
+    ASSERT_TRUE(run.Run(model));
+    EXPECT_EQ(run.Line("Stop Reason: "), "Stop Reason: auto-detected");
+    EXPECT_EQ(run.Line("Root of Mean Square Error (RMSE): "),
+              "Root of Mean Square Error (RMSE): INF");
+    EXPECT_EQ(run.Line("Sum of Square Error (SSE): "), "Sum of Square Error (SSE): INF");
+    EXPECT_EQ(run.Line("Determination Coef. (DC): "), "Determination Coef. (DC): -100");
+    EXPECT_EQ(run.Line("Rows not computable: "), "Rows not computable: 1 of 14");
+    EXPECT_EQ(run.Line("1\t"), "1\t3.75\tnot computable");
+    EXPECT_TRUE(std::isnan(run.State.Pop.BestCalculated[0][0][0]));
+    ASSERT_EQ(run.Host.Messages.size(), 1u);
+    EXPECT_EQ(run.Host.Messages[0].Kind, mtWarning);
+    EXPECT_EQ(run.Host.Messages[0].Text,
+              "No parameters were found that compute every row: with the values shown, 1 of 14 "
+              "rows of y are not computable.");
+  }
 }
 
 const char* kConstant = R"(title Constant;

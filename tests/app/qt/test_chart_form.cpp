@@ -34,6 +34,8 @@
 #include "chart/qt/ChartWidget.h"
 #include "editor/CodeEdit.h"
 #include "editor/qt/QtCodeCompletionProposal.h"
+#include "engine/Fitness.h"
+#include "engine/SearchState.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/QtServices.h"
@@ -568,36 +570,47 @@ TEST(ChartRangeEditor, BoxesFilterTypedKeysAndTakeTheLocalesDecimalSeparator) {
   EXPECT_EQ(f.Steps(), 30);
 }
 
-TEST_F(ChartFormTest, RowsThatCannotBeEvaluatedCountAsZeroAndNeverStopTheDrawing) {
+// The window scores each point as the search scores a member with those
+// values, also where the last data row raises (c below 4): such a point
+// has no measure under either criterion, is left out of the line and is
+// never the best, and the drawing goes on past it.
+TEST_F(ChartFormTest, PointsAreScoredAsTheSearchScoresThemAlsoWhereTheLastRowRaises) {
   const std::string model = work + "root.mff";
   {
     TStringList l;
     for (const char* line :
-         {"title Root;", "variables x, y;", "parameters a [0, 5], b [0, 0.5];",
-          "function y = a*sqrt(x - b);", "data;", "1 1", "2 1.4", "3 1.7", "4 2"})
+         {"title Root;", "variables x, y;", "parameters a [0, 5], c [4, 6];",
+          "function y = a*sqrt(c - x);", "data;", "1 2", "2 1.7", "3 1.4", "4 0.2"})
       l.Add(line);
     l.SaveToFile(model);
   }
   RunAndOpen(model);
+  TEngineState& S = form->Engine();
   const double a = chart->ParameterCopy()[0];
-  // RMSE: the windows' own measure over b = 0, 1, 2, 3.
-  chart.reset();
-  chart = std::make_unique<TChartForm>(form->Engine(), true, &form->Hooks());
-  chart->FillParameters();
-  MoveDown(1);
-  SetRange(0, "0", "3", "3");
-  chart->DrawBTClick();
-  ASSERT_TRUE(Messages().empty()) << Messages().front();
-  const double x[] = {1, 2, 3, 4}, y[] = {1, 1.4, 1.7, 2};
-  for (int i = 0; i < 4; ++i) {
-    double sse = 0;
-    for (int r = 0; r < 4; ++r) {
-      const double e = x[r] - i < 0 ? 3 * y[r] : y[r] - a * std::sqrt(x[r] - i);
-      sse += e * e;
+  for (bool rmse : {false, true}) {
+    SCOPED_TRACE(rmse ? "RMSE" : "DC");
+    chart.reset();
+    chart = std::make_unique<TChartForm>(S, rmse, &form->Hooks());
+    chart->FillParameters();
+    MoveDown(1);
+    SetRange(0, "3", "5", "4");  // c = 3, 3.5, 4, 4.5, 5
+    chart->DrawBTClick();
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    const TChartGrid& g = chart->Grid();
+    ASSERT_EQ(g.Values.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+      const double c = 3 + 0.5 * i;
+      S.Pop.Population[0] = {a, c};
+      const double member = MemberFitnessByExpression(S, rmse ? crRMSE : crDC, 0);
+      const double shown = !rmse && std::isfinite(member) ? ShownDC(member) : member;
+      EXPECT_EQ(g.Values[std::size_t(i)][0], shown) << "c = " << c;
+      EXPECT_EQ(std::isfinite(shown), c >= 4) << "c = " << c;
+      EXPECT_EQ(chart->Chart1().GetSeries(0).IsNull(i), c < 4) << "c = " << c;
     }
-    EXPECT_NEAR(chart->Grid().Values[std::size_t(i)][0], std::sqrt(sse / 4), 1e-9) << i;
+    ASSERT_TRUE(g.HasBest);
+    EXPECT_GE(g.BestArgument[0], 4);
+    EXPECT_EQ(ChartMeasureName(S, rmse), rmse ? "RMSE" : "DC");
   }
-  EXPECT_EQ(ChartMeasureName(form->Engine(), true), "RMSE");
 }
 
 TEST_F(ChartFormTest, OptimisationDrawsTheObjective) {

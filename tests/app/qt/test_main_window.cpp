@@ -739,6 +739,44 @@ TEST_F(MainWindowTest, CatchDataWritesTheFitIntoTheDataSheetWindow) {
   EXPECT_EQ(dialogs.Log().size(), 2u);
 }
 
+// A best that leaves a row not computable (every a in [2, 3] overflows
+// a*1e308): the message says so, the report, the chart and Catch Data show
+// the row as not computable, never as 0.
+TEST_F(MainWindowTest, ARowNotComputableIsShownAsSuchEverywhere) {
+  const std::string model = work + "overflow.mff";
+  {
+    TStringList l;
+    for (const char* line : {"title Overflow;", "variables x, y;", "parameters a [2, 3], b;",
+                             "function y = a*x + b;", "data;", "1e308 3.75", "2 6", "3 8.5"})
+      l.Add(line);
+    l.SaveToFile(model);
+  }
+  TRecordingSheet sheet;
+  TFitFormHooks hooks;
+  hooks.ShowSheet = [&](bool& created) -> TResultSheet* {
+    created = true;
+    return &sheet;
+  };
+  Start({model}, hooks);
+  StopAfter(50);
+  form->RunButtonClick();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"No parameters were found that compute every "
+                                                 "row: with the values shown, 1 of 3 rows of y "
+                                                 "are not computable."});
+  const TStrings& result = form->ResultMemo().Lines();
+  EXPECT_TRUE(HasLine(result, "Rows not computable: 1 of 3"));
+  EXPECT_TRUE(HasLine(result, "1\t3.75\tnot computable"));
+  EXPECT_TRUE(HasLine(result, "Root of Mean Square Error (RMSE): INF"));
+  ASSERT_EQ(form->ResultSeries().size(), 2u);
+  const TChartSeries& calc = *form->ResultSeries()[0];
+  ASSERT_EQ(calc.Count(), 3);
+  EXPECT_TRUE(calc.IsNull(0));
+  EXPECT_FALSE(calc.IsNull(1));
+  form->CatchDataClick();
+  EXPECT_EQ(sheet.Cells[std::make_pair(1, 2)], "not computable");
+  EXPECT_EQ(sheet.Cells[std::make_pair(1, 3)].find("not"), std::string::npos);
+}
+
 // View Chromosomes opens a data sheet window of its own (not the program's
 // data sheet), modal, holding the population; closing it frees it.
 TEST_F(MainWindowTest, ViewChromosomesShowsThePopulationInASheetWindowOfItsOwn) {
