@@ -42,26 +42,22 @@ bool TRunController::Exclusive(const std::function<bool()>& Routine) {
 }
 
 bool TRunController::Run(const std::vector<std::string>& CodeLines, const TFitSettings& Entries) {
-  return Exclusive([&] {
-    entries_ = Entries;
-    return Guarded([&] {
-      outcome_ = TRunOutcome::roModelRefused;
-      state_.Run.Resuming = false;
-      state_.Run.Report = TResultReport();
-      if (!ReadModel(state_, host_, CodeLines, entries_)) return false;
-      return RunModeRoutine(false);
-    });
-  });
+  return NewRun(Entries, [&] { return ReadModel(state_, host_, CodeLines, entries_); });
 }
 
 bool TRunController::RunText(std::string Text, const TFitSettings& Entries) {
+  return NewRun(Entries, [&] { return ReadModelText(state_, host_, std::move(Text), entries_); });
+}
+
+bool TRunController::NewRun(const TFitSettings& Entries,
+                            const std::function<bool()>& ReadTheModel) {
   return Exclusive([&] {
     entries_ = Entries;
     return Guarded([&] {
       outcome_ = TRunOutcome::roModelRefused;
       state_.Run.Resuming = false;
       state_.Run.Report = TResultReport();
-      if (!ReadModelText(state_, host_, std::move(Text), entries_)) return false;
+      if (!ReadTheModel()) return false;
       return RunModeRoutine(false);
     });
   });

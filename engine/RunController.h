@@ -98,6 +98,9 @@ class TRunController {
   // Keeps what one function of a multi-function fit leaves (FunctionResults).
   void KeepFunctionResult();
   bool RunModeRoutine(bool Parse);
+  // A new run: takes the entries, reads the model with ReadTheModel (after
+  // the entries are kept, so the reader sees them) and runs it.
+  bool NewRun(const TFitSettings& Entries, const std::function<bool()>& ReadTheModel);
   // Runs Routine unless the controller is busy (then false), busy meanwhile.
   bool Exclusive(const std::function<bool()>& Routine);
   TRunOutcome outcome_ = TRunOutcome::roNotRun;
