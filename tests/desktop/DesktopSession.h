@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/Process.h"
+#include "tests/app/LocaleTestSupport.h"
 
 extern char** environ;
 
@@ -37,6 +38,13 @@ inline std::string BuildRoot() { return std::string(QV_BINARY_DIR) + "/../.."; }
 inline std::string QuorvaneProgram() { return BuildRoot() + "/app/quorvane"; }
 inline std::string SheetProgram() { return BuildRoot() + "/tools/qvsheet/qvsheet"; }
 inline std::string ExamplesFolder() { return std::string(QV_SOURCE_DIR) + "/examples/"; }
+
+// The locale the session's programs run in (e.g. "de_DE.UTF-8", a decimal
+// comma), named by QV_DESKTOP_LOCALE; empty: the test's own environment.
+inline std::string SessionLocale() {
+  const char* name = std::getenv("QV_DESKTOP_LOCALE");
+  return name ? name : "";
+}
 
 // Waits until Ready() holds, polling every 50 ms, at most timeoutMs.
 inline bool WaitUntil(const std::function<bool()>& Ready, int timeoutMs) {
@@ -107,8 +115,14 @@ class TDesktopSession {
  public:
   // Starts an X server on a free display; Ok() tells whether it runs.
   // Folder is the session's own folder (home, settings, cache, pictures),
-  // emptied first.
-  explicit TDesktopSession(const std::string& Folder) : folder_(Folder) {
+  // emptied first; in a locale of its own (SessionLocale()) the folder's
+  // name ends in the locale's, so that both runs of a test may run side by
+  // side.
+  explicit TDesktopSession(const std::string& Folder) : folder_(Folder), locale_(SessionLocale()) {
+    if (!locale_.empty()) folder_ += "-" + locale_.substr(0, locale_.find('.'));
+    // A locale the system has not generated is built into a folder of the
+    // tests' own, which LOCPATH then names for the programs too.
+    if (!locale_.empty() && !test::MakeLocale(locale_, error_)) return;
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
     for (const char* sub : {"home", "config", "cache", "data", "runtime"})
@@ -130,15 +144,22 @@ class TDesktopSession {
   const std::string& Folder() const { return folder_; }
 
   // The environment every program of the session gets (on top of the
-  // test's own): the display, the real X platform of Qt, folders of its own.
+  // test's own): the display, the real X platform of Qt, folders of its own
+  // and the session's locale.
   std::vector<std::pair<std::string, std::string>> Environment() const {
-    return {{"DISPLAY", display_},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"HOME", folder_ + "/home"},
-            {"XDG_CONFIG_HOME", folder_ + "/config"},
-            {"XDG_CACHE_HOME", folder_ + "/cache"},
-            {"XDG_DATA_HOME", folder_ + "/data"},
-            {"XDG_RUNTIME_DIR", folder_ + "/runtime"}};
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"DISPLAY", display_},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"HOME", folder_ + "/home"},
+        {"XDG_CONFIG_HOME", folder_ + "/config"},
+        {"XDG_CACHE_HOME", folder_ + "/cache"},
+        {"XDG_DATA_HOME", folder_ + "/data"},
+        {"XDG_RUNTIME_DIR", folder_ + "/runtime"}};
+    if (!locale_.empty()) {
+      for (const char* name : {"LANG", "LC_ALL"}) env.push_back({name, locale_});
+      if (const char* path = std::getenv("LOCPATH")) env.push_back({"LOCPATH", path});
+    }
+    return env;
   }
 
   // Starts a program in the session without waiting for it; -1 when it
@@ -237,6 +258,19 @@ class TDesktopSession {
   // Real key presses to the focused window, e.g. "ctrl+space", "F9".
   void Key(const std::string& Keys) { XDo({"key", "--delay", "30", Keys}); }
   void Type(const std::string& Text) { XDo({"type", "--delay", "30", Text}); }
+  // Opens the menu bar's menu Index (0 the first) of the window with the
+  // keyboard, as a user does: Alt alone enters the menu bar, Down opens its
+  // first menu, Right goes on to the next ones. The open menu's first item
+  // is chosen. The pointer is moved out of the way first, so that no item
+  // is chosen by lying under it.
+  bool OpenMenu(const std::string& Window, int Index) {
+    XDo({"mousemove", "--sync", "1279", "1023"});
+    if (!Focus(Window)) return false;
+    Key("alt");
+    Key("Down");
+    for (int i = 0; i < Index; ++i) Key("Right");
+    return true;
+  }
   // Moves the pointer to (X, Y) of the window and clicks Count times with
   // Button (1 left, 3 right), as a user does.
   void Click(const std::string& Window, int X, int Y, int Count = 1, int Button = 1) {
@@ -425,6 +459,7 @@ class TDesktopSession {
   }
 
   std::string folder_;
+  std::string locale_;
   std::string display_;
   std::string error_;
   pid_t server_ = -1;

@@ -32,16 +32,11 @@ std::string FileBytes(const std::string& Path, std::size_t Count) {
   return bytes;
 }
 
-// Tools › Spread Sheet Editor of the main window (the menu bar's first
-// menu opened with a click, then three menus to the right, whose first
-// item is chosen), the sheet window moved beside the main window as a
-// user would; its window, or empty.
+// Tools › Spread Sheet Editor of the main window (the menu bar's fourth
+// menu, its first item), the sheet window moved beside the main window as
+// a user would; its window, or empty.
 std::string OpenSheetWindow(TDesktopSession& Session, const std::string& Main) {
-  if (!Session.Focus(Main)) return {};
-  Session.Click(Main, 20, 8);
-  Session.Key("Right");
-  Session.Key("Right");
-  Session.Key("Right");
+  if (!Session.OpenMenu(Main, 3)) return {};
   Session.Key("Return");
   const std::string sheet = Session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
   if (!sheet.empty()) Session.XDo({"windowmove", "--sync", sheet, "300", "300"});

@@ -199,8 +199,7 @@ TEST(SettingsPage, AnExclusiveModelsCodingStaysWithItsModel) {
   EXPECT_EQ(ReportValue(first, "p1"), 3) << first;
 
   // File, Open... (the second item), the model's name typed into the dialog.
-  session.Click(window, 20, 8);
-  session.Key("Down");
+  ASSERT_TRUE(session.OpenMenu(window, 0));
   session.Key("Down");
   session.Key("Return");
   const std::string open = session.WaitWindow("^Open$");
