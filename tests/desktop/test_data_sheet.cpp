@@ -7,7 +7,8 @@
 //   the chosen type (a sheet document, an Excel workbook), and each file
 //   opens again as that type;
 // - Exit (Escape) in the main window with a modified sheet open asks about
-//   the sheet's changes, then ends the program.
+//   the sheet's changes, then ends the program;
+// - the sheet window first opens clear of the main window's menu.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -176,6 +177,41 @@ TEST(DataSheet, SaveAsWithoutAnExtensionWritesTheChosenType) {
     session.WindowPicture(window,
                           session.Folder() + "/reopened" + ExtractExtension(r.File) + ".png");
   }
+}
+
+// The sheet window first opens beside the main window, or below its menu
+// bar where the screen has no room beside it: the main window's menu stays
+// in reach. (It opened at the screen's top left, over the menu.) The menu
+// bar's bottom is where its menus open.
+TEST(DataSheet, TheSheetFirstOpensClearOfTheMainWindowsMenu) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-place");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  ASSERT_GT(session.Start(QuorvaneProgram(), {}), 0);
+  const std::string main = session.WaitWindow("^Quorvane - ");
+  ASSERT_FALSE(main.empty());
+  // Tools › Spread Sheet Editor.
+  ASSERT_TRUE(session.OpenMenu(main, 3));
+  std::string menu;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& w : session.TopWindows("quorvane"))
+          if (w != main) menu = w;
+        return !menu.empty();
+      },
+      10000))
+      << "no Tools menu";
+  const int menuBottom = session.Geometry(menu).Y;
+  session.Key("Return");
+  const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
+  ASSERT_FALSE(sheet.empty()) << "no data sheet window";
+  session.Screenshot(session.Folder() + "/sheet-placed.png");
+  const auto m = session.Geometry(main), g = session.Geometry(sheet);
+  EXPECT_GT(menuBottom, m.Y);
+  EXPECT_TRUE(g.X >= m.X + m.Width || g.X + g.Width <= m.X || g.Y >= menuBottom ||
+              g.Y + g.Height <= m.Y)
+      << "the sheet at " << g.X << "," << g.Y << " " << g.Width << "x" << g.Height
+      << " covers the menu of the main window at " << m.X << "," << m.Y << " " << m.Width << "x"
+      << menuBottom - m.Y;
 }
 
 TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {
