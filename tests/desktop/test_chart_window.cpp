@@ -86,9 +86,9 @@ TEST(ChartWindow, ViewDataAfterCatchDataShowsOnlyTheNewData) {
   ASSERT_FALSE(main.empty());
   RunModel(session, main);
 
-  // Catch Data: the result text's popup menu, its item above the last.
-  const auto g = session.Geometry(main);
-  session.Click(main, g.Width / 2, 160, 1, 3);
+  // Catch Data: the result text's popup menu (the text is the results
+  // page's largest white area), its item above the last.
+  ASSERT_TRUE(session.ClickWhiteArea(main, 3));
   session.Key("Up");
   session.Key("Up");
   session.Key("Return");

@@ -81,14 +81,14 @@ void WriteSettings(TDesktopSession& Session, const std::string& Lines) {
 }
 
 // The report the results page shows, read through the clipboard (a click
-// into the result text, Ctrl+A, Ctrl+C), once it holds Until; empty when it
-// did not within the time.
+// into the result text, the page's largest white area, then Ctrl+A,
+// Ctrl+C), once it holds Until; empty when it did not within the time.
 std::string ResultText(TDesktopSession& Session, const std::string& Window,
                        const std::string& Until) {
   std::string text;
   WaitUntil(
       [&] {
-        Session.Click(Window, 300, 140);
+        if (!Session.ClickWhiteArea(Window)) return false;
         Session.Key("ctrl+a");
         Session.Key("ctrl+c");
         text = Session.ClipboardText();

@@ -86,11 +86,11 @@ TEST(WindowKeys, ChartAnalysisWindowDrawsOnEnterAndClosesOnEscape) {
   ASSERT_TRUE(session.Focus(window));
   session.Key("F9");
   // The run has ended when its report names the stop reason: the result
-  // text (under the tabs of the results page) is read through the
+  // text (the results page's largest white area) is read through the
   // clipboard. Then Program › 2D-3D Analysis.
   ASSERT_TRUE(WaitUntil(
       [&] {
-        session.Click(window, 300, 150);
+        if (!session.ClickWhiteArea(window)) return false;
         session.Key("ctrl+a");
         session.Key("ctrl+c");
         return session.ClipboardText().find("Stop Reason") != std::string::npos;
