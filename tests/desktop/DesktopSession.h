@@ -71,19 +71,19 @@ struct TPicture {
     const unsigned char* p = At(X, Y);
     return p[0] + p[1] + p[2];
   }
-  // The middle of the largest square of white pixels, at least MinSide
-  // pixels wide: the inside of the largest white control on show (a text
-  // editor, a text page), found without knowing the layout; (-1, -1) when
-  // there is none.
-  std::pair<int, int> WhiteAreaMiddle(int MinSide = 1) const {
-    // side[x + 1] of the row: the side of the largest white square whose
-    // bottom right corner is (x, y).
+  // The middle of the largest square of pixels of one colour (red, green,
+  // blue), at least MinSide pixels wide: the inside of the largest control
+  // of that colour on show (a text editor, a text page, a chart's plot
+  // area), found without knowing the layout; (-1, -1) when there is none.
+  std::pair<int, int> AreaMiddle(int Red, int Green, int Blue, int MinSide = 1) const {
+    // side[x + 1] of the row: the side of the largest square of the colour
+    // whose bottom right corner is (x, y).
     std::vector<int> side(std::size_t(std::max(Width, 0)) + 1, 0), above(side.size(), 0);
     int best = 0, bx = -1, by = -1;
     for (int y = 0; y < Height; ++y) {
       for (int x = 0; x < Width; ++x) {
         const unsigned char* p = At(x, y);
-        side[x + 1] = (p[0] == 255 && p[1] == 255 && p[2] == 255)
+        side[x + 1] = (p[0] == Red && p[1] == Green && p[2] == Blue)
                           ? 1 + std::min({side[x], above[x], above[x + 1]})
                           : 0;
         if (side[x + 1] > best) {
@@ -303,14 +303,18 @@ class TDesktopSession {
     XDo({"mousemove", "--sync", "--window", Window, std::to_string(X), std::to_string(Y)});
     XDo({"click", "--repeat", std::to_string(Count), "--delay", "80", std::to_string(Button)});
   }
-  // Clicks with Button into the middle of the window's largest white area
-  // (see TPicture::WhiteAreaMiddle), as a user clicks into a text, once the
-  // window shows one at least 40 pixels wide and high; false when it showed
-  // none within TimeoutMs.
-  bool ClickWhiteArea(const std::string& Window, int Button = 1, int TimeoutMs = 10000) {
+  // Clicks with Button into the middle of the window's largest area of one
+  // colour (see TPicture::AreaMiddle; white by default: a text), as a user
+  // clicks into it, once the window shows one at least 40 pixels wide and
+  // high; false when it showed none within TimeoutMs.
+  bool ClickArea(const std::string& Window, int Button = 1, int Red = 255, int Green = 255,
+                 int Blue = 255, int TimeoutMs = 10000) {
     std::pair<int, int> at{-1, -1};
-    if (!WaitUntil([&] { return (at = WindowPicture(Window).WhiteAreaMiddle(40)).first >= 0; },
-                   TimeoutMs))
+    if (!WaitUntil(
+            [&] {
+              return (at = WindowPicture(Window).AreaMiddle(Red, Green, Blue, 40)).first >= 0;
+            },
+            TimeoutMs))
       return false;
     Click(Window, at.first, at.second, 1, Button);
     return true;

@@ -69,11 +69,10 @@ void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
       << "no line drawn";
 }
 
-// The chart's popup menu (a right click on the chart, which fills the
-// window) and its item Steps down from the top.
+// The chart's popup menu (a right click into its plot area, the window's
+// largest grey area) and its item Steps down from the top.
 void ChartMenuItem(TDesktopSession& Session, const std::string& Chart, int Steps) {
-  const auto g = Session.Geometry(Chart);
-  Session.Click(Chart, g.Width / 2, g.Height / 2, 1, 3);
+  ASSERT_TRUE(Session.ClickArea(Chart, 3, 0xC0, 0xC0, 0xC0)) << "no chart";
   for (int i = 0; i < Steps; ++i) Session.Key("Down");
   Session.Key("Return");
 }
@@ -88,7 +87,7 @@ TEST(ChartWindow, ViewDataAfterCatchDataShowsOnlyTheNewData) {
 
   // Catch Data: the result text's popup menu (the text is the results
   // page's largest white area), its item above the last.
-  ASSERT_TRUE(session.ClickWhiteArea(main, 3));
+  ASSERT_TRUE(session.ClickArea(main, 3));
   session.Key("Up");
   session.Key("Up");
   session.Key("Return");

@@ -63,8 +63,8 @@ std::string CopyCells(TDesktopSession& Session, const std::string& Sheet, int Co
 }
 
 // File › Save as... of the sheet window (its sixth item), the name typed
-// into the dialog, the type chosen in its "Files of type" box (Steps down
-// from the first), then Return.
+// into the dialog, the type chosen in its "Files of type" box (the next
+// control after the name, Steps down from the first), then Return.
 void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::string& Name,
             int Steps) {
   ASSERT_TRUE(Session.Focus(Sheet));
@@ -76,11 +76,8 @@ void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::strin
   ASSERT_TRUE(Session.Focus(dialog));
   Session.Type(Name);
   if (Steps > 0) {
-    // The "Files of type" box lies along the dialog's bottom edge.
-    const auto g = Session.Geometry(dialog);
-    Session.Click(dialog, g.Width / 2, g.Height - 24);
+    Session.Key("Tab");
     for (int i = 0; i < Steps; ++i) Session.Key("Down");
-    Session.Key("Return");
   }
   Session.Key("Return");
   ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));

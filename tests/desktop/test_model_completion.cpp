@@ -34,7 +34,7 @@ TEST(ModelCompletion, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   ASSERT_TRUE(session.Focus(window));
   // Into the model editor (the window's largest white area), on a line of
   // its own at the end.
-  ASSERT_TRUE(session.ClickWhiteArea(window));
+  ASSERT_TRUE(session.ClickArea(window));
   session.Key("ctrl+End");
   session.Key("Return");
   session.Type("function y = a*ex");

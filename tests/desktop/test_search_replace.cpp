@@ -19,7 +19,7 @@ TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   ASSERT_TRUE(session.Focus(window));
   // The model editor (the window's largest white area) holds two lines of
   // our own.
-  ASSERT_TRUE(session.ClickWhiteArea(window));
+  ASSERT_TRUE(session.ClickArea(window));
   session.Key("ctrl+a");
   session.Type("alpha beta");
   session.Key("Return");

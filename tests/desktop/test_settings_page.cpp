@@ -88,7 +88,7 @@ std::string ResultText(TDesktopSession& Session, const std::string& Window,
   std::string text;
   WaitUntil(
       [&] {
-        if (!Session.ClickWhiteArea(Window)) return false;
+        if (!Session.ClickArea(Window)) return false;
         Session.Key("ctrl+a");
         Session.Key("ctrl+c");
         text = Session.ClipboardText();

@@ -90,7 +90,7 @@ TEST(WindowKeys, ChartAnalysisWindowDrawsOnEnterAndClosesOnEscape) {
   // clipboard. Then Program › 2D-3D Analysis.
   ASSERT_TRUE(WaitUntil(
       [&] {
-        if (!session.ClickWhiteArea(window)) return false;
+        if (!session.ClickArea(window)) return false;
         session.Key("ctrl+a");
         session.Key("ctrl+c");
         return session.ClipboardText().find("Stop Reason") != std::string::npos;
