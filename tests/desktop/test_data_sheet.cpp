@@ -171,8 +171,18 @@ TEST(DataSheet, SaveAsWithoutAnExtensionWritesTheChosenType) {
     const std::string window = session.WaitWindow(r.Caption);
     ASSERT_FALSE(window.empty()) << "not opened as its type";
     EXPECT_EQ(CopyCells(session, window, 1, 1), "kept\r\n");
-    session.WindowPicture(window,
-                          session.Folder() + "/reopened" + ExtractExtension(r.File) + ".png");
+    // Above the other windows, it shows its current cell A1: the titles of
+    // column A and row 1 marked in CA9C91.
+    session.XDo({"windowraise", window});
+    const std::string png = session.Folder() + "/reopened" + ExtractExtension(r.File) + ".png";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return session.WindowPicture(window, png).Count([](int red, int green, int blue) {
+            return red == 0x91 && green == 0x9C && blue == 0xCA;
+          }) > 200;
+        },
+        10000))
+        << "no marked titles on the sheet (" << png << ")";
   }
 }
 
