@@ -55,13 +55,15 @@ void ShowCellsModally(const std::vector<std::vector<std::string>>& Cells) {
 
 }  // namespace
 
-void ConnectDataSheet(TFitFormHooks& Hooks) {
+void ConnectDataSheet(TFitFormHooks& Hooks, const QMainWindow* Main) {
   // One adapter serves every call; it is pointed at the window each time
   // the window is shown, which may be a new one.
   auto sheet = std::make_shared<TSpreadResultSheet>();
-  Hooks.ShowSheet = [sheet](bool& CreatedNow) -> TResultSheet* {
+  // The hooks belong to the main window, which outlives them.
+  const QMainWindow* main = Main;
+  Hooks.ShowSheet = [sheet, main](bool& CreatedNow) -> TResultSheet* {
     CreatedNow = SpreadForm == nullptr;
-    TSpreadForm& form = ShowSpreadForm();
+    TSpreadForm& form = ShowSpreadForm(main);
     // A new window starts unmodified (its empty document was never edited).
     if (CreatedNow) form.SetModified(false);
     sheet->SetForm(&form);
@@ -76,7 +78,9 @@ void ConnectDataSheet(TFitFormHooks& Hooks) {
   Hooks.SetSheetCaption = [](const std::string& Caption) {
     if (SpreadForm) SpreadForm->Document().SetCaption(Caption);
   };
-  Hooks.OpenSheetFile = [](const std::string& FileName) { OpenSheetFromCommandLine(FileName); };
+  Hooks.OpenSheetFile = [main](const std::string& FileName) {
+    OpenSheetFromCommandLine(FileName, main);
+  };
   Hooks.CloseSheet = [] { return SpreadForm == nullptr || SpreadForm->close(); };
   Hooks.ShowChromosomes = ShowCellsModally;
 }

@@ -7,7 +7,7 @@
 // it closes.
 //
 //   TFitForm form(args);
-//   ConnectDataSheet(form.Hooks());
+//   ConnectDataSheet(form.Hooks(), &form);
 //
 // The data sheet window frees itself when closed; the hooks make a new one
 // on next use, so they never hold on to a window that has gone.
@@ -41,7 +41,8 @@ class TSpreadResultSheet : public TResultSheet {
   QPointer<TSpreadForm> form_;
 };
 
-// Sets the data sheet hooks of Hooks to the program's data sheet window.
-void ConnectDataSheet(TFitFormHooks& Hooks);
+// Sets the data sheet hooks of Hooks to the program's data sheet window,
+// which first opens beside the main window Main when one is given.
+void ConnectDataSheet(TFitFormHooks& Hooks, const QMainWindow* Main = nullptr);
 
 }  // namespace qv

@@ -28,6 +28,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/QtHost.h"
 #include "platform/gui/QtPopupMenu.h"
+#include "platform/gui/QtWindowPlace.h"
 #include "support/KitAppUtils.h"
 
 namespace qv {
@@ -558,20 +559,9 @@ QRect TFileBrowser::FloatingPlace() const {
     last.moveTop(std::clamp(last.top(), avail.top(), avail.bottom() + 1 - last.height()));
     return last;
   }
-  const QRect frame = main_.frameGeometry();
-  QRect r(0, 0, kFloatingWidth, std::min({frame.height(), kFloatingMaxHeight, avail.height()}));
-  if (frame.right() + 1 + r.width() <= avail.right() + 1) {
-    r.moveTopLeft(QPoint(frame.right() + 1, std::max(frame.top(), avail.top())));
-  } else if (frame.left() - r.width() >= avail.left()) {
-    r.moveTopLeft(QPoint(frame.left() - r.width(), std::max(frame.top(), avail.top())));
-  } else {
-    // No room beside it: over its left edge, below its menu and tool bar.
-    QWidget* central = main_.centralWidget();
-    const QPoint below = central ? central->mapToGlobal(QPoint(0, 0)) : main_.geometry().topLeft();
-    r.moveTopLeft(QPoint(std::max(below.x(), avail.left()), below.y()));
-    r.setBottom(std::min(r.bottom(), avail.bottom()));
-  }
-  return r;
+  // A narrow column as tall as the main window, beside it.
+  return PlaceBeside(
+      main_, QSize(kFloatingWidth, std::min(main_.frameGeometry().height(), kFloatingMaxHeight)));
 }
 
 void TFileBrowser::FilePanel1Click() {

@@ -26,7 +26,7 @@ std::unique_ptr<TProgramWindows> CreateProgramWindows(std::vector<std::string> A
 
   TFitFormHooks& hooks = form.Hooks();
   // The data sheet window (results, data files, the population view).
-  ConnectDataSheet(hooks);
+  ConnectDataSheet(hooks, &form);
   // The input form: test values of a program model, favourite folders.
   ConnectInputForm(hooks);
   hooks.ShowChartAnalysis = [&form] { ShowChartAnalysis(form); };

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/Process.h"
+#include "tests/app/LocaleTestSupport.h"
 
 extern char** environ;
 
@@ -37,6 +38,13 @@ inline std::string BuildRoot() { return std::string(QV_BINARY_DIR) + "/../.."; }
 inline std::string QuorvaneProgram() { return BuildRoot() + "/app/quorvane"; }
 inline std::string SheetProgram() { return BuildRoot() + "/tools/qvsheet/qvsheet"; }
 inline std::string ExamplesFolder() { return std::string(QV_SOURCE_DIR) + "/examples/"; }
+
+// The locale the session's programs run in (e.g. "de_DE.UTF-8", a decimal
+// comma), named by QV_DESKTOP_LOCALE; empty: the test's own environment.
+inline std::string SessionLocale() {
+  const char* name = std::getenv("QV_DESKTOP_LOCALE");
+  return name ? name : "";
+}
 
 // Waits until Ready() holds, polling every 50 ms, at most timeoutMs.
 inline bool WaitUntil(const std::function<bool()>& Ready, int timeoutMs) {
@@ -62,6 +70,32 @@ struct TPicture {
   int Brightness(int X, int Y) const {
     const unsigned char* p = At(X, Y);
     return p[0] + p[1] + p[2];
+  }
+  // The middle of the largest square of pixels of one colour (red, green,
+  // blue), at least MinSide pixels wide: the inside of the largest control
+  // of that colour on show (a text editor, a text page, a chart's plot
+  // area), found without knowing the layout; (-1, -1) when there is none.
+  std::pair<int, int> AreaMiddle(int Red, int Green, int Blue, int MinSide = 1) const {
+    // side[x + 1] of the row: the side of the largest square of the colour
+    // whose bottom right corner is (x, y).
+    std::vector<int> side(std::size_t(std::max(Width, 0)) + 1, 0), above(side.size(), 0);
+    int best = 0, bx = -1, by = -1;
+    for (int y = 0; y < Height; ++y) {
+      for (int x = 0; x < Width; ++x) {
+        const unsigned char* p = At(x, y);
+        side[x + 1] = (p[0] == Red && p[1] == Green && p[2] == Blue)
+                          ? 1 + std::min({side[x], above[x], above[x + 1]})
+                          : 0;
+        if (side[x + 1] > best) {
+          best = side[x + 1];
+          bx = x;
+          by = y;
+        }
+      }
+      std::swap(side, above);
+    }
+    if (best == 0 || best < MinSide) return {-1, -1};
+    return {bx - best / 2, by - best / 2};
   }
   bool operator==(const TPicture& o) const {
     return Width == o.Width && Height == o.Height && Rgb == o.Rgb;
@@ -107,8 +141,14 @@ class TDesktopSession {
  public:
   // Starts an X server on a free display; Ok() tells whether it runs.
   // Folder is the session's own folder (home, settings, cache, pictures),
-  // emptied first.
-  explicit TDesktopSession(const std::string& Folder) : folder_(Folder) {
+  // emptied first; in a locale of its own (SessionLocale()) the folder's
+  // name ends in the locale's, so that both runs of a test may run side by
+  // side.
+  explicit TDesktopSession(const std::string& Folder) : folder_(Folder), locale_(SessionLocale()) {
+    if (!locale_.empty()) folder_ += "-" + locale_.substr(0, locale_.find('.'));
+    // A locale the system has not generated is built into a folder of the
+    // tests' own, which LOCPATH then names for the programs too.
+    if (!locale_.empty() && !test::MakeLocale(locale_, error_)) return;
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
     for (const char* sub : {"home", "config", "cache", "data", "runtime"})
@@ -130,15 +170,22 @@ class TDesktopSession {
   const std::string& Folder() const { return folder_; }
 
   // The environment every program of the session gets (on top of the
-  // test's own): the display, the real X platform of Qt, folders of its own.
+  // test's own): the display, the real X platform of Qt, folders of its own
+  // and the session's locale.
   std::vector<std::pair<std::string, std::string>> Environment() const {
-    return {{"DISPLAY", display_},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"HOME", folder_ + "/home"},
-            {"XDG_CONFIG_HOME", folder_ + "/config"},
-            {"XDG_CACHE_HOME", folder_ + "/cache"},
-            {"XDG_DATA_HOME", folder_ + "/data"},
-            {"XDG_RUNTIME_DIR", folder_ + "/runtime"}};
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"DISPLAY", display_},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"HOME", folder_ + "/home"},
+        {"XDG_CONFIG_HOME", folder_ + "/config"},
+        {"XDG_CACHE_HOME", folder_ + "/cache"},
+        {"XDG_DATA_HOME", folder_ + "/data"},
+        {"XDG_RUNTIME_DIR", folder_ + "/runtime"}};
+    if (!locale_.empty()) {
+      for (const char* name : {"LANG", "LC_ALL"}) env.push_back({name, locale_});
+      if (const char* path = std::getenv("LOCPATH")) env.push_back({"LOCPATH", path});
+    }
+    return env;
   }
 
   // Starts a program in the session without waiting for it; -1 when it
@@ -237,11 +284,40 @@ class TDesktopSession {
   // Real key presses to the focused window, e.g. "ctrl+space", "F9".
   void Key(const std::string& Keys) { XDo({"key", "--delay", "30", Keys}); }
   void Type(const std::string& Text) { XDo({"type", "--delay", "30", Text}); }
+  // Opens the menu bar's menu Index (0 the first) of the window with the
+  // keyboard, as a user does: Alt alone enters the menu bar, Down opens its
+  // first menu, Right goes on to the next ones. The open menu's first item
+  // is chosen. The pointer is moved out of the way first, so that no item
+  // is chosen by lying under it.
+  bool OpenMenu(const std::string& Window, int Index) {
+    XDo({"mousemove", "--sync", "1279", "1023"});
+    if (!Focus(Window)) return false;
+    Key("alt");
+    Key("Down");
+    for (int i = 0; i < Index; ++i) Key("Right");
+    return true;
+  }
   // Moves the pointer to (X, Y) of the window and clicks Count times with
   // Button (1 left, 3 right), as a user does.
   void Click(const std::string& Window, int X, int Y, int Count = 1, int Button = 1) {
     XDo({"mousemove", "--sync", "--window", Window, std::to_string(X), std::to_string(Y)});
     XDo({"click", "--repeat", std::to_string(Count), "--delay", "80", std::to_string(Button)});
+  }
+  // Clicks with Button into the middle of the window's largest area of one
+  // colour (see TPicture::AreaMiddle; white by default: a text), as a user
+  // clicks into it, once the window shows one at least 40 pixels wide and
+  // high; false when it showed none within TimeoutMs.
+  bool ClickArea(const std::string& Window, int Button = 1, int Red = 255, int Green = 255,
+                 int Blue = 255, int TimeoutMs = 10000) {
+    std::pair<int, int> at{-1, -1};
+    if (!WaitUntil(
+            [&] {
+              return (at = WindowPicture(Window).AreaMiddle(Red, Green, Blue, 40)).first >= 0;
+            },
+            TimeoutMs))
+      return false;
+    Click(Window, at.first, at.second, 1, Button);
+    return true;
   }
   // The window's position and size on the screen.
   struct TGeometry {
@@ -425,6 +501,7 @@ class TDesktopSession {
   }
 
   std::string folder_;
+  std::string locale_;
   std::string display_;
   std::string error_;
   pid_t server_ = -1;

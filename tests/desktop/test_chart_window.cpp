@@ -42,25 +42,22 @@ void RunModel(TDesktopSession& Session, const std::string& Main) {
       << "no results page";
 }
 
-// Program › 2D-3D Analysis (the menu bar's first menu opened with a click,
-// two menus to the right, whose last item is chosen); the window, or empty.
+// Program › 2D-3D Analysis (the menu bar's third menu, its last item); the
+// window, or empty.
 std::string OpenChartWindow(TDesktopSession& Session, const std::string& Main) {
-  if (!Session.Focus(Main)) return {};
-  Session.Click(Main, 20, 8);
-  Session.Key("Right");
-  Session.Key("Right");
+  if (!Session.OpenMenu(Main, 2)) return {};
   Session.Key("Up");
   Session.Key("Return");
   return Session.WaitWindow("^Chart Draw$");
 }
 
-// The first fixed parameter moved to the active list ("Go Down", the
-// button after the list) and drawn (Enter); waits for the drawn line.
+// The first fixed parameter moved to the active list and drawn (Enter);
+// waits for the drawn line. The focus starts on the "2-3 D Chart" button;
+// past "Inspector" and the fixed list (its first parameter chosen) lies
+// "Go Down".
 void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
   ASSERT_TRUE(Session.Focus(Chart));
-  // The fixed list's first row, at the window's top left.
-  Session.Click(Chart, 30, 75);
-  Session.Key("Tab");
+  for (int i = 0; i < 3; ++i) Session.Key("Tab");
   Session.Key("space");
   Session.Key("Return");
   ASSERT_TRUE(WaitUntil(
@@ -72,11 +69,10 @@ void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
       << "no line drawn";
 }
 
-// The chart's popup menu (a right click on the chart, which fills the
-// window) and its item Steps down from the top.
+// The chart's popup menu (a right click into its plot area, the window's
+// largest grey area) and its item Steps down from the top.
 void ChartMenuItem(TDesktopSession& Session, const std::string& Chart, int Steps) {
-  const auto g = Session.Geometry(Chart);
-  Session.Click(Chart, g.Width / 2, g.Height / 2, 1, 3);
+  ASSERT_TRUE(Session.ClickArea(Chart, 3, 0xC0, 0xC0, 0xC0)) << "no chart";
   for (int i = 0; i < Steps; ++i) Session.Key("Down");
   Session.Key("Return");
 }
@@ -89,9 +85,9 @@ TEST(ChartWindow, ViewDataAfterCatchDataShowsOnlyTheNewData) {
   ASSERT_FALSE(main.empty());
   RunModel(session, main);
 
-  // Catch Data: the result text's popup menu, its item above the last.
-  const auto g = session.Geometry(main);
-  session.Click(main, g.Width / 2, 160, 1, 3);
+  // Catch Data: the result text's popup menu (the text is the results
+  // page's largest white area), its item above the last.
+  ASSERT_TRUE(session.ClickArea(main, 3));
   session.Key("Up");
   session.Key("Up");
   session.Key("Return");
@@ -116,11 +112,9 @@ TEST(ChartWindow, ViewDataAfterCatchDataShowsOnlyTheNewData) {
       10000));
   EXPECT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty());
 
-  // The chart window is modal: back to its list (the "2-3 D Chart" button
-  // at its top left) and closed with Escape, then the sheet's cells copied.
+  // The chart window is modal: closed with Escape, then the sheet's cells
+  // copied.
   ASSERT_TRUE(session.Focus(chart));
-  session.Click(chart, 45, 12);
-  session.Click(chart, 30, 75);
   session.Key("Escape");
   ASSERT_TRUE(session.WaitWindowGone("^Chart Draw$"));
   ASSERT_TRUE(session.Focus(sheet));
@@ -176,9 +170,8 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
 
   // The model printed to a PDF file first (File › Print, its fifth item;
   // the dialog's file name is the second Tab away).
-  ASSERT_TRUE(session.Focus(main));
-  session.Click(main, 20, 8);
-  for (int i = 0; i < 5; ++i) session.Key("Down");
+  ASSERT_TRUE(session.OpenMenu(main, 0));
+  for (int i = 1; i < 5; ++i) session.Key("Down");
   session.Key("Return");
   std::string dialog = session.WaitWindow("^Print$");
   ASSERT_FALSE(dialog.empty()) << "no print dialog for the model";
@@ -217,21 +210,11 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
   ASSERT_TRUE(session.Focus(dialog));
   session.Key("Escape");
   ASSERT_TRUE(session.WaitWindowGone("^Print$"));
-  // The chart window answers again (its "Inspector" button shows the
-  // inspector beside the chart), so a print after the dialog has run.
-  const TPicture before = session.WindowPicture(chart);
-  session.Click(chart, 130, 12);
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        const TPicture p = session.WindowPicture(chart);
-        int differ = 0;
-        for (int y = 0; y < std::min(p.Height, before.Height); ++y)
-          for (int x = 0; x < std::min(p.Width, before.Width); ++x)
-            differ += std::memcmp(p.At(x, y), before.At(x, y), 3) != 0 ? 1 : 0;
-        return differ > 5000;
-      },
-      10000))
-      << "the chart window did not answer";
+  // The chart window answers again (Escape closes it), so a print after
+  // the dialog has run.
+  ASSERT_TRUE(session.Focus(chart));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Chart Draw$", 10000)) << "the chart window did not answer";
   EXPECT_EQ(Bytes(pdf), printed) << "the earlier print's file was written over";
 }
 

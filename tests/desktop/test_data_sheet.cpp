@@ -7,7 +7,8 @@
 //   the chosen type (a sheet document, an Excel workbook), and each file
 //   opens again as that type;
 // - Exit (Escape) in the main window with a modified sheet open asks about
-//   the sheet's changes, then ends the program.
+//   the sheet's changes, then ends the program;
+// - the sheet window first opens clear of the main window's menu.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -32,16 +33,11 @@ std::string FileBytes(const std::string& Path, std::size_t Count) {
   return bytes;
 }
 
-// Tools › Spread Sheet Editor of the main window (the menu bar's first
-// menu opened with a click, then three menus to the right, whose first
-// item is chosen), the sheet window moved beside the main window as a
-// user would; its window, or empty.
+// Tools › Spread Sheet Editor of the main window (the menu bar's fourth
+// menu, its first item), the sheet window moved beside the main window as
+// a user would; its window, or empty.
 std::string OpenSheetWindow(TDesktopSession& Session, const std::string& Main) {
-  if (!Session.Focus(Main)) return {};
-  Session.Click(Main, 20, 8);
-  Session.Key("Right");
-  Session.Key("Right");
-  Session.Key("Right");
+  if (!Session.OpenMenu(Main, 3)) return {};
   Session.Key("Return");
   const std::string sheet = Session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
   if (!sheet.empty()) Session.XDo({"windowmove", "--sync", sheet, "300", "300"});
@@ -67,8 +63,8 @@ std::string CopyCells(TDesktopSession& Session, const std::string& Sheet, int Co
 }
 
 // File › Save as... of the sheet window (its sixth item), the name typed
-// into the dialog, the type chosen in its "Files of type" box (Steps down
-// from the first), then Return.
+// into the dialog, the type chosen in its "Files of type" box (the next
+// control after the name, Steps down from the first), then Return.
 void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::string& Name,
             int Steps) {
   ASSERT_TRUE(Session.Focus(Sheet));
@@ -80,11 +76,8 @@ void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::strin
   ASSERT_TRUE(Session.Focus(dialog));
   Session.Type(Name);
   if (Steps > 0) {
-    // The "Files of type" box lies along the dialog's bottom edge.
-    const auto g = Session.Geometry(dialog);
-    Session.Click(dialog, g.Width / 2, g.Height - 24);
+    Session.Key("Tab");
     for (int i = 0; i < Steps; ++i) Session.Key("Down");
-    Session.Key("Return");
   }
   Session.Key("Return");
   ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
@@ -178,9 +171,54 @@ TEST(DataSheet, SaveAsWithoutAnExtensionWritesTheChosenType) {
     const std::string window = session.WaitWindow(r.Caption);
     ASSERT_FALSE(window.empty()) << "not opened as its type";
     EXPECT_EQ(CopyCells(session, window, 1, 1), "kept\r\n");
-    session.WindowPicture(window,
-                          session.Folder() + "/reopened" + ExtractExtension(r.File) + ".png");
+    // Above the other windows, it shows its current cell A1: the titles of
+    // column A and row 1 marked in CA9C91.
+    session.XDo({"windowraise", window});
+    const std::string png = session.Folder() + "/reopened" + ExtractExtension(r.File) + ".png";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return session.WindowPicture(window, png).Count([](int red, int green, int blue) {
+            return red == 0x91 && green == 0x9C && blue == 0xCA;
+          }) > 200;
+        },
+        10000))
+        << "no marked titles on the sheet (" << png << ")";
   }
+}
+
+// The sheet window first opens beside the main window, or below its menu
+// bar where the screen has no room beside it: the main window's menu stays
+// in reach. (It opened at the screen's top left, over the menu.) The menu
+// bar's bottom is where its menus open.
+TEST(DataSheet, TheSheetFirstOpensClearOfTheMainWindowsMenu) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-place");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  ASSERT_GT(session.Start(QuorvaneProgram(), {}), 0);
+  const std::string main = session.WaitWindow("^Quorvane - ");
+  ASSERT_FALSE(main.empty());
+  // Tools › Spread Sheet Editor.
+  ASSERT_TRUE(session.OpenMenu(main, 3));
+  std::string menu;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& w : session.TopWindows("quorvane"))
+          if (w != main) menu = w;
+        return !menu.empty();
+      },
+      10000))
+      << "no Tools menu";
+  const int menuBottom = session.Geometry(menu).Y;
+  session.Key("Return");
+  const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
+  ASSERT_FALSE(sheet.empty()) << "no data sheet window";
+  session.Screenshot(session.Folder() + "/sheet-placed.png");
+  const auto m = session.Geometry(main), g = session.Geometry(sheet);
+  EXPECT_GT(menuBottom, m.Y);
+  EXPECT_TRUE(g.X >= m.X + m.Width || g.X + g.Width <= m.X || g.Y >= menuBottom ||
+              g.Y + g.Height <= m.Y)
+      << "the sheet at " << g.X << "," << g.Y << " " << g.Width << "x" << g.Height
+      << " covers the menu of the main window at " << m.X << "," << m.Y << " " << m.Width << "x"
+      << menuBottom - m.Y;
 }
 
 TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {

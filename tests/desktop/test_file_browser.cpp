@@ -223,8 +223,9 @@ TEST(FileBrowser, TheUserDocksAndFloatsItAndTheChoiceIsKept) {
   ASSERT_FALSE(docked.empty()) << "the browser did not open again";
   EXPECT_TRUE(session.TopWindow("^File Browse$").empty()) << "not docked at the next start";
 
-  // A double click on its title bar floats it, and floating it stays.
-  session.Click(docked, 60, 8, 2);
+  // A double click on its title bar (the top edge of its own window, half
+  // way across) floats it, and floating it stays.
+  session.Click(docked, session.Geometry(docked).Width / 2, 8, 2);
   EXPECT_TRUE(WaitUntil([&] { return !session.TopWindow("^File Browse$").empty(); }, 10000))
       << "still docked after the double click";
   ASSERT_TRUE(b.Exit());

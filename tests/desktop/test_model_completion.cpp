@@ -32,8 +32,9 @@ TEST(ModelCompletion, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   const std::string window = session.WaitWindow("^Quorvane - ");
   ASSERT_FALSE(window.empty()) << "no main window";
   ASSERT_TRUE(session.Focus(window));
-  // Into the model editor, on a line of its own at the end.
-  session.Click(window, 300, 300);
+  // Into the model editor (the window's largest white area), on a line of
+  // its own at the end.
+  ASSERT_TRUE(session.ClickArea(window));
   session.Key("ctrl+End");
   session.Key("Return");
   session.Type("function y = a*ex");

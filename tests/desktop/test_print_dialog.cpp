@@ -1,7 +1,8 @@
 // Printing the model from the program with real input: File › Print opens
 // the print dialog, whose output file takes a typed PDF name; Return prints.
 // The PDF's text is the model's, with the header naming the model; its
-// first page is rendered for a look (print-page1.png in the session folder).
+// first page, rendered, shows dark text on white (print-page1.ppm in the
+// session folder).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,8 +31,8 @@ TEST(PrintDialog, FilePrintWritesTheModelToATypedPdfFile) {
   ASSERT_TRUE(session.Focus(window));
 
   // "File" is the menu bar's first menu; "Print" its fifth item.
-  session.Click(window, 20, 8);
-  for (int i = 0; i < 5; ++i) session.Key("Down");
+  ASSERT_TRUE(session.OpenMenu(window, 0));
+  for (int i = 1; i < 5; ++i) session.Key("Down");
   session.Key("Return");
   const std::string dialog = session.WaitWindow("^Print$");
   ASSERT_FALSE(dialog.empty()) << "no print dialog";
@@ -67,11 +68,17 @@ TEST(PrintDialog, FilePrintWritesTheModelToATypedPdfFile) {
     EXPECT_NE(text.find(NoBlanks(line)), std::string::npos) << "line " << lines << ": " << line;
   }
   EXPECT_GT(lines, 5);
-  RunProcess("pdftoppm",
-             {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf,
-              session.Folder() + "/print-page1"},
-             30000);
-  EXPECT_TRUE(std::filesystem::exists(session.Folder() + "/print-page1.png"));
+  // The first page as a picture: a white sheet with dark text on it.
+  RunProcess(
+      "pdftoppm",
+      {"-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf, session.Folder() + "/print-page1"},
+      30000);
+  const TPicture page = ReadPpm(session.Folder() + "/print-page1.ppm");
+  ASSERT_FALSE(page.Empty()) << "the first page could not be rendered";
+  const int dark = page.Count([](int r, int g, int b) { return r + g + b < 200; });
+  const int white = page.Count([](int r, int g, int b) { return r + g + b > 740; });
+  EXPECT_GT(white, page.Width * page.Height / 2) << "not a white page (print-page1.ppm)";
+  EXPECT_GT(dark, 300) << "no text on the page (print-page1.ppm)";
 }
 
 }  // namespace

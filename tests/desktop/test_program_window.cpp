@@ -1,5 +1,6 @@
 // The program's main window on a real X display: it opens on a model given
-// on the command line and ends on the keyboard's Exit.
+// on the command line, shows the model's text, and ends on the keyboard's
+// Exit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -20,7 +21,18 @@ TEST(ProgramWindow, OpensOnAModelAndEndsOnEscape) {
   auto geometry = session.Geometry(window);
   EXPECT_GT(geometry.Width, 200);
   EXPECT_GT(geometry.Height, 200);
-  EXPECT_TRUE(session.Screenshot(session.Folder() + "/main-window.png"));
+  // The window shows the model: its data rows fill the editor down past the
+  // middle of the window (a new model's few lines stay at its top).
+  TPicture shown;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shown = session.WindowPicture(window, session.Folder() + "/main-window.png");
+        return !shown.Empty() &&
+               shown.Count([](int r, int g, int b) { return r + g + b < 150; }, 0, shown.Height / 2,
+                           shown.Width / 2, shown.Height - 60) > 500;
+      },
+      10000))
+      << "no model text in the lower half of the editor (main-window.png)";
 
   ASSERT_TRUE(session.Focus(window));
   session.Key("Escape");

@@ -17,8 +17,9 @@ TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   const std::string window = session.WaitWindow("^Quorvane - ");
   ASSERT_FALSE(window.empty()) << "no main window";
   ASSERT_TRUE(session.Focus(window));
-  // The model editor holds two lines of our own.
-  session.Click(window, 300, 300);
+  // The model editor (the window's largest white area) holds two lines of
+  // our own.
+  ASSERT_TRUE(session.ClickArea(window));
   session.Key("ctrl+a");
   session.Type("alpha beta");
   session.Key("Return");

@@ -81,14 +81,14 @@ void WriteSettings(TDesktopSession& Session, const std::string& Lines) {
 }
 
 // The report the results page shows, read through the clipboard (a click
-// into the result text, Ctrl+A, Ctrl+C), once it holds Until; empty when it
-// did not within the time.
+// into the result text, the page's largest white area, then Ctrl+A,
+// Ctrl+C), once it holds Until; empty when it did not within the time.
 std::string ResultText(TDesktopSession& Session, const std::string& Window,
                        const std::string& Until) {
   std::string text;
   WaitUntil(
       [&] {
-        Session.Click(Window, 300, 140);
+        if (!Session.ClickArea(Window)) return false;
         Session.Key("ctrl+a");
         Session.Key("ctrl+c");
         text = Session.ClipboardText();
@@ -199,8 +199,7 @@ TEST(SettingsPage, AnExclusiveModelsCodingStaysWithItsModel) {
   EXPECT_EQ(ReportValue(first, "p1"), 3) << first;
 
   // File, Open... (the second item), the model's name typed into the dialog.
-  session.Click(window, 20, 8);
-  session.Key("Down");
+  ASSERT_TRUE(session.OpenMenu(window, 0));
   session.Key("Down");
   session.Key("Return");
   const std::string open = session.WaitWindow("^Open$");

@@ -41,16 +41,12 @@ int RedPixels(TDesktopSession& Session, const std::string& Window) {
   return red;
 }
 
-// Opens the menu bar's first menu ("File") with a click, moves to another
-// menu with the arrow keys (Moves: "Left" reaches the last menu, "Help")
-// and chooses its last item (Up from none).
+// Opens the menu bar's first menu ("File") with the keyboard, moves to
+// another menu with the arrow keys (Moves: "Left" reaches the last menu,
+// "Help") and chooses its last item (Up from the first).
 void LastItemOf(TDesktopSession& Session, const std::string& Window,
                 const std::vector<std::string>& Moves) {
-  Session.Focus(Window);
-  // The pointer leaves the menu bar first: a click waits for the pointer
-  // to move, and it may still be where the last menu was opened.
-  Session.XDo({"mousemove", "--window", Window, "300", "300"});
-  Session.Click(Window, 20, 8);
+  Session.OpenMenu(Window, 0);
   for (const std::string& key : Moves) Session.Key(key);
   Session.Key("Up");
   Session.Key("Return");
@@ -90,11 +86,11 @@ TEST(WindowKeys, ChartAnalysisWindowDrawsOnEnterAndClosesOnEscape) {
   ASSERT_TRUE(session.Focus(window));
   session.Key("F9");
   // The run has ended when its report names the stop reason: the result
-  // text (under the tabs of the results page) is read through the
+  // text (the results page's largest white area) is read through the
   // clipboard. Then Program › 2D-3D Analysis.
   ASSERT_TRUE(WaitUntil(
       [&] {
-        session.Click(window, 300, 150);
+        if (!session.ClickArea(window)) return false;
         session.Key("ctrl+a");
         session.Key("ctrl+c");
         return session.ClipboardText().find("Stop Reason") != std::string::npos;

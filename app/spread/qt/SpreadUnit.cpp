@@ -26,6 +26,7 @@
 #include "platform/core/ImageList.h"
 #include "platform/core/Services.h"
 #include "platform/gui/QtPopupMenu.h"
+#include "platform/gui/QtWindowPlace.h"
 #include "support/Placemnt.h"
 #include "support/qt/QtColorPicker.h"
 #include "support/qt/QtFormWindow.h"
@@ -34,11 +35,13 @@ namespace qv {
 
 TSpreadForm* SpreadForm = nullptr;
 
-TSpreadForm& ShowSpreadForm() {
+TSpreadForm& ShowSpreadForm(const QMainWindow* Beside) {
   if (!SpreadForm) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SpreadForm = new TSpreadForm();
     SpreadForm->setAttribute(Qt::WA_DeleteOnClose);
+    if (Beside)
+      SpreadForm->move(PlaceBeside(*Beside, SpreadForm->frameGeometry().size()).topLeft());
     QApplication::restoreOverrideCursor();
   }
   SpreadForm->show();
@@ -69,8 +72,8 @@ TSheetChartWindow::~TSheetChartWindow() {
   for (auto& s : series_) s->SetParentChart(nullptr);
 }
 
-bool OpenSheetFromCommandLine(const std::string& fileName) {
-  TSpreadForm& form = ShowSpreadForm();
+bool OpenSheetFromCommandLine(const std::string& fileName, const QMainWindow* Beside) {
+  TSpreadForm& form = ShowSpreadForm(Beside);
   const bool ok = form.OpenFile(fileName, kDataEditorCaption);
   form.SetModified(false);
   return ok;

@@ -284,11 +284,12 @@ bool AskPrintRange(QWidget* parent, int pages, int& from, int& to);
 // The program's data sheet window (null until made, and after it closed).
 extern TSpreadForm* SpreadForm;
 // Makes the data sheet window when there is none, shows it in its normal
-// state and returns it.
-TSpreadForm& ShowSpreadForm();
+// state and returns it. A window made now for a main window (Beside) first
+// opens beside it, clear of its menu.
+TSpreadForm& ShowSpreadForm(const QMainWindow* Beside = nullptr);
 // A ".ssf" name on the command line: the data sheet window shows the file
 // under the caption "Quorvane Data Editor - [name]", unmodified. False (the
 // failure shown) when the file could not be read.
-bool OpenSheetFromCommandLine(const std::string& fileName);
+bool OpenSheetFromCommandLine(const std::string& fileName, const QMainWindow* Beside = nullptr);
 
 }  // namespace qv
