@@ -125,7 +125,11 @@ bool FilterNumberKey(QObject* Box, QKeyEvent* Key, bool Integer) {
   if (!edit) return false;
   const char16_t ch = t[0].unicode();
   const char key = ch < 128 ? char(ch) : '\x7f';
-  std::string text = StdStr(edit->text());
+  // The key replaces the selected part (a completion proposed after "0" is
+  // ".1", selected): the text it is checked against is the text without it.
+  QString current = edit->text();
+  if (edit->hasSelectedText()) current.remove(edit->selectionStart(), edit->selectedText().size());
+  std::string text = StdStr(current);
   if (text.size() > 255) text.resize(255);
   const TSettingKey action =
       SettingKey(Integer, key, text, TFormatSettings::FromLocale().DecimalSeparator);

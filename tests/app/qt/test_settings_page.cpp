@@ -257,6 +257,11 @@ TEST_F(SettingsPageTest, NumberComboBoxesFilterTheKeysTheyReceive) {
   EXPECT_EQ(page->Get<QLabel>("Label23")->text().toStdString(), "[2, 7]");
   Clear("PCBox2");
   EXPECT_EQ(TypeKeys("PCBox2", "0.e5x"), "0.5");
+  // A typed key replaces the selection, so a point in the selected part
+  // does not count (the box completes "0" to "0.1" with ".1" selected).
+  page->Get<QComboBox>("PCBox2")->setEditText("0.1");
+  page->Get<QComboBox>("PCBox2")->lineEdit()->setSelection(1, 2);
+  EXPECT_EQ(TypeKeys("PCBox2", ".5"), "0.5");
   Clear("InterBox");
   EXPECT_EQ(TypeKeys("InterBox", "-w0.1"), "-0.1");
 }
