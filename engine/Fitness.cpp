@@ -27,10 +27,6 @@ constexpr double kNoDC = -HUGE_VAL;
 
 double RankingDC(double dc) { return std::isnan(dc) ? kNoDC : dc; }
 
-// The fitness of a candidate that leaves some row not computable: worse
-// than that of any candidate that computes each row.
-double NotComputableFitness(int criterion) { return criterion == crRMSE ? HUGE_VAL : kNoDC; }
-
 int OutputVariable(const TEngineState& S) {
   if (S.Model.CurrentFunction >= 0 &&
       S.Model.CurrentFunction < static_cast<int>(S.Model.FunctionOutputs.size())) {
@@ -354,6 +350,19 @@ double CalcRootMeanSquareError(const TEngineState& S, int o, const Double3Array&
     for (int j = 0; j < n; ++j) sum += Sqr(T[j]);
   return n > 0 ? std::sqrt(sum / n) : 0;
 }
+
+double RankingRootMeanSquareError(const TEngineState& S, int o, const Double3Array& Calc) {
+  const int f = S.Model.CurrentFile;
+  const Double1Array& T = S.Model.TargetData[f][o];
+  const Double1Array& C = Calc[f][o];
+  const int n = S.Model.PointCount[f];
+  double sum = 0;
+  for (int k = 0; k < n; ++k) sum += Sqr(T[k] - C[k]);
+  if (!std::isfinite(sum)) return HUGE_VAL;
+  return n > 0 ? std::sqrt(sum / n) : 0;
+}
+
+double NotComputableFitness(int Criterion) { return Criterion == crRMSE ? HUGE_VAL : kNoDC; }
 
 double ShownDC(double DC) { return std::isnan(DC) || DC < kWorstDC ? kWorstDC : DC; }
 

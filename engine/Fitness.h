@@ -43,6 +43,14 @@ double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, i
 // RMSE of output o of the current file against Calc; an overflowing sum is
 // replaced by the sum of the squared observed values.
 double CalcRootMeanSquareError(const TEngineState& S, int o, const Double3Array& Calc);
+// RMSE of output o of the current file against Calc as a fitness: an
+// overflowing sum of squares gives +infinity, worse than every RMSE of
+// finite squares (no stand-in sum that a search could be drawn towards).
+double RankingRootMeanSquareError(const TEngineState& S, int o, const Double3Array& Calc);
+// The fitness of a candidate that leaves some row not computable, or whose
+// squares overflow: worse than that of any candidate that computes each
+// row (DC -infinity, RMSE +infinity).
+double NotComputableFitness(int Criterion);
 // A DC as shown: below -100, or no number, it shows as -100.
 double ShownDC(double DC);
 // The two measures of output o of the current file against Calculated, for
