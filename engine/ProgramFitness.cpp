@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Fitness.h"
+#include "engine/FitStatistics.h"
 #include "engine/RandomValues.h"
 
 namespace qv {
