@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "chart/Chart.h"
 #include "chart/PlotSurfa.h"
@@ -83,18 +84,21 @@ double FittingMeasure(TEngineState& S, bool Rmse) {
   return !Rmse && std::isfinite(fitness) ? ShownDC(fitness) : fitness;
 }
 
-// Sum over the fitted data sets and their outputs of DC (or RMSE); a data
-// set whose call raises adds nothing.
+// Sum over the fitted data sets and their outputs of DC (or RMSE). A data
+// set whose call raises is not computable, as in the search: the point has
+// no finite measure (nor has it when squares overflow under RMSE), which
+// the chart leaves out, where counting the data set as nothing made such
+// points look better than every honest one.
 double ProgramMeasure(TEngineState& S, bool Rmse) {
   TEngineModel& M = S.Model;
   double sum = 0;
   for (int f = 0; f < M.DataFileCount; ++f) {
     if (f < int(M.IsTestFile.size()) && M.IsTestFile[f]) continue;
-    if (!RunFitDll(S, f)) continue;
+    if (!RunFitDll(S, f)) return std::numeric_limits<double>::quiet_NaN();
     M.CurrentFile = f;
     for (int o = 0; o < M.OutputCount; ++o) {
       try {
-        sum += Rmse ? CalcRootMeanSquareError(S, o, M.Calculated)
+        sum += Rmse ? RankingRootMeanSquareError(S, o, M.Calculated)
                     : ShownDC(CalcDeterminationCoef(S, o, M.Calculated));
       } catch (const std::exception&) {
       }

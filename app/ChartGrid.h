@@ -71,8 +71,11 @@ bool ChartLargerIsBetter(const TEngineState& S, bool Rmse);
 // engine's fitness of the point's parameter values
 // (ParameterFitnessByExpression), its DC never shown below -100; a point
 // with a data row that cannot be computed has none (DC -infinity, RMSE
-// +infinity), and the chart leaves it out. Program models need the engine's loaded library: without
-// it the result is empty and Error says "Wrong to load lib!". The engine's parameter slots, current
+// +infinity), and the chart leaves it out. The measure of a program model is the sum over the
+// fitted data sets and their outputs of DC (shown) or RMSE; a point with a data set whose call
+// raises, or whose squares overflow under RMSE, has no finite measure and is left out alike.
+// Program models need the engine's loaded library: without it the result is empty and Error says
+// "Wrong to load lib!". The engine's parameter slots, current
 // data set and calculated values are restored.
 TChartGrid ComputeChartGrid(TEngineState& S, bool Rmse, const std::vector<double>& Parameters,
                             const std::vector<TChartRange>& Active, std::string& Error,

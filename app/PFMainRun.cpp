@@ -14,12 +14,12 @@
 #include <chrono>
 
 #include "app/AppControls.h"
-#include "app/AppDialogs.h"
 #include "app/FitFormHost.h"
 #include "app/SettingsPage.h"
 #include "engine/ModelParser.h"
 #include "engine/RandomValues.h"
 #include "engine/SearchReport.h"
+#include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 
 namespace qv {
@@ -30,6 +30,22 @@ long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// A modal message box captioned with its kind ("Warning", "Error",
+// "Confirmation", else "Information"); a kind without a caption of its own
+// shows as information. Returns the dialog's result.
+int MessageBoxOfKind(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) {
+  switch (Kind) {
+    case mtWarning:
+      return Dialogs().MessageBox(Text, "Warning", Kind, Buttons);
+    case mtError:
+      return Dialogs().MessageBox(Text, "Error", Kind, Buttons);
+    case mtConfirmation:
+      return Dialogs().MessageBox(Text, "Confirmation", Kind, Buttons);
+    default:
+      return Dialogs().MessageBox(Text, "Information", mtInformation, Buttons);
+  }
 }
 
 // The panels and groups a run disables.
@@ -57,11 +73,7 @@ void TFitFormHost::SettingsChanged(const TSettingChanges& Changes) {
 void TFitFormHost::ShowMessage(TMsgDlgType Kind, const std::string& Text) {
   // The hourglass of a run must not stand over a message.
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  const TAppMsgKind kind = Kind == mtWarning        ? TAppMsgKind::Warning
-                           : Kind == mtError        ? TAppMsgKind::Error
-                           : Kind == mtConfirmation ? TAppMsgKind::Confirmation
-                                                    : TAppMsgKind::Information;
-  AppMessageBox(Text, kind, TAppButtons::OK);
+  MessageBoxOfKind(Text, Kind, mbOK);
 }
 
 void TFitFormHost::FocusSetting(TSettingName Name) {
@@ -119,13 +131,13 @@ bool TFitFormHost::EditTestFileValues(const std::vector<std::string>& Titles,
   for (std::size_t i = 0; i < Titles.size() && i < Values.size(); ++i) {
     std::string text = FloatToStr(Values[i]);
     for (;;) {
-      if (!AppInputQuery("VarParameter Values", Titles[i], text)) return false;
+      if (!Dialogs().InputQuery("VarParameter Values", Titles[i], text)) return false;
       double v = 0;
       if (TryStrToFloat(Trim(text), v)) {
         Values[i] = v;
         break;
       }
-      AppMessageBox("\"" + text + "\" is not a number.", TAppMsgKind::Information, TAppButtons::OK);
+      MessageBoxOfKind("\"" + text + "\" is not a number.", mtInformation, mbOK);
     }
   }
   return true;
@@ -195,11 +207,11 @@ bool TFitForm::ProgramRunAllowed(const std::vector<std::string>& Lines) {
   PrepareModelText(probe, Lines);
   if (ClassifyModel(probe) != TModelMode::Program) return true;
   const std::string name = fileName_.empty() ? std::string("Untitled") : ExtractFileName(fileName_);
-  if (AppMessageBox("The model \"" + name +
-                        "\" holds a program that is compiled and run as native code on this "
-                        "computer. Run it only if you trust where the model came from.\n\n"
-                        "Compile and run it?",
-                    TAppMsgKind::Confirmation, TAppButtons::YesNo) != AppResultYes)
+  if (MessageBoxOfKind("The model \"" + name +
+                           "\" holds a program that is compiled and run as native code on this "
+                           "computer. Run it only if you trust where the model came from.\n\n"
+                           "Compile and run it?",
+                       mtConfirmation, mbYesNo) != mrYes)
     return false;
   askBeforeProgram_ = false;
   return true;
@@ -220,7 +232,7 @@ void TFitForm::RunButtonClick() {
   try {
     host_->Controller().Run(lines, settings_);
   } catch (const std::exception& e) {
-    AppMessageBox(e.what(), TAppMsgKind::Error, TAppButtons::OK);
+    MessageBoxOfKind(e.what(), mtError, mbOK);
   }
   TrimFunctionItems();
   SetComponentTag(functionList_, 1);
@@ -235,8 +247,7 @@ bool TFitForm::StopAllowed() const { return SearchRunning() || (inRun_ && stopBe
 
 void TFitForm::StopButtonClick() {
   if (!StopAllowed()) return;
-  if (AppMessageBox("Are you sure to stop optimal search!", TAppMsgKind::Confirmation,
-                    TAppButtons::YesNo) != AppResultYes)
+  if (MessageBoxOfKind("Are you sure to stop optimal search!", mtConfirmation, mbYesNo) != mrYes)
     return;
   // The run may have ended while the question was open.
   if (!StopAllowed()) return;
@@ -256,7 +267,7 @@ void TFitForm::Resume1Click() {
   try {
     host_->Controller().Resume(settings_);
   } catch (const std::exception& e) {
-    AppMessageBox(e.what(), TAppMsgKind::Error, TAppButtons::OK);
+    MessageBoxOfKind(e.what(), mtError, mbOK);
   }
   TrimFunctionItems();
   SetComponentTag(functionList_, 1);

@@ -21,13 +21,11 @@
 
 #include "engine/ResultReport.h"
 #include "engine/SettingNames.h"
+#include "platform/core/MsgDlgType.h"
 
 namespace qv {
 
 struct TSettingChanges;
-
-// Kinds of the message dialogs (one OK button each).
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // How a search ended, for TFitHost::SearchEnded.
 enum class TSearchEnd {

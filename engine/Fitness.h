@@ -1,7 +1,9 @@
-// Fitness of population members and trial vectors, the statistics R, DC,
-// SSE and RMSE, the evaluation of the whole population with its best
-// tracking, relative fitness and neighbourhood bests, and the test
-// evaluations that check a model before a run.
+// Fitness of population members and trial vectors, the evaluation of the
+// whole population with its best tracking, relative fitness and
+// neighbourhood bests, and the test evaluations that check a model before
+// a run. The statistics R, DC, SSE and RMSE they are formed from are in
+// engine/FitStatistics.h; a program model's fitness in
+// engine/ProgramFitness.h.
 //
 // Fitting modes: the fitness is DC (larger is better) unless the stop
 // criterion is RMSE, then RMSE (smaller is better); "better" is strict.
@@ -12,43 +14,14 @@
 // so that it never wins against a candidate that computes every row.
 #pragma once
 
-#include <limits>
-
 #include "engine/CommonUnit.h"
+#include "engine/FitStatistics.h"
 #include "engine/RunCache.h"
 #include "engine/SearchState.h"
 
 namespace qv {
 
 class TFitHost;
-
-// The calculated value of a row that is not computable.
-inline constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN();
-
-// Statistics of output o of data file f, T the observed values
-// (Targets[f][o]), C the calculated ones (Calc[f][o]):
-//   Stt = sum (T - mean T)^2, SSE = sum (T - C)^2,
-//   Stc = sum (T - mean T)(C - mean C), Scc = sum (C - mean C)^2,
-//   DC = (Stt - SSE) / Stt (0 when Stt = 0; below -100 or NaN gives -100),
-//   R = sqrt(Stc^2 / (Stt Scc)) (0 when Stt or Scc is 0), RMSE = sqrt(SSE / N).
-// mean T comes from TargetMean, mean C from CalculatedMean. A calculated
-// value that is not finite (a row not computable) makes SSE and RMSE
-// infinite, DC -100 and R 0.
-void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Calc, double& SSE,
-                    double& RMSE, double& DC, double& R);
-// DC of output o of the current file against Calc, unclamped: it ranks
-// candidates (a DC that is no number ranks lowest). An overflow gives
-// -infinity and draws member Member again (no member for Member < 0).
-double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, int Member = -1);
-// RMSE of output o of the current file against Calc; an overflowing sum is
-// replaced by the sum of the squared observed values.
-double CalcRootMeanSquareError(const TEngineState& S, int o, const Double3Array& Calc);
-// A DC as shown: below -100, or no number, it shows as -100.
-double ShownDC(double DC);
-// The two measures of output o of the current file against Calculated, for
-// the chart analysis window (the DC as shown).
-double CalcDeterminationCoef(TEngineState& S, int o);
-double CalcRootMeanSquareError(const TEngineState& S, int o);
 
 // Marks a stretch (one search loop) in which the data of S do not change,
 // so that the fitness of S can keep, from one member to the next, the column

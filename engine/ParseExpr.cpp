@@ -11,26 +11,20 @@ namespace qv {
 
 using expr::TChain;
 
-TExpressionParser::TExpressionParser() : words_(30), constants_(10) {
-  decimalSeparator_ = ModelNumberForm().DecimalSeparator;
-  argSeparator_ = ModelNumberForm().ListSeparator;
-  RegisterBuiltinWords();
+TExpressionParser::TExpressionParser() {
+  table_.DecimalSeparator = ModelNumberForm().DecimalSeparator;
+  table_.ArgumentSeparator = ModelNumberForm().ListSeparator;
+  expr::RegisterBuiltinWords(table_, &random_);
 }
 
 TExpressionParser::~TExpressionParser() {
   ClearCompiled();
-  constants_.Clear();
-  words_.Clear();
-}
-
-void TExpressionParser::AddWord(std::unique_ptr<TExprWord> word) {
-  // A name already present keeps its word; the new one goes when this
-  // function returns.
-  words_.Insert(word);
+  table_.Constants.Clear();
+  table_.Words.Clear();
 }
 
 void TExpressionParser::BindVariable(const std::string& name, double* address) {
-  AddWord(std::make_unique<TDoubleVariable>(name, address));
+  table_.Add(std::make_unique<TDoubleVariable>(name, address));
 }
 
 void TExpressionParser::BindVariables(std::span<const std::string> names, double* addresses) {
@@ -38,7 +32,7 @@ void TExpressionParser::BindVariables(std::span<const std::string> names, double
   words.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i)
     words.push_back(std::make_unique<TDoubleVariable>(names[i], addresses + i));
-  words_.InsertAll(words);  // what stays in words is freed here
+  table_.Words.InsertAll(words);  // what stays in words is freed here
 }
 
 int TExpressionParser::CompileText(const std::string& text) {
@@ -50,7 +44,7 @@ int TExpressionParser::CompileText(const std::string& text) {
     current_ = compiled_[static_cast<size_t>(it->second)].get();
     return it->second;
   }
-  expr::TCompiler compiler(*this, text);
+  expr::TCompiler compiler(table_, text);
   std::unique_ptr<TChain> chain = compiler.Compile();
   const int index = static_cast<int>(compiled_.size());
   current_ = chain.get();
@@ -167,7 +161,7 @@ size_t TExpressionParser::ColumnBufferBytes(int index) const {
 }
 
 TExprWord* TExpressionParser::FindWord(const std::string& name) const {
-  return words_.Find(LowerCase(name));
+  return table_.Words.Find(LowerCase(name));
 }
 
 }  // namespace qv

@@ -37,20 +37,13 @@
 
 #include "engine/NumberForms.h"
 #include "engine/ParseClass.h"
+#include "engine/expr/ExprSymbols.h"
 #include "platform/core/Random.h"
 
 namespace qv {
 
-// One column of a column evaluation: the variable bound to Address takes
-// Values[row] for each row.
-struct TColumnBinding {
-  double* Address;
-  const double* Values;
-};
-
 namespace expr {
 struct TChain;
-class TCompiler;
 }  // namespace expr
 
 class TExpressionParser {
@@ -155,28 +148,18 @@ class TExpressionParser {
   int CurrentIndex() const { return currentIndex_; }
   // The word of that name (any letter case), or null.
   TExprWord* FindWord(const std::string& name) const;
-  TExpressList& Words() { return words_; }
-  TOCollection& CreatedConstants() { return constants_; }
-  char ArgumentSeparator() const { return argSeparator_; }
-  char DecimalSeparator() const { return decimalSeparator_; }
-  void SetFoldConstants(bool fold) { foldConstants_ = fold ? 1 : 0; }
+  TExpressList& Words() { return table_.Words; }
+  TOCollection& CreatedConstants() { return table_.Constants; }
+  char ArgumentSeparator() const { return table_.ArgumentSeparator; }
+  char DecimalSeparator() const { return table_.DecimalSeparator; }
+  void SetFoldConstants(bool fold) { table_.FoldConstants = fold; }
 
  private:
-  friend class expr::TCompiler;  // adds the words a compilation creates
-
-  // Fills the word list with the built-in words (engine/expr/ExprBuiltins.cpp).
-  void RegisterBuiltinWords();
-  // Adds a word to the word list; a name already present keeps the old word
-  // and the new one is freed.
-  void AddWord(std::unique_ptr<TExprWord> word);
   expr::TChain* ChainAt(int index) const;
 
-  char marker_ = '$';  // introduces a hexadecimal literal
-  char argSeparator_ = ',';
-  char decimalSeparator_ = '.';
-  uint8_t foldConstants_ = 1;
-  TExpressList words_;
-  TOCollection constants_;  // literals, string constants and folded constants
+  // The words, the constants that compilation creates and the number form:
+  // what the compiler's stages read and add to.
+  expr::TWordTable table_;
   std::vector<std::unique_ptr<expr::TChain>> compiled_;
   std::unordered_map<std::string, int> indexByText_;  // lower-case text -> index
   expr::TChain* current_ = nullptr;

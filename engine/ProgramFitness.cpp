@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Fitness.h"
+#include "engine/FitStatistics.h"
 #include "engine/RandomValues.h"
 
 namespace qv {
@@ -177,34 +177,39 @@ double ProgramFitness(TEngineState& S, int criterion, int m, const Double1Array&
     ~TShownFile() { S.Model.CurrentFile = File; }
   } shown{S, S.Model.CurrentFile};
 
+  // A data set whose call raises, or gives no finite number, is not
+  // computable: its values are kNotComputable, a member is drawn again and
+  // has the worst fitness there is, so that it never wins against a member
+  // that computes every data set; a trial gives back its member's fitness.
+  // Scoring such a data set as 0 let a model that fails on a data set it
+  // fits badly win against every honest fit worse than that.
   double sum = 0;
+  bool computable = true;
   for (int f = 0; f < files; ++f) {
     S.Model.CurrentFile = f;
-    const bool test = IsTestDataSet(S, f);
     ++rt.Calls;
-    if (w.JobStatus(job0 + f) == TFitDllStatus::Ok) {
-      Double2Array& y = S.Model.Calculated[f];
-      const int rows = S.Model.PointCount[f];
-      if (static_cast<int>(y.size()) < outs) y.resize(outs);
-      for (int o = 0; o < outs && o < w.Outputs(); ++o) {
-        if (static_cast<int>(y[o].size()) < rows) y[o].resize(rows);
-        std::copy_n(w.JobOutput(job0 + f) + static_cast<size_t>(o) * w.MostRows(), rows,
-                    y[o].begin());
-      }
-      if (!test)
-        for (int o = 0; o < outs; ++o)
-          sum += criterion == crRMSE ? CalcRootMeanSquareError(S, o, S.Model.Calculated)
-                                     : CalcDeterminationCoef(S, o, S.Model.Calculated, m);
+    Double2Array& y = S.Model.Calculated[f];
+    if (w.JobStatus(job0 + f) != TFitDllStatus::Ok) {
+      ++rt.Faults;
+      if (rt.FirstFault.empty()) rt.FirstFault = w.FirstError();
+      for (auto& column : y) std::fill(column.begin(), column.end(), kNotComputable);
+      if (!trial) RandomizeMember(S, m);
+      computable = false;
       continue;
     }
-    ++rt.Faults;
-    if (rt.FirstFault.empty()) rt.FirstFault = w.FirstError();
-    if (trial) return S.Pop.Fitness[m];
-    RandomizeMember(S, m);
-    for (auto& column : S.Model.Calculated[f]) std::fill(column.begin(), column.end(), 0.0);
-    if (criterion == crRMSE && !test)
-      for (int o = 0; o < outs; ++o) sum += CalcRootMeanSquareError(S, o, S.Model.Calculated);
+    const int rows = S.Model.PointCount[f];
+    if (static_cast<int>(y.size()) < outs) y.resize(outs);
+    for (int o = 0; o < outs && o < w.Outputs(); ++o) {
+      if (static_cast<int>(y[o].size()) < rows) y[o].resize(rows);
+      std::copy_n(w.JobOutput(job0 + f) + static_cast<size_t>(o) * w.MostRows(), rows,
+                  y[o].begin());
+    }
+    if (!computable || IsTestDataSet(S, f)) continue;
+    for (int o = 0; o < outs; ++o)
+      sum += criterion == crRMSE ? RankingRootMeanSquareError(S, o, S.Model.Calculated)
+                                 : CalcDeterminationCoef(S, o, S.Model.Calculated, m);
   }
+  if (!computable) return trial ? S.Pop.Fitness[m] : NotComputableFitness(criterion);
   const int scored = files - TestDataSetCount(S);
   return scored > 0 && outs > 0 ? sum / scored / outs : 0;
 }

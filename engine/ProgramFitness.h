@@ -28,14 +28,16 @@ bool RunFitDll(TEngineState& State, int File, std::string* Error = nullptr);
 // data sets and outputs of DC (RMSE under the RMSE criterion). With
 // var-parameters and several data sets a member holds the shared
 // parameters, then one block per fitted data set; test data sets take the
-// values given for them (SetTestFileValues). A call that raises: the
-// member is drawn again and its data set scores 0 (RMSE against zeros);
-// the trial returns the member's current fitness; either way the fault is
-// counted (TProgramRuntime::Faults). Every data set of the member goes to
-// the worker in one round trip. While a search runs the wait pumps the
-// host; a stop ends the worker and every later evaluation of the run
-// returns the member's current fitness. A worker that ended by itself
-// throws (the run then ends with "Some thing wrong!" and the cause, and
+// values given for them (SetTestFileValues). A data set whose call raises
+// (or gives a value that is no finite number) is not computable: its
+// calculated values are kNotComputable, the member is drawn again and its
+// fitness is the worst there is (DC -infinity, RMSE +infinity), so that it
+// never wins against a member that computes every data set; the trial
+// returns the member's current fitness; either way the fault is counted
+// (TProgramRuntime::Faults). Squares that overflow rank as the worst too. Every data set of the
+// member goes to the worker in one round trip. While a search runs the wait pumps the host; a stop
+// ends the worker and every later evaluation of the run returns the member's current fitness. A
+// worker that ended by itself throws (the run then ends with "Some thing wrong!" and the cause, and
 // its report).
 double MemberFitnessByProgram(TEngineState& State, int Criterion, int m);
 // Evaluates every member of the population in one round trip to the worker

@@ -29,6 +29,8 @@ void ReportProgramFaults(TEngineState& S, TFitHost& Host, TRunOutcome& Outcome) 
     return;
   }
   if (rt.Faults == 0) return;
+  int rows = 0;
+  const int notComputable = BestRowsNotComputable(S, rows);
   tail.push_back("");
   tail.push_back("Failed calls of the program codes: " + std::to_string(rt.Faults) + " of " +
                  std::to_string(rt.Calls) + " (the first: " + rt.FirstFault + ")");
@@ -41,6 +43,10 @@ void ReportProgramFaults(TEngineState& S, TFitHost& Host, TRunOutcome& Outcome) 
     Host.ShowMessage(
         mtWarning, "No evaluation of the program codes succeeded: every call failed (" +
                        std::to_string(rt.Calls) + " calls).\nThe first failure: " + rt.FirstFault);
+  } else if (!none && notComputable > 0) {
+    // Some calls computed, yet the best found leaves a data set that
+    // cannot be computed: its figures are no fit, and the user is told so.
+    Host.ShowMessage(mtWarning, NotComputableMessage(notComputable, rows, OutputNamesText(S)));
   }
 }
 

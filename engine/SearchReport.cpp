@@ -146,6 +146,31 @@ std::string NotComputableMessage(int Count, int Rows, const std::string& Output)
          " are not computable.";
 }
 
+int BestRowsNotComputable(const TEngineState& S, int& Rows) {
+  Rows = 0;
+  if (!HasBestCalculated(S)) return 0;
+  int count = 0;
+  for (int f = 0; f < S.Model.DataFileCount && f < static_cast<int>(S.Model.PointCount.size());
+       ++f) {
+    const int n = std::max(0, S.Model.PointCount[f]);
+    Rows += n;
+    for (int k = 0; k < n; ++k) {
+      bool computable = true;
+      for (int o = 0; o < S.Model.OutputCount; ++o)
+        computable = computable && std::isfinite(S.Pop.BestCalculated[f][o][k]);
+      count += !computable;
+    }
+  }
+  return count;
+}
+
+std::string OutputNamesText(const TEngineState& S) {
+  std::string names;
+  for (int o = 0; o < S.Model.OutputCount && o < static_cast<int>(S.Model.OutputNames.size()); ++o)
+    names += (o > 0 ? ", " : "") + S.Model.OutputNames[o];
+  return names;
+}
+
 std::string ElapsedText(const TRunState& Run, bool Final) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Run.StopTime - Run.StartTime).count();
@@ -308,6 +333,9 @@ void ShowFinalResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Se
   std::vector<std::string> lines = ResultSummaryLines(S, true);
   Host.WriteResultSummary(lines, true);
   InsertRunLines(S, lines, AlgorithmName(S, Set, false), ProgramStopReason(S.Run.StopCode));
+  int rows = 0;
+  const int notComputable = BestRowsNotComputable(S, rows);
+  if (notComputable > 0) lines.push_back(NotComputableLine(notComputable, rows));
 
   TResultReport report(std::move(lines));
   const int outputs =

@@ -34,6 +34,12 @@ inline constexpr const char* kInfeasibleBestMessage =
 int NotComputableRows(const Double1Array& Calculated, int Rows);
 std::string NotComputableLine(int Count, int Rows);
 std::string NotComputableMessage(int Count, int Rows, const std::string& Output);
+// Program mode: the rows of every data set of which the best member leaves
+// some output not computable (its data set's call raised), Rows the rows
+// of all data sets; 0 without calculated values.
+int BestRowsNotComputable(const TEngineState& S, int& Rows);
+// The names of the outputs, ", " between them.
+std::string OutputNamesText(const TEngineState& S);
 
 // Elapsed time of the run: "hh:nn:ss:zz" when Final, else the time text.
 std::string ElapsedText(const TRunState& Run, bool Final);
@@ -65,7 +71,8 @@ void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings&
 // displayed data set (S.Model.CurrentFile): a header "No" and, per output, "Obs. <name>" and "Cal.
 // <name>"; one row per data row with the row number, the observed values (shortest text) and the
 // best member's values ("0.00000"), all TAB-separated. KeepLists true shows another data set
-// without touching the lists.
+// without touching the lists. A best that leaves rows not computable adds the line "Rows not
+// computable: <count> of <rows>" (over every data set) to the summary.
 void ShowFinalResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Set, bool KeepLists);
 
 // The optimisation-mode text (progress and final report).

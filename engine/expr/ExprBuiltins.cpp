@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 
-#include "engine/ParseExpr.h"
 #include "engine/expr/ExprElementary.h"
 #include "platform/core/Random.h"
 
@@ -375,39 +374,6 @@ void BlockPowerVS(double* __restrict r, const double* const* args, int n) {
 
 }  // namespace
 
-// "if" over a block: conditions that are all 0 or 1 (comparison results)
-// select without rounding, which vectorises; any other condition takes the
-// general rule. One pass selects and notes whether some condition was
-// neither; only then the block is done again by the general rule. The
-// comparisons with 0 and 1 are quiet: they raise nothing for a NaN, which
-// then raises by the general rule as it would alone.
-void BlockIf(double* __restrict r, const double* const* args, int n) {
-  const double* __restrict a = args[0];
-  const double* __restrict b = args[1];
-  const double* __restrict c = args[2];
-  int i = 0;
-  bool simple = true;
-#if defined(__SSE2__)
-  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
-  __m128d bad = zero;
-#pragma GCC unroll 2
-  for (; i + 2 <= n; i += 2) {
-    const __m128d v = _mm_loadu_pd(a + i);
-    const __m128d nonzero = _mm_cmpneq_pd(v, zero);
-    bad = _mm_or_pd(bad, _mm_and_pd(nonzero, _mm_cmpneq_pd(v, one)));
-    _mm_storeu_pd(r + i, _mm_or_pd(_mm_and_pd(nonzero, _mm_loadu_pd(b + i)),
-                                   _mm_andnot_pd(nonzero, _mm_loadu_pd(c + i))));
-  }
-  simple = _mm_movemask_pd(bad) == 0;
-#endif
-  for (; i < n; ++i) {
-    simple = simple && (a[i] == 0.0 || a[i] == 1.0);
-    r[i] = a[i] != 0.0 ? b[i] : c[i];
-  }
-  if (!simple)
-    for (int k = 0; k < n; ++k) r[k] = OpIf(a[k], b[k], c[k]);
-}
-
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
 #endif
@@ -417,8 +383,8 @@ void BlockIf(double* __restrict r, const double* const* args, int n) {
 
 namespace {
 
-// "random" and "randg" draw from the generator of the parser that owns the
-// word (TExpressionParser::SetRandomGenerator).
+// "random" and "randg" draw from the generator the slot given to
+// RegisterBuiltinWords points to (the parser's: its SetRandomGenerator).
 class TRandomFunction : public TVaryingFunction {
  public:
   TRandomFunction(const std::string& name, int argumentCount, TExprProc proc,
@@ -573,16 +539,13 @@ bool SmallPowerProcs(int64_t exponent, TExprProc& step, TBlockProc& block) {
   return false;
 }
 
-}  // namespace expr
-
 // ===========================================================================
 // The built-in table.
 
-void TExpressionParser::RegisterBuiltinWords() {
-  using namespace expr;
+void RegisterBuiltinWords(TWordTable& Table, TRandomGenerator* const* RandomSource) {
   auto fn = [&](std::unique_ptr<TFunction> f, TBlockProc block) {
     f->SetBlockProc(block);
-    AddWord(std::move(f));
+    Table.Add(std::move(f));
   };
   // A word of each kind: a plain function or operator, and one of Boolean
   // result (comparisons and the logical words).
@@ -593,11 +556,11 @@ void TExpressionParser::RegisterBuiltinWords() {
   auto boolean = [&](const char* name, int precedence, int args, TExprProc step, TBlockProc block) {
     fn(std::make_unique<TBooleanFunction>(name, precedence, true, args, step), block);
   };
-  AddWord(std::make_unique<TLeftBracket>("("));
-  AddWord(std::make_unique<TRightBracket>(")"));
-  AddWord(std::make_unique<TComma>(std::string(1, argSeparator_)));
-  AddWord(std::make_unique<TDoubleConstant>("pi", 3.141592653589793));
-  fn(std::make_unique<TRandomFunction>("random", 0, &RandomProc, &random_), nullptr);
+  Table.Add(std::make_unique<TLeftBracket>("("));
+  Table.Add(std::make_unique<TRightBracket>(")"));
+  Table.Add(std::make_unique<TComma>(std::string(1, Table.ArgumentSeparator)));
+  Table.Add(std::make_unique<TDoubleConstant>("pi", 3.141592653589793));
+  fn(std::make_unique<TRandomFunction>("random", 0, &RandomProc, RandomSource), nullptr);
 
   // Operators: a smaller precedence binds tighter.
   plain("!", 10, true, 1, &Step1<OpFactorial>, &Block1<OpFactorial>);
@@ -625,7 +588,7 @@ void TExpressionParser::RegisterBuiltinWords() {
   plain(":=", 200, true, 2, &AssignProc, nullptr);
 
   // Functions.
-  fn(std::make_unique<TRandomFunction>("randg", 2, &RandGProc, &random_), nullptr);
+  fn(std::make_unique<TRandomFunction>("randg", 2, &RandGProc, RandomSource), nullptr);
   auto function = [&](const char* name, int args, TExprProc step, TBlockProc block) {
     plain(name, 0, false, args, step, block);
   };
@@ -670,4 +633,5 @@ void TExpressionParser::RegisterBuiltinWords() {
   function("radtodeg", 1, &Step1<OpRadToDeg>, &Block1<OpRadToDeg>);
 }
 
+}  // namespace expr
 }  // namespace qv

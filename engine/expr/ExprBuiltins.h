@@ -1,6 +1,7 @@
 // The built-in words of the expression compiler and what the rest of the
 // compiler needs to know of their procedures. Internal to the engine's
-// expression compiler (engine/ParseExpr.h is the public side).
+// expression compiler (engine/ParseExpr.h is the public side, and puts
+// these words into its symbol table).
 //
 // Arithmetic faults show in the floating-point status flags: the operations
 // set them as a side effect, and "div"/"mod" by zero set the division flag
@@ -17,6 +18,8 @@
 #include "engine/ParseClass.h"
 #include "engine/expr/ExprElementaryBlocks.h"
 #include "engine/expr/ExprFused.h"
+#include "engine/expr/ExprSymbols.h"
+#include "platform/core/Random.h"
 
 namespace qv::expr {
 
@@ -62,15 +65,11 @@ inline void PrepareFaultFlags() {
 // The message of the fault shown by the flags; clears them.
 std::string TakeFaultMessage();
 
-// Rounds to the nearest integer in the current rounding mode (ties to even).
-// NaN or a value outside the 64-bit range raises the invalid-operation flag.
-inline int64_t RoundInt(double a) { return std::llrint(a); }
-
-// "if": b when the condition, rounded, has a non-zero low byte, else c.
-inline double OpIf(double a, double b, double c) { return (RoundInt(a) & 0xFF) != 0 ? b : c; }
-
-// "if" over a block of rows (the block procedure of "if").
-void BlockIf(double* r, const double* const* args, int n);
+// Puts the built-in words (brackets, the argument separator, "pi", the
+// operators and the functions) into Table, the argument separator as the
+// table has it. "random" and "randg" draw from the generator *RandomSource
+// points to at each evaluation.
+void RegisterBuiltinWords(TWordTable& Table, TRandomGenerator* const* RandomSource);
 
 // What a fused program computes for a step of this block procedure
 // (engine/expr/ExprFused.h): its form and, for the binary operations, the

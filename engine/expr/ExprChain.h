@@ -1,6 +1,7 @@
 // The compiled form of an expression and the compiler that makes it.
 // Internal to the engine's expression compiler: TExpressionParser
-// (engine/ParseExpr.h) owns the chains and runs them.
+// (engine/ParseExpr.h) owns the chains and runs them; the compiler sees
+// only its symbol table (engine/expr/ExprSymbols.h).
 //
 // Compiling a text runs these stages in order, each in its own file:
 //   tokens     the text as words, with the checks and rewrites of
@@ -24,11 +25,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ParseExpr.h"
+#include "engine/ParseClass.h"
 #include "engine/expr/ExprFused.h"
-#include "engine/expr/ExprMachineCode.h"
+#include "engine/expr/ExprSymbols.h"
 
 namespace qv::expr {
+
+class TMachineCode;  // engine/expr/ExprMachineCode.h
 
 constexpr int kBlockRows = 256;        // rows per pass of a column evaluation
 constexpr int kMaxBracketDepth = 256;  // deeper nesting is refused
@@ -245,12 +248,12 @@ struct TNode {
   bool Surplus = false;  // an operand that the word has no place for
 };
 
-// Compiles one text for one parser: creates the literal words and the
-// generated variables in the parser's lists, and returns the linked chain.
-// Every syntax error raises EParserException.
+// Compiles one text with one symbol table: creates the literal words and
+// the generated variables in the table's lists, and returns the linked
+// chain. Every syntax error raises EParserException.
 class TCompiler {
  public:
-  TCompiler(TExpressionParser& parser, const std::string& text) : parser_(parser), text_(text) {}
+  TCompiler(TWordTable& table, const std::string& text) : table_(table), text_(text) {}
   TCompiler(const TCompiler&) = delete;
   TCompiler& operator=(const TCompiler&) = delete;
 
@@ -293,7 +296,7 @@ class TCompiler {
   static std::vector<TNode*> PostOrder(TNode* root, bool ValueLeaves);
   std::unique_ptr<TChain> Link(TNode* root);
 
-  TExpressionParser& parser_;
+  TWordTable& table_;
   const std::string& text_;
   std::vector<std::unique_ptr<TNode>> nodes_;
   bool surplus_ = false;  // some node has more operands than places

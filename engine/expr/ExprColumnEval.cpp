@@ -20,6 +20,7 @@
 #include "engine/EvaluationThreads.h"
 #include "engine/expr/ExprBuiltins.h"
 #include "engine/expr/ExprChain.h"
+#include "engine/expr/ExprMachineCode.h"
 
 namespace qv::expr {
 

@@ -1,17 +1,59 @@
-// The loops of fused programs (engine/expr/ExprFused.h).
+// The loops of fused programs and the block procedure of "if"
+// (engine/expr/ExprFused.h).
 #include "engine/expr/ExprFused.h"
 
 #include <cstddef>
 #include <type_traits>
 #include <utility>
 
-#include "engine/expr/ExprBuiltins.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace qv::expr {
+
+// Built with loop vectorisation even where the rest of the program is not.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("tree-loop-vectorize", "vect-cost-model=dynamic")
+#endif
+
+// "if" over a block: conditions that are all 0 or 1 (comparison results)
+// select without rounding, which vectorises; any other condition takes the
+// general rule. One pass selects and notes whether some condition was
+// neither; only then the block is done again by the general rule. The
+// comparisons with 0 and 1 are quiet: they raise nothing for a NaN, which
+// then raises by the general rule as it would alone.
+void BlockIf(double* __restrict r, const double* const* args, int n) {
+  const double* __restrict a = args[0];
+  const double* __restrict b = args[1];
+  const double* __restrict c = args[2];
+  int i = 0;
+  bool simple = true;
+#if defined(__SSE2__)
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+  __m128d bad = zero;
+#pragma GCC unroll 2
+  for (; i + 2 <= n; i += 2) {
+    const __m128d v = _mm_loadu_pd(a + i);
+    const __m128d nonzero = _mm_cmpneq_pd(v, zero);
+    bad = _mm_or_pd(bad, _mm_and_pd(nonzero, _mm_cmpneq_pd(v, one)));
+    _mm_storeu_pd(r + i, _mm_or_pd(_mm_and_pd(nonzero, _mm_loadu_pd(b + i)),
+                                   _mm_andnot_pd(nonzero, _mm_loadu_pd(c + i))));
+  }
+  simple = _mm_movemask_pd(bad) == 0;
+#endif
+  for (; i < n; ++i) {
+    simple = simple && (a[i] == 0.0 || a[i] == 1.0);
+    r[i] = a[i] != 0.0 ? b[i] : c[i];
+  }
+  if (!simple)
+    for (int k = 0; k < n; ++k) r[k] = OpIf(a[k], b[k], c[k]);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 namespace {
 

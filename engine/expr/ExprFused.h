@@ -14,9 +14,22 @@
 // runs them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace qv::expr {
+
+// Rounds to the nearest integer in the current rounding mode (ties to even).
+// NaN or a value outside the 64-bit range raises the invalid-operation flag.
+inline int64_t RoundInt(double a) { return std::llrint(a); }
+
+// "if": b when the condition, rounded, has a non-zero low byte, else c. The
+// word's step procedures and the fused programs select alike.
+inline double OpIf(double a, double b, double c) { return (RoundInt(a) & 0xFF) != 0 ? b : c; }
+
+// "if" over a block of rows (the block procedure of "if", which a fused
+// program also runs).
+void BlockIf(double* r, const double* const* args, int n);
 
 // Binary operations of a fused program.
 enum : uint8_t { kFuAdd, kFuSub, kFuMul, kFuDiv };

@@ -99,18 +99,18 @@ std::unique_ptr<TChain> TCompiler::Link(TNode* root) {
 }
 
 std::unique_ptr<TChain> TCompiler::Compile() {
-  leftBracket_ = parser_.words_.Find("(");
-  rightBracket_ = parser_.words_.Find(")");
-  comma_ = parser_.words_.Find(std::string(1, parser_.argSeparator_));
-  plus_ = parser_.words_.Find("+");
-  minus_ = parser_.words_.Find("-");
-  neg_ = parser_.words_.Find("-@");
-  pos_ = parser_.words_.Find("+@");
-  not_ = parser_.words_.Find("not");
-  power_ = parser_.words_.Find("^");
-  intPower_ = parser_.words_.Find("^@");
-  intPowerFn_ = parser_.words_.Find("intpower");
-  assign_ = parser_.words_.Find(":=");
+  leftBracket_ = table_.Words.Find("(");
+  rightBracket_ = table_.Words.Find(")");
+  comma_ = table_.Words.Find(std::string(1, table_.ArgumentSeparator));
+  plus_ = table_.Words.Find("+");
+  minus_ = table_.Words.Find("-");
+  neg_ = table_.Words.Find("-@");
+  pos_ = table_.Words.Find("+@");
+  not_ = table_.Words.Find("not");
+  power_ = table_.Words.Find("^");
+  intPower_ = table_.Words.Find("^@");
+  intPowerFn_ = table_.Words.Find("intpower");
+  assign_ = table_.Words.Find(":=");
 
   std::vector<TToken> tokens = Tokenise();
   CheckAndRewrite(tokens);
@@ -121,7 +121,7 @@ std::unique_ptr<TChain> TCompiler::Compile() {
   TNode* root = Build(std::move(words), 0);
   if (!root) SyntaxError();
   CheckArguments(root);
-  if (parser_.foldConstants_) Fold(root);
+  if (table_.FoldConstants) Fold(root);
   std::unique_ptr<TChain> chain = Link(root);
   chain->Text = text_;
   return chain;

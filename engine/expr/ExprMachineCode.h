@@ -42,7 +42,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/ParseExpr.h"
+#include "engine/expr/ExprSymbols.h"
 
 namespace qv::expr {
 

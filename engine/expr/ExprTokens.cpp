@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/NumberForms.h"
 #include "engine/expr/ExprChain.h"
 #include "platform/core/SysUtils.h"
 
@@ -29,14 +30,14 @@ TExprWord* TCompiler::LiteralWord(const std::string& text, bool isString) {
     w = std::make_unique<TDoubleConstant>(text, v);
   }
   TExprWord* word = w.get();
-  parser_.constants_.Add(std::move(w));
+  table_.Constants.Add(std::move(w));
   return word;
 }
 
 std::vector<TCompiler::TToken> TCompiler::Tokenise() {
   const std::string s = Trim(LowerCase(text_));
   const size_t n = s.size();
-  const char dec = parser_.decimalSeparator_;
+  const char dec = table_.DecimalSeparator;
   std::vector<TToken> tokens;
   size_t i = 0;
   while (i < n) {
@@ -46,7 +47,7 @@ std::vector<TCompiler::TToken> TCompiler::Tokenise() {
     const char next = i + 1 < n ? s[i + 1] : '\0';
     size_t j = i + 1;
     enum { kName, kHex, kNumber, kString } kind = kName;
-    if (c == parser_.marker_) {
+    if (c == table_.Marker) {
       while (j < n && IsHexDigit(s[j])) ++j;
       if (j > i + 1) {
         kind = kHex;
@@ -104,12 +105,12 @@ std::vector<TCompiler::TToken> TCompiler::Tokenise() {
         tok = {LiteralWord(text, true), true};
         break;
       default: {
-        TExprWord* w = parser_.words_.Find(text);
+        TExprWord* w = table_.Words.Find(text);
         if (!w) {
           // A name no word has: a variable of its own, found again by later
           // compilations of this parser.
           std::unique_ptr<TExprWord> generated = std::make_unique<TGeneratedVariable>(text);
-          w = parser_.words_.Insert(generated);
+          w = table_.Words.Insert(generated);
         }
         tok = {w, false};
         break;
@@ -192,7 +193,7 @@ void TCompiler::CheckAndRewrite(std::vector<TToken>& t) {
     // keeps the real power rather than being rounded to an integer.
     if (w == power_ && nx && i + 1 < t.size() && t[i + 1].Literal) {
       auto* k = dynamic_cast<TDoubleConstant*>(nx);
-      if (k && nx->Name().find(parser_.decimalSeparator_) == std::string::npos &&
+      if (k && nx->Name().find(table_.DecimalSeparator) == std::string::npos &&
           std::trunc(k->Value()) == k->Value())
         t[i].Word = intPower_;
     }
@@ -213,7 +214,7 @@ void TCompiler::StringComparisons(std::vector<TToken>& t) {
     if (right && t[k].Word->ResultKind() == rkString && right->ResultKind() == rkString) {
       auto owned = std::make_unique<TLogicalStringOper>(done.back().Word->Name(), t[k].Word, right);
       TLogicalStringOper* op = owned.get();
-      parser_.constants_.Add(std::move(owned));
+      table_.Constants.Add(std::move(owned));
       done.pop_back();
       done.back() = {op, false};
     } else {

@@ -175,7 +175,7 @@ void TCompiler::CheckArguments(TNode* root) {
       const bool variable =
           dynamic_cast<TDoubleVariable*>(target) || dynamic_cast<TGeneratedVariable*>(target);
       const bool ownConstant =
-          dynamic_cast<TDoubleConstant*>(target) && parser_.words_.Find(target->Name()) != target;
+          dynamic_cast<TDoubleConstant*>(target) && table_.Words.Find(target->Name()) != target;
       if (!variable && !ownConstant) SyntaxError();
     }
     for (TNode* a : node->Args)
@@ -219,7 +219,7 @@ void TCompiler::Fold(TNode* root) {
       else
         owned = std::make_unique<TDoubleConstant>(std::string(), v);
       TDoubleConstant* k = owned.get();
-      parser_.constants_.Add(std::move(owned));
+      table_.Constants.Add(std::move(owned));
       node->Word = k;
       node->Proc = k->Proc();
       node->Value = k->ValueAddress();

@@ -18,6 +18,7 @@
 #include "platform/core/Canvas.h"
 #include "platform/core/CustomForm.h"
 #include "platform/core/Image.h"
+#include "platform/core/MsgDlgType.h"
 #include "platform/core/SysUtils.h"
 
 namespace qv {
@@ -126,7 +127,6 @@ void SetPrinterService(TPrinterService* s);
 
 // ---- dialogs -------------------------------------------------------------
 
-enum TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgButtons : std::uint8_t {
   mbOK,
   mbOKCancel,

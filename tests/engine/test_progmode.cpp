@@ -12,11 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "SearchTestHost.h"
 #include "engine/Fitness.h"
 #include "engine/ModelParser.h"
 #include "engine/ProgramMode.h"
+#include "engine/SearchReport.h"
 #include "engine/SearchState.h"
 #include "platform/core/Classes.h"
 
@@ -27,6 +31,12 @@ namespace fs = std::filesystem;
 using test::ModelLines;
 
 bool HaveCompiler() { return StageCompilerKit(1); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return all;
+}
 
 // Free Pascal is in the project's package list: its absence is a failure.
 #define REQUIRE_COMPILER() \
@@ -360,8 +370,9 @@ TEST(ProgramLibrary, FaultsInTheModelCodeAreFailedEvaluations) {
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT) & FE_DIVBYZERO, 0);
   }
 
-  // In the fitness: a failing member scores 0 (DC) and is drawn again; a
-  // failing trial keeps the member's fitness.
+  // In the fitness: a failing member's data set is not computable, the
+  // member has the worst fitness and is drawn again; a failing trial keeps
+  // the member's fitness.
   run.State.Pop.PopSize = 1;
   run.State.Model.DimCount = run.State.Pop.RandomDimCount = 1;
   run.State.Pop.Population = {{2}};
@@ -369,14 +380,150 @@ TEST(ProgramLibrary, FaultsInTheModelCodeAreFailedEvaluations) {
   run.State.Pop.Fitness = {0.25};
   run.State.Pop.PersonalBestPosition = run.State.Pop.Population;
   run.State.Pop.PersonalBestFitness = {0};
-  EXPECT_EQ(MemberFitnessByProgram(run.State, crDC, 0), 0);
-  EXPECT_EQ(run.State.Model.Calculated[0][0], (Double1Array{0, 0, 0}));
+  EXPECT_EQ(MemberFitnessByProgram(run.State, crDC, 0), -HUGE_VAL);
+  for (double v : run.State.Model.Calculated[0][0]) EXPECT_TRUE(std::isnan(v)) << v;
+  EXPECT_NE(run.State.Pop.Population[0], (Double1Array{2}));
   EXPECT_EQ(FitnessByProgram(run.State, crDC, 0), 0.25);
   run.State.Pop.Population = {{0}};
   EXPECT_EQ(MemberFitnessByProgram(run.State, crDC, 0), 1);
-  // Under RMSE the failing data set is scored against zeros.
+  // Under RMSE no error is small enough, never that against zeros.
   run.State.Pop.Population = {{1}};
-  EXPECT_NEAR(MemberFitnessByProgram(run.State, crRMSE, 0), std::sqrt(14.0 / 3), 1e-12);
+  EXPECT_EQ(MemberFitnessByProgram(run.State, crRMSE, 0), HUGE_VAL);
+}
+
+// ---- Data sets that cannot be computed ----------------------------------------------
+
+// y = a*x + b on two data sets. The term 0*ln(c - 10*k) changes no value
+// but raises for every c up to 10*k, the var-constant k being 1 for "one"
+// and 2 for "two": with c up to 20, "two" is not computable while "one",
+// on y = 2.5x + 1, fits exactly; no line fits both. Scoring "two" as 0
+// (DC) or against zeros (RMSE) made such parameters the best there was.
+const char* const kTemptingProgram =
+    "variables x, y;\n"
+    "parameters a [0, 5], b [0, 5], c [10, 30];\n"
+    "varconstant k [1, 2];\n"
+    "startprogram;\n"
+    "var i: integer;\n"
+    "begin\n"
+    "  for i := 0 to DataLength - 1 do\n"
+    "    y[i] := a*x[i] + b + 0*ln(c - 10*k);\n"
+    "end;\n"
+    "endprogram;\n"
+    "data \"one\";\n1 3.5\n2 6\n3 8.5\n4 11\n"
+    "data \"two\";\n1 0.5\n2 0.25\n3 0.25\n4 0.5\n";
+
+// A member with a data set that is not computable (its call raises, or its
+// squares overflow) ranks below every member that computes each data set,
+// under either criterion; its data set's values are not computable, the
+// member is drawn again, and a trial gives back its member's fitness.
+TEST(ProgramFitness, ADataSetNotComputableRanksBelowEveryMemberThatComputesEachDataSet) {
+  REQUIRE_COMPILER();
+  TProgramRun run;
+  ASSERT_TRUE(run.Read(kTemptingProgram)) << run.Host.AllMessages();
+  ASSERT_TRUE(BuildFitDll(run.State, run.Host)) << run.Host.AllMessages();
+  TEngineState& S = run.State;
+  S.Pop.PopSize = 2;
+  S.Model.DimCount = S.Pop.RandomDimCount = 3;
+  S.Pop.Population = S.Pop.TrialPopulation = {{0, 0, 25}, {0, 0, 25}};
+  S.Pop.PersonalBestPosition = S.Pop.Population;
+  S.Pop.PersonalBestFitness = {0, 0};
+  S.Pop.Fitness = {0, 0};
+  struct TCase {
+    const char* Name;
+    Double1Array Values;
+    bool Computable;
+    int NotComputableSet;  // -1: none, 2: both
+  };
+  const TCase cases[] = {
+      {"both data sets, a poor fit", {0, 0.4, 25}, true, -1},
+      {"both data sets, the first one fitted", {2.5, 1, 20.5}, true, -1},
+      {"the second data set raises", {2.5, 1, 15}, false, 1},
+      {"at the edge, the second data set raises", {2.5, 1, 20}, false, 1},
+      {"both data sets raise", {2.5, 1, 5}, false, 2},
+      {"the squares overflow", {1e300, 0, 25}, false, -1},
+  };
+  for (int criterion : {crDC, crRMSE}) {
+    const bool rmse = criterion == crRMSE;
+    double worstComputed = rmse ? 0 : HUGE_VAL;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (rmse ? " RMSE" : " DC"));
+      S.Pop.Population[0] = c.Values;
+      const double fit = MemberFitnessByProgram(S, criterion, 0);
+      if (c.Computable) {
+        EXPECT_TRUE(std::isfinite(fit));
+        worstComputed = rmse ? std::max(worstComputed, fit) : std::min(worstComputed, fit);
+        EXPECT_EQ(S.Pop.Population[0], c.Values);
+        continue;
+      }
+      EXPECT_EQ(fit, rmse ? HUGE_VAL : -HUGE_VAL);
+      if (c.NotComputableSet < 0) continue;
+      EXPECT_NE(S.Pop.Population[0], c.Values);  // drawn again
+      for (int f = 0; f < 2; ++f) {
+        const bool computable = c.NotComputableSet != 2 && c.NotComputableSet != f;
+        for (int k = 0; k < 4; ++k)
+          if (computable)
+            EXPECT_EQ(S.Model.Calculated[f][0][k], 2.5 * (k + 1) + 1) << f << " " << k;
+          else
+            EXPECT_TRUE(std::isnan(S.Model.Calculated[f][0][k])) << f << " " << k;
+      }
+      // A trial by these values cannot win.
+      S.Pop.Fitness[1] = 0.25;
+      S.Pop.TrialPopulation[1] = c.Values;
+      EXPECT_EQ(FitnessByProgram(S, criterion, 1), 0.25);
+      EXPECT_TRUE(std::isnan(S.Model.Calculated[1][0][0]));
+    }
+    EXPECT_TRUE(std::isfinite(worstComputed));
+  }
+}
+
+// Searches end at parameters that compute every data set, under both
+// measures, where scoring the raising data set as 0 (DC) or against zeros
+// (RMSE) ended with "two" not computable. Where no parameters compute
+// "two", the report says so: its rows show as not computable, the summary
+// counts them, and the user is told.
+TEST(ProgramFitness, SearchesEndAtParametersThatComputeEveryDataSetOrReportThoseThatDoNot) {
+  REQUIRE_COMPILER();
+  const std::map<std::string, std::string> criteria[] = {
+      {{"RB2", "True"}, {"ComboBox1", "200"}},  // DC
+      {{"RB3", "True"}, {"SSEEdit", "3.75"}},   // RMSE, reached by the best honest line only
+  };
+  for (const auto& criterion : criteria) {
+    SCOPED_TRACE(criterion.begin()->first);
+    std::map<std::string, std::string> settings = criterion;
+    settings["RadioGroup2"] = "3";
+    settings["DESizeBox"] = "20";
+    settings["CBB2"] = "100000";
+    test::TSearchRun run(settings, 3);
+    ASSERT_TRUE(run.Run(kTemptingProgram)) << Joined(run.Messages());
+    EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+    ASSERT_EQ(run.State.Pop.BestPosition.size(), 3u);
+    EXPECT_GT(run.State.Pop.BestPosition[2], 20);
+    EXPECT_EQ(run.Line("Rows not computable"), "");
+    EXPECT_TRUE(run.Messages().empty()) << Joined(run.Messages());
+  }
+
+  // "two" raises for every c the search may take.
+  std::string never = kTemptingProgram;
+  never.replace(never.find("c [10, 30]"), 10, "c [10, 19]");
+  test::TSearchRun run({{"RadioGroup2", "3"},
+                        {"DESizeBox", "20"},
+                        {"RB2", "True"},
+                        {"ComboBox1", "20"},
+                        {"CBB2", "100000"}},
+                       3);
+  ASSERT_TRUE(run.Run(never)) << Joined(run.Messages());
+  EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+  EXPECT_EQ(run.Line("Rows not computable"), "Rows not computable: 4 of 8");
+  EXPECT_EQ(run.Messages(), (std::vector<std::string>{
+                                "No parameters were found that compute every row: with the values "
+                                "shown, 4 of 8 rows of y are not computable."}));
+  EXPECT_EQ(run.State.Pop.FileDC[1][0], -100);
+  EXPECT_EQ(run.State.Pop.FileSSE[1][0], HUGE_VAL);
+  // The window shows "two": its rows are not computable, never 0.
+  run.State.Model.CurrentFile = 1;
+  ShowFinalResults(run.State, run.Host, run.Settings(), true);
+  EXPECT_EQ(run.Line("Rows not computable"), "Rows not computable: 4 of 8");
+  EXPECT_EQ(run.Line("1\t0.5\t"), "1\t0.5\tnot computable");
 }
 
 // ---- Fitting ------------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "editor/CodeEdit.h"
 #include "editor/qt/QtCodeCompletionProposal.h"
 #include "engine/Fitness.h"
+#include "engine/ProgramMode.h"
 #include "engine/SearchState.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
@@ -610,6 +611,71 @@ TEST_F(ChartFormTest, PointsAreScoredAsTheSearchScoresThemAlsoWhereTheLastRowRai
     ASSERT_TRUE(g.HasBest);
     EXPECT_GE(g.BestArgument[0], 4);
     EXPECT_EQ(ChartMeasureName(S, rmse), rmse ? "RMSE" : "DC");
+  }
+}
+
+// A program model, y = a*x + b on two data sets, whose term 0*ln(c - 10*k)
+// raises on "two" (k = 2) for every c up to 20; "one" lies on y = 2.5x + 1
+// and "two" on no such line. A point where "two" cannot be computed has no
+// measure under either criterion, is left out and is never the best, where
+// counting "two" as nothing made it the best point there was.
+TEST_F(ChartFormTest, ProgramPointsWhereADataSetRaisesHaveNoMeasure) {
+  ASSERT_TRUE(StageCompilerKit(1)) << "Free Pascal (fpc) is needed: run scripts/install-deps.sh";
+  const std::string model = work + "tempting.mff";
+  {
+    TStringList l;
+    for (const char* line : {"title Tempting;",
+                             "variables x, y;",
+                             "parameters a [0, 5], b [0, 5], c [10, 30];",
+                             "varconstant k [1, 2];",
+                             "startprogram;",
+                             "var i: integer;",
+                             "begin",
+                             "  for i := 0 to DataLength - 1 do",
+                             "    y[i] := a*x[i] + b + 0*ln(c - 10*k);",
+                             "end;",
+                             "endprogram;",
+                             "data \"one\";",
+                             "1 3.5",
+                             "2 6",
+                             "3 8.5",
+                             "4 11",
+                             "data \"two\";",
+                             "1 0.5",
+                             "2 0.25",
+                             "3 0.25",
+                             "4 0.5"})
+      l.Add(line);
+    l.SaveToFile(model);
+  }
+  dialogs.PushResult(mrYes);  // compile and run the program of a model from a file
+  RunAndOpen(model);
+  // The question was the run's one message: the search ended at a point
+  // that computes both data sets.
+  ASSERT_EQ(Messages().size(), 1u) << Messages().back();
+  dialogs.ClearLog();
+  TEngineState& S = form->Engine();
+  ASSERT_EQ(S.Model.ModelMode, TModelMode::Program);
+  for (bool rmse : {false, true}) {
+    SCOPED_TRACE(rmse ? "RMSE" : "DC");
+    chart.reset();
+    chart = std::make_unique<TChartForm>(S, rmse, &form->Hooks());
+    chart->FillParameters();
+    MoveDown(2);
+    SetRange(0, "10", "30", "4");  // c = 10, 15, 20, 25, 30
+    chart->DrawBTClick();
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    const TChartGrid& g = chart->Grid();
+    ASSERT_EQ(g.Values.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+      const double c = 10 + 5 * i;
+      EXPECT_EQ(std::isfinite(g.Values[std::size_t(i)][0]), c > 20) << "c = " << c;
+      EXPECT_EQ(chart->Chart1().GetSeries(0).IsNull(i), c <= 20) << "c = " << c;
+    }
+    // The data sets' values do not depend on c where they compute.
+    EXPECT_EQ(g.Values[3][0], g.Values[4][0]);
+    ASSERT_TRUE(g.HasBest);
+    EXPECT_GT(g.BestArgument[0], 20);
   }
 }
 
