@@ -189,10 +189,12 @@ bool MachineCodeMayRun(TChain& c, int rowCount, bool count) {
   }
   return c.InvariantColumns == 0 || c.InvariantFault >= rowCount;
 }
-// Runs the chain's machine code: false when it gave up.
-bool RunMachineCode(TChain& c, const TColumnBinding* bindings, double* results) {
+// Runs the chain's machine code: false when it gave up. With target,
+// *squares is the sum of (results - target)^2 as SquaresOf forms it.
+bool RunMachineCode(TChain& c, const TColumnBinding* bindings, double* results,
+                    const double* target = nullptr, double* squares = nullptr) {
   constexpr int kMaxBackoff = 1024;
-  if (c.Machine->Run(bindings, results, c.Invariant.data())) {
+  if (c.Machine->Run(bindings, results, c.Invariant.data(), target, squares)) {
     c.MachineBackoff = 0;
     return true;
   }
@@ -456,14 +458,18 @@ class TColumnEvaluation {
  private:
   // RunChunks with results, every chunk on this thread: each block's
   // squares added to its chunk's running sums while the block's values are
-  // at hand (by the machine code of a small data set, in a pass over its
-  // results). Calls with results only.
+  // at hand (by the machine code of a small data set as it computes them
+  // when its rows make one chunk, else in a pass over its results). Calls
+  // with results only.
   int RunChunksHere(int ChunkRows, const double* target, double& Squares) {
     Prepare();
+    const bool summed = rowCount_ <= ChunkRows && SumsSquares(rowCount_);
+    double squares = 0;
     if (c_.Machine && generation_ != 0 && MachineCodeEnabled() &&
-        MachineCodeMayRun(c_, rowCount_, true) && RunMachineCode(c_, bindings_, results_)) {
+        MachineCodeMayRun(c_, rowCount_, true) &&
+        RunMachineCode(c_, bindings_, results_, summed ? target : nullptr, &squares)) {
       SetRow(rowCount_ - 1);
-      Squares = ChunkSquares(ChunkRows, target);
+      Squares = summed ? squares : ChunkSquares(ChunkRows, target);
       return rowCount_;
     }
     RunOnceSteps();  // a fault of theirs shows in the first block's flags
@@ -625,13 +631,15 @@ bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bind
                          const double* target, double* Squares) {
   // A candidate of a small data set costs some tens of nanoseconds: every
   // step counts here.
+  // The machine code's rows are fewer than a chunk's (of the fitness): it
+  // sums their squares as SquaresOf does, or they are summed here.
+  const bool summed = Squares && SumsSquares(rowCount);
   if (!chain.Machine || !Ready(chain, rowCount, bindings, bindingCount, DataGeneration) ||
       !MachineCodeEnabled() || !MachineCodeMayRun(chain, rowCount, false) ||
-      !RunMachineCode(chain, bindings, results))
+      !RunMachineCode(chain, bindings, results, summed ? target : nullptr, Squares))
     return false;
   SetRow(bindings, bindingCount, rowCount - 1);
-  // The machine code's rows are fewer than a chunk's (of the fitness).
-  if (Squares) *Squares = SquaresOf(results, target, rowCount);
+  if (Squares && !summed) *Squares = SquaresOf(results, target, rowCount);
   return true;
 }
 

@@ -8,21 +8,26 @@
 //   TMachineCode   the function in memory of its own, made executable.
 //
 // The function, called as int f(const TColumnBinding* bindings, double*
-// results, const double* kept), returns 0 when every row is done and the
-// results written; kept is where the column evaluation keeps the values of
-// the steps that read only bound columns (TChain::Invariant). It
-// runs eight rows a pass as two halves of four, each half of a value in a
-// register of its own. Its frame:
+// results, const double* kept, const double* target, double* lanes),
+// returns 0 when every row is done and the results written; kept is where
+// the column evaluation keeps the values of the steps that read only bound
+// columns (TChain::Invariant); with target, the squares of the rows are
+// added to lanes (TMachineCode::Run). It runs eight rows a pass as two
+// halves of four, each half of a value in a register of its own. Its frame:
 //   [rsp + 0]      the lanes the routines of engine/expr/ExprElementaryBlocks.h
 //                  could not vouch for (bits);
 //   [rsp + 32]     the status register, read at the end;
+//   [rsp + 40]     target, and [rsp + 48] where the sum of the squares goes
+//                  (the routines may change the registers they came in);
 //   [rsp + 64]     the sign bit in every lane (for the sign change);
 //   [rsp + 96]     zero in every lane (for an odd real power);
 //   [rsp + 128]    the rows a routine takes and gives through memory;
 //   [rsp + 256...] 64 bytes per step: a step the same for every row keeps
 //                  its value there (in every lane); any other step keeps
 //                  its halves in registers and there while a routine is
-//                  called (the call may change every vector register).
+//                  called (the call may change every vector register);
+//                  then the starts of the bound columns that have no
+//                  register, and the sixteen running sums of the squares.
 // Values read once per call (parameters, constants) are spread over the
 // lanes from their storage where they are used.
 // Registers: rbx the results, r12 and rbp the byte offsets of the two
@@ -75,12 +80,14 @@ using Xbyak::Ymm;
 // ===========================================================================
 // The function of a chain.
 
-constexpr int kBadAt = 0, kStatusAt = 32, kSignAt = 64, kZeroAt = 96, kIoAt = 128, kSlotsAt = 256;
+constexpr int kBadAt = 0, kStatusAt = 32, kTargetAt = 40, kSquaresAt = 48, kSignAt = 64,
+              kZeroAt = 96, kIoAt = 128, kSlotsAt = 256;
 constexpr int kFirstValueRegister = 2, kVectorRegisters = 16;
 // The general registers that hold where bound columns start (by number).
 constexpr int kColumnRegisters[] = {Xbyak::Operand::R13, Xbyak::Operand::R14, Xbyak::Operand::R15};
-constexpr int kMaxSteps = 512;  // a frame of 33 KB at most
-constexpr int kPage = 4096;     // the stack is touched page by page as the frame is laid out
+constexpr int kSquareSums = 16;  // running sums of the squares (row i to sum i mod 16)
+constexpr int kMaxSteps = 512;   // a frame of 33 KB at most
+constexpr int kPage = 4096;      // the stack is touched page by page as the frame is laid out
 // The fault flags of the status register: invalid operation, division by
 // zero, overflow; and all six of its flags.
 constexpr uint8_t kFaultFlags = 0x0D;
@@ -210,6 +217,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
   int StepSlot(int k) const { return kSlotsAt + 64 * k; }
   // The slot of the start of column i of those kept in the frame.
   int ColumnSlot(int i) const { return StepSlot(c_.Count) + 8 * i; }
+  // The sixteen running sums of the squares, after the columns' starts.
+  int SumsAt() const { return (ColumnSlot(static_cast<int>(frameColumns_.size())) + 31) / 32 * 32; }
 
   // What every step computes, which steps are the same for every row or
   // kept, and the registers of the bound columns.
@@ -364,8 +373,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
     for (int r : saved_) push(Reg64(r));
     // The registers and the return address pushed: a frame that brings the
     // stack to a multiple of 16 bytes for the routines.
-    frame_ = (ColumnSlot(static_cast<int>(frameColumns_.size())) + 15) / 16 * 16 +
-             (saved_.size() % 2 == 0 ? 8 : 0);
+    frame_ = SumsAt() + 8 * kSquareSums + (saved_.size() % 2 == 0 ? 8 : 0);
     // A frame larger than a page is laid out a page at a time, each page
     // touched, so that the guard page below a thread's stack is met
     // rather than stepped over.
@@ -376,6 +384,12 @@ class TChainWriter : public Xbyak::CodeGenerator {
     }
     sub(rsp, left);
     mov(rbx, rsi);
+    mov(ptr[rsp + kTargetAt], rcx);
+    mov(ptr[rsp + kSquaresAt], r8);
+    if (SumsSquares(rows_)) {
+      vxorpd(ymm0, ymm0, ymm0);
+      for (int i = 0; i < kSquareSums; i += 4) vmovupd(yword[rsp + SumsAt() + 8 * i], ymm0);
+    }
     if (kept_) mov(Reg64(keptRegister_), rdx);
     if (wide_) xor_(Reg32(lanesRegister_), Reg32(lanesRegister_));
     auto values = [](int b) {
@@ -503,11 +517,73 @@ class TChainWriter : public Xbyak::CodeGenerator {
       if (k == c_.Count - 1) {
         vmovupd(yword[rbx + r12], Ymm(dst[0]));
         vmovupd(yword[rbx + rbp], Ymm(dst[1]));
+        Squares(dst[0], dst[1]);
       } else if (s.LastUse < 0) {
         free |= 1u << dst[0] | 1u << dst[1];  // read by no step
       }
     }
     return true;
+  }
+
+  // With a target, the squares of this pass's rows not counted before,
+  // their results in registers lo and hi (the halves at r12 and rbp),
+  // added to the running sums (ymm0, ymm1, rax and rdx as scratch).
+  // A pass of eight new rows starts at a multiple of eight: its halves go
+  // to sums 0-3 and 4-7, or 8-11 and 12-15. The last pass of a row count
+  // that is not a multiple of eight ends at the last row and repeats rows
+  // of the pass before: its new rows, whose places are known now, go one
+  // by one, or as a half when they make the second half (at a multiple of
+  // four).
+  void Squares(int lo, int hi) {
+    if (!SumsSquares(rows_)) return;
+    Xbyak::Label skip, tail;
+    mov(rax, ptr[rsp + kTargetAt]);
+    test(rax, rax);
+    jz(skip);
+    const bool partial = rows_ % 8 != 0;
+    if (partial) {
+      cmp(r12, (rows_ - 8) * 8);  // no pass of eight new rows starts there
+      je(tail);
+    }
+    // Half h's four squares added to the sums at rsp + offset.
+    auto half = [&](int h, const RegExp& offset) {
+      const Xbyak::Address sums = yword[offset];
+      vsubpd(ymm0, Ymm(h ? hi : lo), yword[rax + (h ? rbp : r12)]);
+      vmulpd(ymm0, ymm0, ymm0);
+      vmovupd(ymm1, sums);
+      vaddpd(ymm1, ymm1, ymm0);
+      vmovupd(sums, ymm1);
+    };
+    mov(rdx, r12);
+    and_(edx, 64);
+    half(0, rsp + rdx + SumsAt());
+    half(1, rsp + rdx + SumsAt() + 32);
+    if (partial) {
+      jmp(skip);
+      L(tail);
+      const int first = rows_ - 8, second = rows_ - 4, from = rows_ / 8 * 8;
+      if (rows_ % 8 == 4) {
+        half(1, rsp + SumsAt() + 8 * (second % kSquareSums));
+      } else {
+        for (int r = from; r < rows_; ++r) {
+          const int h = r >= second ? 1 : 0, lane = r - (h ? second : first);
+          const Ymm v(h ? hi : lo);
+          if (lane >= 2)
+            vextractf128(xmm0, v, 1);
+          else
+            vmovapd(xmm0, Xbyak::Xmm(v.getIdx()));
+          if (lane & 1) vunpckhpd(xmm0, xmm0, xmm0);
+          vsubsd(xmm0, xmm0, qword[rax + 8 * r]);
+          vmulsd(xmm0, xmm0, xmm0);
+          const Xbyak::Address sum = qword[rsp + SumsAt() + 8 * (r % kSquareSums)];
+          vmovsd(xmm1, sum);
+          vaddsd(xmm1, xmm1, xmm0);
+          vmovsd(sum, xmm1);
+        }
+      }
+    }
+    L(skip);
+    spread_ = nullptr;
   }
 
   // dst = a op b, op one of the four of a binary step.
@@ -711,13 +787,35 @@ class TChainWriter : public Xbyak::CodeGenerator {
     or_(Reg32(lanesRegister_), ecx);
   }
 
-  // Returns 0 when no fault flag is set and no lane was marked bad; else
-  // clears the status flags, so that the rows run as usual find none
-  // raised here (SLEEF's routines raise flags of their own outside their
-  // quiet ranges: left set, the rows would all be judged one by one). A
-  // flag left from before the call is cleared too: the rows would have
-  // been judged one by one for it, each with the flags cleared first, to
-  // the same end.
+  // With a target, the sixteen running sums added pairwise, (0 + 1) +
+  // (2 + 3) and so on, the pairs' sums likewise, into the place for the
+  // sum (xmm0 to xmm7 and rcx as scratch). Read one by one: a sum of the
+  // last pass was stored alone, and a wider load of it would wait for that
+  // store.
+  void SumOfSquares() {
+    if (!SumsSquares(rows_)) return;
+    Xbyak::Label none;
+    mov(rcx, ptr[rsp + kTargetAt]);
+    test(rcx, rcx);
+    jz(none);
+    using Xbyak::Xmm;
+    for (int j = 0; j < kSquareSums / 2; ++j) {
+      vmovsd(Xmm(j), qword[rsp + SumsAt() + 16 * j]);
+      vaddsd(Xmm(j), Xmm(j), qword[rsp + SumsAt() + 16 * j + 8]);
+    }
+    for (int level = 1; level < kSquareSums / 2; level *= 2)
+      for (int j = 0; j < kSquareSums / 2; j += 2 * level) vaddsd(Xmm(j), Xmm(j), Xmm(j + level));
+    mov(rcx, ptr[rsp + kSquaresAt]);
+    vmovsd(qword[rcx], xmm0);
+    L(none);
+  }
+
+  // Returns 0 when no fault flag is set and no lane was marked bad, the
+  // sum of the squares formed; else clears the status flags, so that the
+  // rows run as usual find none raised here (SLEEF's routines raise flags of their own outside
+  // their quiet ranges: left set, the rows would all be judged one by one). A flag left from before
+  // the call is cleared too: the rows would have been judged one by one for it, each with the flags
+  // cleared first, to the same end.
   void Epilogue() {
     const Xbyak::Address status = dword[rsp + kStatusAt];
     stmxcsr(status);
@@ -726,8 +824,11 @@ class TChainWriter : public Xbyak::CodeGenerator {
     if (routines_) or_(eax, dword[rsp + kBadAt]);
     if (wide_) or_(eax, Reg32(lanesRegister_));
     test(eax, eax);
-    Xbyak::Label done;
-    je(done);
+    Xbyak::Label fault, done;
+    jne(fault);
+    SumOfSquares();
+    jmp(done);
+    L(fault);
     and_(status, ~kStatusFlags);
     ldmxcsr(status);
     L(done);

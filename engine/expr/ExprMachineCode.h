@@ -8,7 +8,11 @@
 // (the last eight end at the last row and may repeat rows of the ones
 // before), through every step, and the last step's values are stored as
 // results. The steps that read only bound columns it does not compute: it
-// reads the values the column evaluator keeps for them.
+// reads the values the column evaluator keeps for them. Given the observed
+// values, it also sums the rows' (result - observed)^2 in the column
+// evaluator's order while the results are still in registers: read back
+// from memory just after the stores that wrote them, they would wait for
+// those stores.
 //
 // It computes each step by the same IEEE operation on the same operands
 // as the column evaluator, and calls the same deterministic SLEEF routines
@@ -56,6 +60,16 @@ struct TChain;
 constexpr int kMachineCodeMinRows = 4;
 constexpr int kMachineCodeMaxRows = 256;
 constexpr int kMachineCodeRoutineRows = 40;
+// Rows of the data sets whose function sums the squares of the rows itself
+// (SumsSquares): outside this range the sum over the results in memory was
+// measured to be as fast or faster (the few rows below it are summed in a
+// handful of instructions; past it the stores that the sum would wait for
+// are few among the rows).
+constexpr int kMachineCodeSquaresMinRows = 16;
+constexpr int kMachineCodeSquaresMaxRows = 64;
+inline bool SumsSquares(int rowCount) {
+  return rowCount >= kMachineCodeSquaresMinRows && rowCount <= kMachineCodeSquaresMaxRows;
+}
 
 class TMachineCode {
  public:
@@ -66,9 +80,16 @@ class TMachineCode {
   // Evaluates every row of the bound columns into results, the steps that
   // read only bound columns read from kept (TChain::Invariant, computed for
   // these rows without a fault): true when done, false when the rows must
-  // run as usual (nothing else changed but results).
-  bool Run(const TColumnBinding* bindings, double* results, const double* kept) const {
-    return proc_(bindings, results, kept) == 0;
+  // run as usual (nothing else changed but results). With target (the
+  // observed values of the rows) and rows for which SumsSquares, *squares
+  // receives the sum of
+  // (results - target)^2 in the order of the column evaluation (row i to
+  // running sum i mod 16 in row order, the sixteen added pairwise), left
+  // as it was when the call gives up; a square that overflows counts as a
+  // fault.
+  bool Run(const TColumnBinding* bindings, double* results, const double* kept,
+           const double* target = nullptr, double* squares = nullptr) const {
+    return proc_(bindings, results, kept, target, squares) == 0;
   }
 
   // The machine code of the chain for its current bindings (ExternalBinding)
@@ -78,7 +99,7 @@ class TMachineCode {
   static std::shared_ptr<TMachineCode> Make(const TChain& chain, int rowCount);
 
  private:
-  using TProc = int (*)(const TColumnBinding*, double*, const double*);
+  using TProc = int (*)(const TColumnBinding*, double*, const double*, const double*, double*);
   TMachineCode(void* memory, size_t size);
   void* memory_;
   size_t size_;

@@ -408,38 +408,45 @@ TEST_P(ExprColumnTest, SquaresAreSummedInOneFixedOrderEveryWay) {
     }
     return total;
   };
-  // Values of every size, so that the low bits of the sum depend on its order.
-  for (size_t r = 0; r < X.size(); ++r) Y[r] = std::ldexp(Y[r], static_cast<int>(r % 40) - 20);
+  // Values of every size, so that the low bits of the sum depend on its
+  // order; and values of a few sizes, so that no few squares outweigh the
+  // rest and a row left out or counted twice shows.
+  const std::vector<double> observed = Y;
   const TColumnBinding b[] = {{&Vars[0], X.data()}, {&Vars[1], Y.data()}};
   const int i = P.CompileText("b1*(1-exp(-b2*x))");
   uint64_t generation = 100;
   int quickRuns = 0;
-  for (int rows : {1, 3, 4, 6, 15, 16, 17, 40, 63, 64, 65, 130, 200, 256, 257, 1000}) {
-    for (int chunk : {128, kEvaluationChunkRows}) {
-      for (int threads : {1, 4}) {
-        SCOPED_TRACE(std::to_string(rows) + " rows, chunks of " + std::to_string(chunk) + ", " +
-                     std::to_string(threads) + " threads");
-        SetEvaluationThreads(threads);
-        std::vector<double> values(static_cast<size_t>(rows));
-        double kept = -1, unkept = -1;
-        ++generation;
-        ASSERT_EQ(P.EvaluateCompiledColumnSquares(i, rows, b, 2, values.data(), chunk, Y.data(),
-                                                  kept, generation),
-                  rows);
-        const double want = reference(values, rows, chunk);
-        EXPECT_TRUE(SameBits(kept, want)) << kept << " " << want;
-        ASSERT_EQ(P.EvaluateCompiledColumnSquares(i, rows, b, 2, nullptr, chunk, Y.data(), unkept,
-                                                  generation),
-                  rows);
-        EXPECT_TRUE(SameBits(unkept, want));
-        // The short way of machine code, where it runs, sums as one chunk.
-        double quick = -1;
-        std::vector<double> again(static_cast<size_t>(rows));
-        if (chunk >= rows && P.EvaluateCompiledColumnQuick(i, rows, b, 2, again.data(), generation,
-                                                           Y.data(), &quick)) {
-          EXPECT_EQ(again, values);
-          EXPECT_TRUE(SameBits(quick, want));
-          ++quickRuns;
+  for (int sizes : {40, 5}) {
+    for (size_t r = 0; r < X.size(); ++r)
+      Y[r] = std::ldexp(observed[r], static_cast<int>(r % static_cast<size_t>(sizes)) - sizes / 2);
+    for (int rows : {1,  3,  4,  5,  6,  7,  9,   12,  14,  15,  16,  17,
+                     35, 36, 40, 63, 64, 65, 100, 130, 200, 256, 257, 1000}) {
+      for (int chunk : {128, kEvaluationChunkRows}) {
+        for (int threads : {1, 4}) {
+          SCOPED_TRACE(std::to_string(rows) + " rows, chunks of " + std::to_string(chunk) + ", " +
+                       std::to_string(threads) + " threads, " + std::to_string(sizes) + " sizes");
+          SetEvaluationThreads(threads);
+          std::vector<double> values(static_cast<size_t>(rows));
+          double kept = -1, unkept = -1;
+          ++generation;
+          ASSERT_EQ(P.EvaluateCompiledColumnSquares(i, rows, b, 2, values.data(), chunk, Y.data(),
+                                                    kept, generation),
+                    rows);
+          const double want = reference(values, rows, chunk);
+          EXPECT_TRUE(SameBits(kept, want)) << kept << " " << want;
+          ASSERT_EQ(P.EvaluateCompiledColumnSquares(i, rows, b, 2, nullptr, chunk, Y.data(), unkept,
+                                                    generation),
+                    rows);
+          EXPECT_TRUE(SameBits(unkept, want));
+          // The short way of machine code, where it runs, sums as one chunk.
+          double quick = -1;
+          std::vector<double> again(static_cast<size_t>(rows));
+          if (chunk >= rows && P.EvaluateCompiledColumnQuick(i, rows, b, 2, again.data(),
+                                                             generation, Y.data(), &quick)) {
+            EXPECT_EQ(again, values);
+            EXPECT_TRUE(SameBits(quick, want));
+            ++quickRuns;
+          }
         }
       }
     }
