@@ -718,6 +718,8 @@ void TFitForm::FormShow() {
   int height = 0;
   if (TryStrToInt(ComponentCaption(leftPanel_), height) && height > 0)
     splitter1_->setSizes({height, std::max(1, splitter1_->height() - height)});
+  // The model editor takes the keys a user types first.
+  codeMemo_->setFocus(Qt::OtherFocusReason);
   QTimer::singleShot(0, this, [this] { GuardHostCall("FormPaint", [&] { FormPaint(); }); });
 }
 

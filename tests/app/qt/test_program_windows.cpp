@@ -56,5 +56,20 @@ TEST_F(ProgramWindowsTest, EveryHookOfTheMainWindowIsSet) {
   EXPECT_TRUE(main.SettingsPage().OnPopulationChanged);
 }
 
+// The model editor has the keyboard when the window first shows, so a user
+// types into the model without clicking it first.
+TEST_F(ProgramWindowsTest, TheModelEditorHasTheKeysWhenTheWindowShows) {
+  windows = CreateProgramWindows({});
+  TFitForm& main = *windows->Form;
+  main.show();
+  QWidget* editor = main.findChild<QWidget*>("CodeMemo");
+  ASSERT_NE(editor, nullptr);
+  // The window's focus child: the widget that has the keys whenever the
+  // window is active.
+  QWidget* focus = main.focusWidget();
+  EXPECT_TRUE(focus == editor || editor->isAncestorOf(focus))
+      << (focus ? focus->objectName().toStdString() : std::string("no widget"));
+}
+
 }  // namespace
 }  // namespace qv
