@@ -198,6 +198,27 @@ class TDesktopSession {
     return pid;
   }
 
+  // Starts the main program with Arguments, waits for its window (title
+  // "Quorvane - " and then TitleRest, a regular expression) and gives it
+  // the keyboard: the window, or empty with Error() saying what failed.
+  std::string StartMainWindow(const std::vector<std::string>& Arguments,
+                              const std::string& TitleRest = "") {
+    if (Start(QuorvaneProgram(), Arguments) <= 0) {
+      error_ = "the program could not be started";
+      return {};
+    }
+    const std::string window = WaitWindow("^Quorvane - " + TitleRest);
+    if (window.empty()) {
+      error_ = "no main window titled \"Quorvane - " + TitleRest + "\"";
+      return {};
+    }
+    if (!Focus(window)) {
+      error_ = "the main window did not take the keyboard";
+      return {};
+    }
+    return window;
+  }
+
   // True while the program runs (reaps it when it has ended).
   bool Running(pid_t Pid) {
     if (exited_.count(Pid) == 0) {

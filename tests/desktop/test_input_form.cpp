@@ -18,10 +18,8 @@ TEST(InputForm, ProgramRunAsksTheTestValueAndRefusesAWord) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-input-form");
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string model = ExamplesFolder() + "Auto-calibration/Sensor Drift Program.mff";
-  ASSERT_GT(session.Start(QuorvaneProgram(), {model}), 0);
-  const std::string window = session.WaitWindow("^Quorvane - .*Sensor Drift Program");
-  ASSERT_FALSE(window.empty()) << "no main window with the model's name";
-  ASSERT_TRUE(session.Focus(window));
+  const std::string window = session.StartMainWindow({model}, ".*Sensor Drift Program");
+  ASSERT_FALSE(window.empty()) << session.Error();
   session.Key("F9");
   // A program read from a file asks before it is compiled; Yes is the
   // default button.

@@ -28,10 +28,8 @@ std::string LastLine(TDesktopSession& Session, const std::string& Expected) {
 TEST(ModelCompletion, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-model-completion");
   ASSERT_TRUE(session.Ok()) << session.Error();
-  ASSERT_GT(session.Start(QuorvaneProgram(), {}), 0);
-  const std::string window = session.WaitWindow("^Quorvane - ");
-  ASSERT_FALSE(window.empty()) << "no main window";
-  ASSERT_TRUE(session.Focus(window));
+  const std::string window = session.StartMainWindow({});
+  ASSERT_FALSE(window.empty()) << session.Error();
   // Into the model editor (the window's largest white area), on a line of
   // its own at the end.
   ASSERT_TRUE(session.ClickArea(window));

@@ -13,10 +13,8 @@ namespace {
 TEST(ObjectInspector, CtrlOShowsTheEditorsProperties) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-object-inspector");
   ASSERT_TRUE(session.Ok()) << session.Error();
-  ASSERT_GT(session.Start(QuorvaneProgram(), {}), 0);
-  const std::string window = session.WaitWindow("^Quorvane - ");
-  ASSERT_FALSE(window.empty()) << "no main window";
-  ASSERT_TRUE(session.Focus(window));
+  const std::string window = session.StartMainWindow({});
+  ASSERT_FALSE(window.empty()) << session.Error();
   session.Key("ctrl+o");
   // The inspector stands at the window's right edge, 200 pixels or more
   // wide: a click in its value column, half way down, chooses a row.

@@ -25,10 +25,8 @@ TEST(PrintDialog, FilePrintWritesTheModelToATypedPdfFile) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-print-dialog");
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
-  ASSERT_GT(session.Start(QuorvaneProgram(), {model}), 0);
-  const std::string window = session.WaitWindow("^Quorvane - .*Linear Fit");
-  ASSERT_FALSE(window.empty()) << "no main window with the model's name";
-  ASSERT_TRUE(session.Focus(window));
+  const std::string window = session.StartMainWindow({model}, ".*Linear Fit");
+  ASSERT_FALSE(window.empty()) << session.Error();
 
   // "File" is the menu bar's first menu; "Print" its fifth item.
   ASSERT_TRUE(session.OpenMenu(window, 0));

@@ -13,10 +13,8 @@ namespace {
 TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-search-replace");
   ASSERT_TRUE(session.Ok()) << session.Error();
-  ASSERT_GT(session.Start(QuorvaneProgram(), {}), 0);
-  const std::string window = session.WaitWindow("^Quorvane - ");
-  ASSERT_FALSE(window.empty()) << "no main window";
-  ASSERT_TRUE(session.Focus(window));
+  const std::string window = session.StartMainWindow({});
+  ASSERT_FALSE(window.empty()) << session.Error();
   // The model editor (the window's largest white area) holds two lines of
   // our own.
   ASSERT_TRUE(session.ClickArea(window));

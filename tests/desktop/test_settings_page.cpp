@@ -118,10 +118,8 @@ TEST(SettingsPage, TheAlgorithmsGroupStaysUnderTheMouse) {
   // a user meets it.
   WriteSettings(session, "DESizeBox_Text=\n");
   const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
-  ASSERT_GT(session.Start(QuorvaneProgram(), {model}), 0);
-  const std::string window = session.WaitWindow("^Quorvane - .*Linear Fit");
-  ASSERT_FALSE(window.empty()) << "no main window with the model's name";
-  ASSERT_TRUE(session.Focus(window));
+  const std::string window = session.StartMainWindow({model}, ".*Linear Fit");
+  ASSERT_FALSE(window.empty()) << session.Error();
   session.Key("F9");
   const std::string message = session.WaitWindow("^Information$");
   ASSERT_FALSE(message.empty()) << "the empty population box was not refused";
@@ -188,10 +186,8 @@ TEST(SettingsPage, AnExclusiveModelsCodingStaysWithItsModel) {
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string ordering = ExamplesFolder() + "Optimization/Ordering.mff";
   const std::string calibration = ExamplesFolder() + "Auto-calibration/Sensor Calibration.mff";
-  ASSERT_GT(session.Start(QuorvaneProgram(), {ordering}), 0);
-  const std::string window = session.WaitWindow("^Quorvane - .*Ordering");
-  ASSERT_FALSE(window.empty()) << "no main window with the model's name";
-  ASSERT_TRUE(session.Focus(window));
+  const std::string window = session.StartMainWindow({ordering}, ".*Ordering");
+  ASSERT_FALSE(window.empty()) << session.Error();
   session.Key("F9");
   const std::string first = ResultText(session, window, "====== Finished ======");
   ASSERT_FALSE(first.empty()) << "the exclusive model's run did not report";
