@@ -358,6 +358,9 @@ void ShowFinalResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Se
           {calculated ? Rows(S.Pop.BestCalculated[f][o], report.Rows) : nullptr, 5});
     }
   }
+  // Shown again for another data set or output: the lines the run put
+  // under the report (the failed calls of a program model) stay.
+  if (KeepLists) report.Tail = std::move(S.Run.Report.Tail);
   S.Run.Report = std::move(report);
   Host.SetResultLines(S.Run.Report);
 }

@@ -519,11 +519,15 @@ TEST(ProgramFitness, SearchesEndAtParametersThatComputeEveryDataSetOrReportThose
                                 "shown, 4 of 8 rows of y are not computable."}));
   EXPECT_EQ(run.State.Pop.FileDC[1][0], -100);
   EXPECT_EQ(run.State.Pop.FileSSE[1][0], HUGE_VAL);
-  // The window shows "two": its rows are not computable, never 0.
+  const std::string faults = run.Line("Failed calls of the program codes: ");
+  EXPECT_NE(faults, "");
+  // The window shows "two": its rows are not computable, never 0, and the
+  // count of failed calls stays under the report.
   run.State.Model.CurrentFile = 1;
   ShowFinalResults(run.State, run.Host, run.Settings(), true);
   EXPECT_EQ(run.Line("Rows not computable"), "Rows not computable: 4 of 8");
   EXPECT_EQ(run.Line("1\t0.5\t"), "1\t0.5\tnot computable");
+  EXPECT_EQ(run.Line("Failed calls of the program codes: "), faults);
 }
 
 // ---- Fitting ------------------------------------------------------------------------------
