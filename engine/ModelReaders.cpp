@@ -616,6 +616,7 @@ bool TDataRowReader::Append(std::string_view Text, bool& Reported) {
       columns_.back()->reserve(room_);
     }
   }
+  if (AppendPlain(text)) return true;
   TRowFields fields(text);
   std::string_view field;
   for (size_t column = 0; fields.Next(field); ++column) {
@@ -624,6 +625,38 @@ bool TDataRowReader::Append(std::string_view Text, bool& Reported) {
     columns_[column]->push_back(v);
     ++M.ValuesRead;
   }
+  return true;
+}
+
+bool TDataRowReader::AppendPlain(std::string_view Text) {
+  // The row as most data files write it: finite numbers that start with a
+  // digit, "." or "-", each read whole up to a blank, blanks between them
+  // and no ";", "," or tab anywhere. Its fields are then the ones the
+  // general reading finds, with the same values; any other row, or one with
+  // more numbers than columns, is left to it untouched.
+  constexpr size_t kMost = 8;
+  double values[kMost];
+  const size_t most = std::min(columns_.size(), kMost);
+  const char* p = Text.data();
+  const char* const end = p + Text.size();
+  size_t n = 0;
+  while (p < end) {
+    const char c = *p;
+    if (n == most || !((c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
+    const auto r = std::from_chars(p, end, values[n], std::chars_format::general);
+    if (r.ec != std::errc() || !std::isfinite(values[n])) return false;
+    ++n;
+    p = r.ptr;
+    if (p == end) break;
+    if (*p != ' ') return false;
+    while (p < end && static_cast<unsigned char>(*p) <= ' ') {
+      if (*p == '\t') return false;
+      ++p;
+    }
+  }
+  if (n == 0) return false;
+  for (size_t k = 0; k < n; ++k) columns_[k]->push_back(values[k]);
+  state_.Model.ValuesRead += static_cast<int>(n);
   return true;
 }
 

@@ -77,6 +77,10 @@ class TDataRowReader {
   bool Append(std::string_view Row, bool& Reported);
 
  private:
+  // A row of plain numbers between blanks, read without looking for the
+  // other separators; false (nothing stored) for any other row.
+  bool AppendPlain(std::string_view Text);
+
   TEngineState& state_;
   TFitHost& host_;
   size_t room_;

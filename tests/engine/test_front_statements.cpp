@@ -287,6 +287,53 @@ TEST(FrontStatementsReaders, DataRowSplitting) {
   fronttest::FixLocale();
 }
 
+// The reader of a data set's rows (a row of plain numbers between blanks
+// takes a short way) reads every row as the general splitting does: the
+// same rows taken, the same values, the same count of values read.
+TEST(FrontStatementsReaders, RowReaderReadsRowsAsSplittingDoes) {
+  const std::string rows[] = {
+      "1 2 3",      "0.25  -3.5e-2   7",
+      "1 2 \t 3",  // a tab in the blanks: "1 2" before it is no number
+      "1 \t2 3",   // the tab ends the first field; blanks in the rest
+      "1 2\t3",    // "1 2" before the tab
+      "1 2;3",     // "1 2" before the ";"
+      "1 2,5",     // "1 2" before the ","
+      "1\r 2 3",   // a blank that is no separator ends no field
+      "1 2\r 3",
+      "1 +2 3",  // a "+" the short way leaves to the general reading
+      "1 .5 -.5",
+      "1 1e999 3",   // too large: no number
+      "1 1e-999 3",  // too small: zero
+      "-inf 1 2",   "1 nan 2",           "1 0x10 2", "1.5e 2 3", "1 2 3e+", "- 1 2",
+      "1;2;3",      "1\t2\t3",
+  };
+  for (const std::string& row : rows) {
+    TEngineState split, read;
+    TRecordingFitHost host;
+    for (TEngineState* s : {&split, &read}) {
+      s->Model.VariableCount = 3;
+      s->Model.OutputCount = 1;
+      s->Model.ColumnCount = 3;
+      s->Model.DataFileCount = 1;
+      s->Model.PointCount = {1};
+      s->Model.ValuesRead = 0;
+    }
+    const bool splits = SplitDataRow(split, host, row, 0, 0);
+    TDataRowReader reader(read, host, 1);
+    bool reported = false;
+    const bool reads = reader.Append(row, reported);
+    EXPECT_EQ(reads, splits) << row;
+    EXPECT_FALSE(reported) << row;
+    if (!splits || !reads) continue;
+    EXPECT_EQ(read.Model.ValuesRead, split.Model.ValuesRead) << row;
+    ASSERT_EQ(read.Model.DataColumns.size(), 1u) << row;
+    for (int c = 0; c < split.Model.ValuesRead; ++c) {
+      ASSERT_EQ(read.Model.DataColumns[0][c].size(), 1u) << row;
+      EXPECT_EQ(read.Model.DataColumns[0][c][0], split.Model.DataColumns[0][c][0]) << row;
+    }
+  }
+}
+
 // A field of a data row is read where it stands, without a copy: it takes
 // what TryNumber takes and gives the same value, whatever the field holds.
 TEST(FrontStatementsReaders, DataNumbersReadInPlaceAsTryNumberReadsThem) {
