@@ -466,9 +466,19 @@ void CalculateBest(TEngineState& S) {
   const Double1Array parameters = M.ParameterValues, variables = M.VariableValues;
   LoadParameters(S, S.Pop.BestPosition);
   // A row that raises, or gives no finite number, is not computable, as in
-  // the fitness.
+  // the fitness. The rows are evaluated first on the evaluation threads
+  // (the same values and the same first row that raises as one by one),
+  // then, after a row that raised, from the row after it.
+  const Double1Array& target = M.TargetData[f][o];
   for (int k = 0; k < b.Rows;) {
-    const int bad = EvaluateRows(S, b, k, calc.data());
+    double squares = 0;
+    const int bad = k == 0 && static_cast<int>(target.size()) >= b.Rows
+                        ? FirstNotFinite(calc.data(), 0,
+                                         M.Parser->EvaluateCompiledColumnSquares(
+                                             M.CompiledFunction, b.Rows, b.Columns.data(),
+                                             static_cast<int>(b.Columns.size()), calc.data(),
+                                             kEvaluationChunkRows, target.data(), squares))
+                        : EvaluateRows(S, b, k, calc.data());
     if (bad >= b.Rows) break;
     calc[bad] = kNotComputable;
     k = bad + 1;

@@ -151,6 +151,41 @@ TEST_F(FitnessThreadsTest, ARowThatRaisesIsFoundInAnyChunkAndIsNotComputable) {
   EXPECT_EQ(FitnessByExpression(Search.State, crDC, 0), 0.125);
 }
 
+// The best's values for the report, calculated again on the evaluation
+// threads: the bits of one evaluation per row, whatever the number of
+// threads, and each row that raises not computable, the rows after it
+// calculated still.
+TEST_F(FitnessThreadsTest, TheBestIsCalculatedAgainToTheBitsOfEachRow) {
+  TEngineState& S = Search.State;
+  std::vector<double>& x = S.Model.InputData[0][0].Mutable();
+  const int late = kEvaluationChunkRows * 2 + 100, later = kEvaluationChunkRows * 3 + 5;
+  x[late] = -1;
+  x[later] = -2;
+  const Double1Array best = {241.5, 5.4e-4};
+  S.Pop.BestPosition = best;
+  std::vector<double> first;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SetEvaluationThreads(threads);
+    CalculateBest(S);
+    const std::vector<double>& calc = S.Pop.BestCalculated[0][0];
+    ASSERT_EQ(calc.size(), static_cast<size_t>(kRows));
+    EXPECT_TRUE(std::isnan(calc[late]));
+    EXPECT_TRUE(std::isnan(calc[later]));
+    if (first.empty()) first = calc;
+    for (int r = 0; r < kRows; ++r)
+      if (!SameBits(calc[r], first[r])) ADD_FAILURE() << "row " << r;
+  }
+  const std::vector<double> calc = S.Pop.BestCalculated[0][0];
+  S.Model.ParameterValues = best;
+  for (int r : {0, kEvaluationChunkRows - 1, kEvaluationChunkRows, late - 1, late + 1, later + 1,
+                kRows - 1}) {
+    S.Model.VariableValues[0] = S.Model.InputData[0][0][r];
+    S.Model.VariableValues[1] = S.Model.TargetData[0][0][r];
+    EXPECT_TRUE(SameBits(S.Model.Parser->EvaluateCompiled(S.Model.CompiledFunction), calc[r])) << r;
+  }
+}
+
 // Small data sets whose rows raise for some candidates: exp(b2*x)
 // overflows at the largest x, ln and a real power of x - b2 raise where
 // x < b2. Good is a candidate of no raising row, Faulting one of some.
