@@ -378,9 +378,19 @@ void CalculateBest(TEngineState& S) {
   const Double1Array parameters = M.ParameterValues, variables = M.VariableValues;
   LoadParameters(S, S.Pop.BestPosition);
   // A row that raises, or gives no finite number, is not computable, as in
-  // the fitness.
+  // the fitness. The rows are evaluated first on the evaluation threads
+  // (the same values and the same first row that raises as one by one),
+  // then, after a row that raised, from the row after it.
+  const Double1Array& target = M.TargetData[f][o];
   for (int k = 0; k < b.Rows;) {
-    const int bad = EvaluateRows(S, b, k, calc.data());
+    double squares = 0;
+    const int bad = k == 0 && static_cast<int>(target.size()) >= b.Rows
+                        ? FirstNotFinite(calc.data(), 0,
+                                         M.Parser->EvaluateCompiledColumnSquares(
+                                             M.CompiledFunction, b.Rows, b.Columns.data(),
+                                             static_cast<int>(b.Columns.size()), calc.data(),
+                                             kEvaluationChunkRows, target.data(), squares))
+                        : EvaluateRows(S, b, k, calc.data());
     if (bad >= b.Rows) break;
     calc[bad] = kNotComputable;
     k = bad + 1;
@@ -539,16 +549,23 @@ TLineEnds ObservedCalculatedLine(const Double1Array& T, const Double1Array& C, i
 namespace {
 
 // The line of output o of data set f through the best member's values.
-void StoreBestLine(TEngineState& S, int f, int o) {
+TLineEnds BestLineOf(const TEngineState& S, int f, int o) {
+  return ObservedCalculatedLine(S.Model.TargetData[f][o], S.Pop.BestCalculated[f][o],
+                                S.Model.PointCount[f]);
+}
+
+// Keeps Line as the line of output o of data set f.
+void SetBestLine(TEngineState& S, int f, int o, const TLineEnds& Line) {
   const int files = std::max(S.Model.DataFileCount, f + 1);
   const int outs = std::max(S.Model.OutputCount, o + 1);
   auto& lines = S.Pop.BestLine;
   if (static_cast<int>(lines.size()) < files) lines.resize(files);
   for (auto& row : lines)
     if (static_cast<int>(row.size()) < outs) row.resize(outs);
-  lines[f][o] = ObservedCalculatedLine(S.Model.TargetData[f][o], S.Pop.BestCalculated[f][o],
-                                       S.Model.PointCount[f]);
+  lines[f][o] = Line;
 }
+
+void StoreBestLine(TEngineState& S, int f, int o) { SetBestLine(S, f, o, BestLineOf(S, f, o)); }
 
 }  // namespace
 
@@ -579,9 +596,28 @@ void UpdateBestStatistics(TEngineState& S) {
     S.Pop.BestSSE = sse;
     return;
   }
-  CalcStatistics(S, S.Model.CurrentFile, S.Model.CurrentOutput, S.Pop.BestCalculated, S.Pop.BestSSE,
-                 S.Pop.BestRMSE, S.Pop.BestDC, S.Pop.BestR);
-  StoreBestLine(S, S.Model.CurrentFile, S.Model.CurrentOutput);
+  const int f = S.Model.CurrentFile, o = S.Model.CurrentOutput;
+  const auto statistics = [&] {
+    CalcStatistics(S, f, o, S.Pop.BestCalculated, S.Pop.BestSSE, S.Pop.BestRMSE, S.Pop.BestDC,
+                   S.Pop.BestR);
+  };
+  // The statistics and the line through the values read the same columns
+  // and give different figures, each summed in its own fixed order: for a
+  // large data set the two passes run side by side.
+  if (f >= 0 && f < static_cast<int>(S.Model.PointCount.size()) &&
+      S.Model.PointCount[f] >= kParallelRows && EvaluationThreads() > 1) {
+    TLineEnds line;
+    ParallelTasks(2, [&](int t) {
+      if (t == 0)
+        statistics();
+      else
+        line = BestLineOf(S, f, o);
+    });
+    SetBestLine(S, f, o, line);
+    return;
+  }
+  statistics();
+  StoreBestLine(S, f, o);
 }
 
 double RandomTestValue(TEngineState& S, int Try) {

@@ -308,6 +308,10 @@ class TSetRows {
   }
   // The file line of the row given last.
   int Line() const { return fileRows_.Line(); }
+  // A data file's rows after the row given last (none for inline rows);
+  // Skip gives them up.
+  std::string_view FileRest() const { return file_ ? fileRows_.Rest() : std::string_view(); }
+  void Skip() { fileRows_.Skip(); }
 
  private:
   bool file_;
@@ -481,6 +485,15 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
         if (!reported)
           Host.ShowMessage(mtError, "Read data error!\n" + where + ": " + RowExcerpt(row));
         return false;
+      }
+      // The first row read: the rows after it of a large file of plain rows
+      // are read on the evaluation threads, all at once.
+      if (r == 0 && sets[f].File) {
+        const long more = reader.AppendPlainRows(rows.FileRest(), S.Model.VariableCount);
+        if (more >= 0) {
+          r += static_cast<int>(more);
+          rows.Skip();
+        }
       }
     }
     S.Model.PointCount[f] = r;

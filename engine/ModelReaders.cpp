@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "engine/EvaluationThreads.h"
 #include "engine/ModelParser.h"
 #include "engine/ModelTools.h"
 #include "platform/core/SysUtils.h"
@@ -616,6 +617,7 @@ bool TDataRowReader::Append(std::string_view Text, bool& Reported) {
       columns_.back()->reserve(room_);
     }
   }
+  if (AppendPlain(text)) return true;
   TRowFields fields(text);
   std::string_view field;
   for (size_t column = 0; fields.Next(field); ++column) {
@@ -625,6 +627,115 @@ bool TDataRowReader::Append(std::string_view Text, bool& Reported) {
     ++M.ValuesRead;
   }
   return true;
+}
+
+namespace {
+
+// The most values a plain row is read with.
+constexpr size_t kPlainMost = 8;
+
+// The values of a plain row into Values (at most Most of them): finite
+// numbers that start with a digit, "." or "-", each read whole up to a
+// blank, blanks between them and no ";", "," or tab anywhere. Its fields
+// are then the ones the general reading finds, with the same values. The
+// count read, or 0 for any other row and for one of more than Most values.
+size_t ReadPlainRow(std::string_view Text, double* Values, size_t Most) {
+  const char* p = Text.data();
+  const char* const end = p + Text.size();
+  size_t n = 0;
+  while (p < end) {
+    const char c = *p;
+    if (n == Most || !((c >= '0' && c <= '9') || c == '.' || c == '-')) return 0;
+    const auto r = std::from_chars(p, end, Values[n], std::chars_format::general);
+    if (r.ec != std::errc() || !std::isfinite(Values[n])) return 0;
+    ++n;
+    p = r.ptr;
+    if (p == end) break;
+    if (*p != ' ') return 0;
+    while (p < end && static_cast<unsigned char>(*p) <= ' ') {
+      if (*p == '\t') return 0;
+      ++p;
+    }
+  }
+  return n;
+}
+
+// Calls Row(trimmed line) for each line of Text that is not blank.
+template <typename F>
+void ForEachRow(std::string_view Text, F&& Row) {
+  while (!Text.empty()) {
+    const size_t end = Text.find('\n');
+    const std::string_view t = TrimView(Text.substr(0, end));
+    Text = end == std::string_view::npos ? std::string_view() : Text.substr(end + 1);
+    if (!t.empty() && !Row(t)) return;
+  }
+}
+
+}  // namespace
+
+bool TDataRowReader::AppendPlain(std::string_view Text) {
+  // The row as most data files write it is read without looking for the
+  // other separators; any other row, or one with more numbers than
+  // columns, is left to the general reading untouched.
+  double values[kPlainMost];
+  const size_t n = ReadPlainRow(Text, values, std::min(columns_.size(), kPlainMost));
+  if (n == 0) return false;
+  for (size_t k = 0; k < n; ++k) columns_[k]->push_back(values[k]);
+  state_.Model.ValuesRead += static_cast<int>(n);
+  return true;
+}
+
+long TDataRowReader::AppendPlainRows(std::string_view Text, int Values) {
+  // The text is cut at line ends into pieces, a few for each thread; the
+  // rows of each piece are counted first, so that each piece writes its
+  // values straight to their rows of the columns.
+  const int threads = EvaluationThreads();
+  if (columns_.empty() || threads <= 1 || Values <= 0 ||
+      static_cast<size_t>(Values) > std::min(columns_.size(), kPlainMost) ||
+      Text.size() < kPlainTextBytes)
+    return -1;
+  const size_t pieces = static_cast<size_t>(threads) * 4;
+  std::vector<std::string_view> piece(pieces);
+  size_t from = 0;
+  for (size_t i = 0; i < pieces; ++i) {
+    size_t to = i + 1 == pieces ? Text.size() : Text.size() / pieces * (i + 1);
+    if (to < from) to = from;
+    if (to < Text.size()) {
+      const size_t end = Text.find('\n', to);
+      to = end == std::string_view::npos ? Text.size() : end + 1;
+    }
+    piece[i] = Text.substr(from, to - from);
+    from = to;
+  }
+  std::vector<size_t> first(pieces + 1, 0);
+  ParallelTasks(static_cast<int>(pieces), [&](int i) {
+    size_t rows = 0;
+    ForEachRow(piece[static_cast<size_t>(i)], [&](std::string_view) { return ++rows, true; });
+    first[static_cast<size_t>(i) + 1] = rows;
+  });
+  for (size_t i = 0; i < pieces; ++i) first[i + 1] += first[i];
+  const size_t base = columns_[0]->size();
+  for (int c = 0; c < Values; ++c)
+    if (columns_[static_cast<size_t>(c)]->size() != base) return -1;
+  for (int c = 0; c < Values; ++c) columns_[static_cast<size_t>(c)]->resize(base + first[pieces]);
+  std::vector<char> plain(pieces, 1);
+  ParallelTasks(static_cast<int>(pieces), [&](int i) {
+    size_t row = base + first[static_cast<size_t>(i)];
+    double values[kPlainMost];
+    ForEachRow(piece[static_cast<size_t>(i)], [&](std::string_view t) {
+      if (ReadPlainRow(t, values, kPlainMost) != static_cast<size_t>(Values))
+        return plain[static_cast<size_t>(i)] = 0, false;
+      for (int c = 0; c < Values; ++c) (*columns_[static_cast<size_t>(c)])[row] = values[c];
+      ++row;
+      return true;
+    });
+  });
+  if (std::find(plain.begin(), plain.end(), 0) != plain.end()) {
+    for (int c = 0; c < Values; ++c) columns_[static_cast<size_t>(c)]->resize(base);
+    return -1;
+  }
+  state_.Model.ValuesRead = Values;
+  return static_cast<long>(first[pieces]);
 }
 
 bool SplitDataRow(TEngineState& State, TFitHost& Host, const std::string& Text, int Column,

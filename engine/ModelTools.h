@@ -75,8 +75,20 @@ class TDataRowReader {
  public:
   TDataRowReader(TEngineState& State, TFitHost& Host, size_t RowsRoom);
   bool Append(std::string_view Row, bool& Reported);
+  // A text of rows of less than this many bytes is read row by row.
+  static constexpr size_t kPlainTextBytes = size_t{1} << 20;
+  // The rows of Text after the first row (its lines, blank ones skipped),
+  // read on the evaluation threads when every row is of plain numbers
+  // between blanks, Values of them: the count of rows added, each as Append
+  // adds it. -1, nothing added, for any other text, a small one, or one
+  // thread: Append then reads its rows one by one.
+  long AppendPlainRows(std::string_view Text, int Values);
 
  private:
+  // A row of plain numbers between blanks, read without looking for the
+  // other separators; false (nothing stored) for any other row.
+  bool AppendPlain(std::string_view Text);
+
   TEngineState& state_;
   TFitHost& host_;
   size_t room_;
@@ -112,6 +124,9 @@ class TDataFileRows {
   explicit TDataFileRows(std::string_view Text) : rest_(Text) {}
   bool Next(std::string_view& Row);
   int Line() const { return line_; }
+  // The text after the row given last; Skip gives up the rest.
+  std::string_view Rest() const { return rest_; }
+  void Skip() { rest_ = {}; }
 
  private:
   std::string_view rest_;

@@ -835,9 +835,10 @@ int createTemp(const std::string& target, std::string& tempPath) {
 }
 
 void syncDir(const std::string& target) {
-  std::string dir = ExtractFileDir(target);
-  if (dir.empty()) dir = ".";
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A name without a folder lies in the current folder.
+  const std::string dir = ExtractFileDir(target);
+  const char* path = dir.empty() ? "." : dir.c_str();
+  const int dfd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

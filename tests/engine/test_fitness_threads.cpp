@@ -151,6 +151,64 @@ TEST_F(FitnessThreadsTest, ARowThatRaisesIsFoundInAnyChunkAndIsNotComputable) {
   EXPECT_EQ(FitnessByExpression(Search.State, crDC, 0), 0.125);
 }
 
+// The best's values for the report, calculated again on the evaluation
+// threads: the bits of one evaluation per row, whatever the number of
+// threads, and each row that raises not computable, the rows after it
+// calculated still; its figures and its line the same bits too.
+TEST_F(FitnessThreadsTest, TheBestIsCalculatedAgainToTheBitsOfEachRow) {
+  TEngineState& S = Search.State;
+  const Double1Array best = {241.5, 5.4e-4};
+  S.Pop.BestPosition = best;
+  auto figures = [&] {
+    if (S.Pop.BestLine.empty() || S.Pop.BestLine[0].empty()) return std::vector<double>();
+    const TLineEnds& l = S.Pop.BestLine[0][0];
+    return std::vector<double>{S.Pop.BestR, S.Pop.BestDC, S.Pop.BestRMSE, S.Pop.BestSSE,
+                               l.X1,        l.Y1,         l.X2,           l.Y2};
+  };
+  auto sameBits = [](const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+      if (!SameBits(a[k], b[k])) return false;
+    return true;
+  };
+  for (const bool raising : {false, true}) {
+    SCOPED_TRACE(raising);
+    const int late = kEvaluationChunkRows * 2 + 100, later = kEvaluationChunkRows * 3 + 5;
+    if (raising) {
+      std::vector<double>& x = S.Model.InputData[0][0].Mutable();
+      x[late] = -1;
+      x[later] = -2;
+    }
+    std::vector<double> first, firstFigures;
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      SetEvaluationThreads(threads);
+      // Nothing left from the call before.
+      S.Pop.BestLine.clear();
+      S.Pop.BestR = S.Pop.BestDC = S.Pop.BestRMSE = S.Pop.BestSSE = -7;
+      CalculateBest(S);
+      const std::vector<double>& calc = S.Pop.BestCalculated[0][0];
+      ASSERT_EQ(calc.size(), static_cast<size_t>(kRows));
+      EXPECT_EQ(std::isnan(calc[late]), raising);
+      EXPECT_EQ(std::isnan(calc[later]), raising);
+      if (first.empty()) first = calc, firstFigures = figures();
+      EXPECT_TRUE(sameBits(calc, first));
+      EXPECT_TRUE(sameBits(figures(), firstFigures));
+      ASSERT_EQ(figures().size(), 8u);
+      EXPECT_TRUE(std::isfinite(S.Pop.BestLine[0][0].Y2));
+    }
+    const std::vector<double> calc = S.Pop.BestCalculated[0][0];
+    S.Model.ParameterValues = best;
+    for (int r : {0, kEvaluationChunkRows - 1, kEvaluationChunkRows, late - 1, late + 1, later + 1,
+                  kRows - 1}) {
+      S.Model.VariableValues[0] = S.Model.InputData[0][0][r];
+      S.Model.VariableValues[1] = S.Model.TargetData[0][0][r];
+      EXPECT_TRUE(SameBits(S.Model.Parser->EvaluateCompiled(S.Model.CompiledFunction), calc[r]))
+          << r;
+    }
+  }
+}
+
 // Small data sets whose rows raise for some candidates: exp(b2*x)
 // overflows at the largest x, ln and a real power of x - b2 raise where
 // x < b2. Good is a candidate of no raising row, Faulting one of some.

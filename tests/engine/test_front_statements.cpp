@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/EvaluationThreads.h"
 #include "engine/FitSettings.h"
 #include "engine/ModelTools.h"
 #include "engine/VB3Pas.h"
@@ -285,6 +286,113 @@ TEST(FrontStatementsReaders, DataRowSplitting) {
       EXPECT_DOUBLE_EQ(s.Model.DataColumns[0][k][0], c.values[k]) << c.row.substr(0, 40);
   }
   fronttest::FixLocale();
+}
+
+// The reader of a data set's rows (a row of plain numbers between blanks
+// takes a short way) reads every row as the general splitting does: the
+// same rows taken, the same values, the same count of values read.
+TEST(FrontStatementsReaders, RowReaderReadsRowsAsSplittingDoes) {
+  const std::string rows[] = {
+      "1 2 3",      "0.25  -3.5e-2   7",
+      "1 2 \t 3",  // a tab in the blanks: "1 2" before it is no number
+      "1 \t2 3",   // the tab ends the first field; blanks in the rest
+      "1 2\t3",    // "1 2" before the tab
+      "1 2;3",     // "1 2" before the ";"
+      "1 2,5",     // "1 2" before the ","
+      "1\r 2 3",   // a blank that is no separator ends no field
+      "1 2\r 3",
+      "1 +2 3",  // a "+" the short way leaves to the general reading
+      "1 .5 -.5",
+      "1 1e999 3",   // too large: no number
+      "1 1e-999 3",  // too small: zero
+      "-inf 1 2",   "1 nan 2",           "1 0x10 2", "1.5e 2 3", "1 2 3e+", "- 1 2",
+      "1;2;3",      "1\t2\t3",
+  };
+  for (const std::string& row : rows) {
+    TEngineState split, read;
+    TRecordingFitHost host;
+    for (TEngineState* s : {&split, &read}) {
+      s->Model.VariableCount = 3;
+      s->Model.OutputCount = 1;
+      s->Model.ColumnCount = 3;
+      s->Model.DataFileCount = 1;
+      s->Model.PointCount = {1};
+      s->Model.ValuesRead = 0;
+    }
+    const bool splits = SplitDataRow(split, host, row, 0, 0);
+    TDataRowReader reader(read, host, 1);
+    bool reported = false;
+    const bool reads = reader.Append(row, reported);
+    EXPECT_EQ(reads, splits) << row;
+    EXPECT_FALSE(reported) << row;
+    if (!splits || !reads) continue;
+    EXPECT_EQ(read.Model.ValuesRead, split.Model.ValuesRead) << row;
+    ASSERT_EQ(read.Model.DataColumns.size(), 1u) << row;
+    for (int c = 0; c < split.Model.ValuesRead; ++c) {
+      ASSERT_EQ(read.Model.DataColumns[0][c].size(), 1u) << row;
+      EXPECT_EQ(read.Model.DataColumns[0][c][0], split.Model.DataColumns[0][c][0]) << row;
+    }
+  }
+}
+
+// The rows of a large data file after its first row, read on the
+// evaluation threads: the same rows and values as read one by one, blank
+// lines and line ends of either kind skipped; a text with any other row, or
+// a row of other than two values, is left whole to the reading row by row.
+TEST(FrontStatementsReaders, LargeFileRowsReadOnThreadsAsOneByOne) {
+  std::string text;
+  for (int k = 0; k < 120000; ++k) {
+    text += (k % 5 == 0 ? "  " : "") + std::to_string(k * 0.001) + (k % 3 ? " " : "   ") +
+            std::to_string(1 - k * 1e-7) + (k % 7 ? "\n" : "\r\n");
+    if (k % 1000 == 0) text += k % 2000 ? "\n" : " \t \r\n";
+  }
+  ASSERT_GT(text.size(), TDataRowReader::kPlainTextBytes);
+  auto prepare = [](TEngineState& s) {
+    s.Model.VariableCount = 2;
+    s.Model.OutputCount = 1;
+    s.Model.ColumnCount = 2;
+    s.Model.DataFileCount = 1;
+  };
+  TRecordingFitHost host;
+  bool reported = false;
+  TEngineState one;
+  prepare(one);
+  {
+    TDataRowReader reader(one, host, 200000);
+    TDataFileRows rows(text);
+    for (std::string_view row; rows.Next(row);) ASSERT_TRUE(reader.Append(row, reported)) << row;
+  }
+  SetEvaluationThreads(4);
+  {
+    TEngineState all;
+    prepare(all);
+    TDataRowReader reader(all, host, 200000);
+    TDataFileRows rows(text);
+    std::string_view row;
+    ASSERT_TRUE(rows.Next(row) && reader.Append(row, reported));
+    EXPECT_EQ(reader.AppendPlainRows(rows.Rest(), 2),
+              static_cast<long>(one.Model.DataColumns[0][0].size()) - 1);
+    EXPECT_EQ(all.Model.DataColumns[0][0].Values(), one.Model.DataColumns[0][0].Values());
+    EXPECT_EQ(all.Model.DataColumns[0][1].Values(), one.Model.DataColumns[0][1].Values());
+    EXPECT_EQ(all.Model.ValuesRead, 2);
+  }
+  // A row the short way does not take, early or late: nothing is added.
+  for (const char* other : {"1;2", "1 2 3", "1", "1 x", "+1 2"}) {
+    for (const size_t at : {size_t{100}, text.size() - 40}) {
+      std::string t = text;
+      t.insert(t.find('\n', at) + 1, std::string(other) + "\n");
+      TEngineState s;
+      prepare(s);
+      TDataRowReader reader(s, host, 200000);
+      TDataFileRows rows(t);
+      std::string_view row;
+      ASSERT_TRUE(rows.Next(row) && reader.Append(row, reported));
+      EXPECT_EQ(reader.AppendPlainRows(rows.Rest(), 2), -1) << other;
+      EXPECT_EQ(s.Model.DataColumns[0][0].size(), 1u) << other;
+      EXPECT_EQ(s.Model.DataColumns[0][1].size(), 1u) << other;
+    }
+  }
+  SetEvaluationThreads(0);
 }
 
 // A field of a data row is read where it stands, without a copy: it takes
