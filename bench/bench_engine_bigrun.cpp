@@ -113,15 +113,12 @@ class TQuietHost : public TRecordingFitHost {
   void WriteResultSummary(const std::vector<std::string>&, bool) override {}
 };
 
-void BM_RunOneIteration(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  const std::string model = DataFile(rows);
+// Runs one iteration of the model per benchmark iteration, StartRun
+// starting the run on the controller with the host's settings, and writes
+// the report as the console driver does.
+template <class TStartRun>
+void RunOneIteration(benchmark::State& state, int rows, TStartRun&& StartRun) {
   FormatSettings() = TFormatSettings::Invariant();
-  std::vector<std::string> lines;
-  {
-    std::ifstream in(model);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-  }
   std::streamsize written = 0;
   for (auto _ : state) {
     TEngineState S;
@@ -131,7 +128,7 @@ void BM_RunOneIteration(benchmark::State& state) {
     host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
     host.Options.SetText(TSettingName::MaxIterations, "1");
     TRunController controller(S, host);
-    controller.Run(lines, host.Options);
+    StartRun(controller, host.Options);
     if (controller.Outcome() != TRunOutcome::roSearched) {
       state.SkipWithError("the run did not search");
       return;
@@ -146,6 +143,18 @@ void BM_RunOneIteration(benchmark::State& state) {
   state.counters["peak_rss_mb"] = PeakMb();
   state.counters["report_mb"] = static_cast<double>(written) / 1e6;
 }
+
+void BM_RunOneIteration(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(DataFile(rows));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  RunOneIteration(state, rows, [&](TRunController& controller, const TFitSettings& options) {
+    controller.Run(lines, options);
+  });
+}
 BENCHMARK(BM_RunOneIteration)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 
 // The model with its rows in its "data" section: the file read as one text
@@ -153,30 +162,9 @@ BENCHMARK(BM_RunOneIteration)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMill
 void BM_RunOneIterationInline(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const std::string model = InlineModel(rows);
-  FormatSettings() = TFormatSettings::Invariant();
-  std::streamsize written = 0;
-  for (auto _ : state) {
-    TEngineState S;
-    S.Model.ModelFolder = Folder();
-    SeedEngineRandom(S, 1);
-    TQuietHost host;
-    host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
-    host.Options.SetText(TSettingName::MaxIterations, "1");
-    TRunController controller(S, host);
-    controller.RunText(FileText(model), host.Options);
-    if (controller.Outcome() != TRunOutcome::roSearched) {
-      state.SkipWithError("the run did not search");
-      return;
-    }
-    TCountingBuffer counter;
-    std::ostream out(&counter);
-    controller.Report().Write(out);
-    written = counter.Count;
-  }
-  state.counters["rows_per_s"] =
-      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peak_rss_mb"] = PeakMb();
-  state.counters["report_mb"] = static_cast<double>(written) / 1e6;
+  RunOneIteration(state, rows, [&](TRunController& controller, const TFitSettings& options) {
+    controller.RunText(FileText(model), options);
+  });
 }
 BENCHMARK(BM_RunOneIterationInline)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 
