@@ -4,6 +4,13 @@
 set(QV_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor)
 if(QV_WERROR)
   list(APPEND QV_WARNINGS -Werror)
+  # GCC 12 at -O3 warns of overlapping copies inside std::string's own
+  # assignment and insertion (-Wrestrict) where none can occur; the warning
+  # stays, but does not fail an optimised build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND QV_WARNINGS -Wno-error=restrict)
+  endif()
 endif()
 
 # Test programs (tests, fuzz drivers) are built without optimisation, which
