@@ -288,7 +288,8 @@ class TSetRows {
         fileRows_(Text),
         work_(Work),
         line_(DataLine),
-        tail_(File ? std::string_view() : Work.TailText()) {
+        tailText_(File ? std::string_view() : Work.TailText()),
+        tail_(tailText_) {
     // A data line in the tail (after data files the preparation stopped
     // at): its rows start after it there.
     std::string_view skipped;
@@ -308,16 +309,28 @@ class TSetRows {
   }
   // The file line of the row given last.
   int Line() const { return fileRows_.Line(); }
-  // A data file's rows after the row given last (none for inline rows);
+  // The text of the rows after the row given last, when they stand in one
+  // piece: the rest of a data file, or of the model's text for inline rows
+  // read where they stand (none while inline rows come from work lines);
   // Skip gives them up.
-  std::string_view FileRest() const { return file_ ? fileRows_.Rest() : std::string_view(); }
-  void Skip() { fileRows_.Skip(); }
+  std::string_view Rest() const {
+    if (file_) return fileRows_.Rest();
+    if (line_ + 1 < work_.TailStart()) return {};
+    return tailText_.substr(tail_.Position());
+  }
+  void Skip() {
+    if (file_)
+      fileRows_.Skip();
+    else
+      tail_ = TWorkLines::TLineCursor(std::string_view());
+  }
 
  private:
   bool file_;
   TDataFileRows fileRows_;
   const TWorkLines& work_;
   int line_;
+  std::string_view tailText_;
   TWorkLines::TLineCursor tail_;
 };
 
@@ -486,10 +499,11 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
           Host.ShowMessage(mtError, "Read data error!\n" + where + ": " + RowExcerpt(row));
         return false;
       }
-      // The first row read: the rows after it of a large file of plain rows
-      // are read on the evaluation threads, all at once.
-      if (r == 0 && sets[f].File) {
-        const long more = reader.AppendPlainRows(rows.FileRest(), S.Model.VariableCount);
+      // The first row read: the rows after it of a large file or data
+      // section of plain rows are read on the evaluation threads, all at
+      // once.
+      if (r == 0) {
+        const long more = reader.AppendPlainRows(rows.Rest(), S.Model.VariableCount);
         if (more >= 0) {
           r += static_cast<int>(more);
           rows.Skip();

@@ -10,6 +10,7 @@
 
 #include "engine/EvaluationThreads.h"
 #include "engine/FitSettings.h"
+#include "engine/ModelParser.h"
 #include "engine/ModelTools.h"
 #include "engine/VB3Pas.h"
 #include "test_front_support.h"
@@ -393,6 +394,52 @@ TEST(FrontStatementsReaders, LargeFileRowsReadOnThreadsAsOneByOne) {
     }
   }
   SetEvaluationThreads(0);
+}
+
+// A large data section in the model's own text is read as a large data
+// file is: on the evaluation threads the same rows as on one thread, and a
+// section with any other row (a comment after a row, a row of three
+// values) read row by row with the same outcome as on one thread.
+TEST(FrontStatementsReaders, LargeDataSectionReadOnThreadsAsOnOneThread) {
+  std::string rows;
+  for (int k = 0; k < 100000; ++k)
+    rows += std::to_string(k * 0.001) + (k % 3 ? " " : "  ") + std::to_string(1 - k * 1e-7) +
+            (k % 7 ? "\n" : "\r\n") + (k % 1000 ? "" : "\n");
+  ASSERT_GT(rows.size(), TDataRowReader::kPlainTextBytes);
+  const std::string head = "variables x, y;\nparameters a [0, 2];\nfunction y = a*x;\ndata;\n";
+  struct TRead {
+    bool Ok;
+    std::vector<double> X, Y;
+    std::vector<std::string> Messages;
+  };
+  auto read = [&](const std::string& text, int threads) {
+    SetEvaluationThreads(threads);
+    TEngineState s;
+    TRecordingFitHost host;
+    TRead r;
+    r.Ok = ReadModelText(s, host, text, host.Options);
+    if (r.Ok) {
+      r.X = s.Model.DataColumns[0][0].Values();
+      r.Y = s.Model.DataColumns[0][1].Values();
+    }
+    for (const auto& m : host.Messages) r.Messages.push_back(m.Text);
+    SetEvaluationThreads(0);
+    return r;
+  };
+  const std::string lateRow = rows.substr(0, rows.size() - 100);
+  const std::string cut = lateRow.substr(0, lateRow.rfind('\n') + 1);
+  for (const std::string& section :
+       {rows, cut + "1 2 // a note\n" + rows.substr(cut.size()), cut + "1 2 3\n"}) {
+    const TRead one = read(head + section, 1), four = read(head + section, 4);
+    EXPECT_EQ(four.Ok, one.Ok);
+    EXPECT_EQ(four.X, one.X);
+    EXPECT_EQ(four.Y, one.Y);
+    EXPECT_EQ(four.Messages, one.Messages);
+  }
+  const TRead all = read(head + rows, 4);
+  ASSERT_TRUE(all.Ok);
+  ASSERT_EQ(all.X.size(), 100000u);
+  EXPECT_EQ(all.X[99999], 99.999);
 }
 
 // A field of a data row is read where it stands, without a copy: it takes
