@@ -17,6 +17,7 @@
 
 #include "app/spread/qt/SpreadUnit.h"
 #include "grid/qt/QtXLGrid.h"
+#include "platform/core/UserLocale.h"
 #include "platform/gui/QtServices.h"
 
 using namespace qv;
@@ -46,7 +47,9 @@ void Demo(TSpreadForm& form) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   InstallQtServices();
-  FormatSettings() = TFormatSettings::Invariant();
+  // Dates from the user's locale, numbers in the one form with "." (the C
+  // library's too), as in the main program's data sheet.
+  TakeUserLocale();
   std::string file, screenshot;
   bool demo = false;
   for (int i = 1; i < argc; ++i) {
