@@ -577,10 +577,15 @@ void TChartForm::SaveChart(TChart& Chart, std::string& Folder) {
   if (!r.Ok || r.FileName().empty()) return;
   lastFilter = r.FilterIndex;
   Folder = ExtractFileDir(r.FileName());
+  // A name typed with one of the three extensions gets that format, so that
+  // "plot.bmp" is a bitmap whichever type the dialog showed; any other name
+  // gets the chosen type's.
+  const std::string ext = LowerCase(ExtractFileExt(r.FileName()));
+  const int kind = ext == ".qvc" ? 1 : ext == ".bmp" ? 2 : ext == ".wmf" ? 3 : r.FilterIndex;
   try {
-    if (r.FilterIndex == 2)
+    if (kind == 2)
       Chart.SaveToBitmapFile(r.FileName());
-    else if (r.FilterIndex == 3)
+    else if (kind == 3)
       Chart.SaveToMetafile(r.FileName());
     else
       SaveChartToFile(Chart, r.FileName(), true);

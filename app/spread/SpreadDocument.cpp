@@ -138,10 +138,12 @@ void TSpreadDocument::SetFileCaption(const std::string& name, const char* prefix
 }
 
 std::string TSpreadDocument::FileName() const {
+  // The caption is prefix + name + "]": the name runs from the prefix's "["
+  // to the caption's last "]", so brackets inside a file name stay in it.
   const size_t open = caption_.find('[');
   if (open == std::string::npos) return {};
-  const size_t close = caption_.find(']', open + 1);
-  if (close == std::string::npos) return {};
+  const size_t close = caption_.rfind(']');
+  if (close == std::string::npos || close <= open) return {};
   return Trim(std::string_view(caption_).substr(open + 1, close - open - 1));
 }
 

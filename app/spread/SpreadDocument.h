@@ -80,7 +80,7 @@ class TSpreadView {
   TPoint cur_{0, 0};
 };
 
-// The caption prefix; the file name follows between "[" and "]".
+// The caption prefix; the file name follows, closed by the last "]".
 inline constexpr const char* kSpreadCaption = "Quorvane SpreadSheet - [";
 // The caption a sheet document opened from the command line shows.
 inline constexpr const char* kDataEditorCaption = "Quorvane Data Editor - [";
@@ -133,8 +133,8 @@ class TSpreadDocument {
   void SetCaption(const std::string& caption);
   // caption prefix + name + "]".
   void SetFileCaption(const std::string& name, const char* prefix = kSpreadCaption);
-  // The name between the first "[" and the first "]" of the caption,
-  // trimmed ("" when there is none).
+  // The name between the first "[" and the last "]" of the caption,
+  // trimmed ("" when there is none): a name may hold brackets itself.
   std::string FileName() const;
   // True while a load or ClearSheets runs (tree changes are not user edits).
   bool Loading() const { return loading_; }

@@ -131,6 +131,7 @@ TEST_F(SpreadCommands, AFailedOpenKeepsTheDocumentAndNeverLeadsASaveOverTheFile)
 }
 
 TEST_F(SpreadCommands, SaveGoesByTheNameInTheCaption) {
+  std::filesystem::remove_all(OutFile("cmd-save", ""));
   TSpreadDocument doc;
   doc.NewDocument(1);
   doc.Worksheet(1)->SetCellText(0, 0, "v");
@@ -138,16 +139,25 @@ TEST_F(SpreadCommands, SaveGoesByTheNameInTheCaption) {
     const char* name;
     const char* head;  // the first bytes of the file
   };
-  const Case cases[] = {{"Out.SSF", "& "}, {"out.xls", "\xD0\xCF"}, {"OUT.txt", "v\t\r\n"}};
+  // Square brackets in a name are the name's own: the file is the whole
+  // name, never the part up to its first "]".
+  const Case cases[] = {{"Out.SSF", "& "},
+                        {"out.xls", "\xD0\xCF"},
+                        {"OUT.txt", "v\t\r\n"},
+                        {"Messung [Mai].ssf", "& "},
+                        {"run]2 [b].xls", "\xD0\xCF"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = OutFile("cmd-save", c.name);
     doc.SetFileCaption(file);
+    EXPECT_EQ(doc.FileName(), file);
     doc.SetModified(true);
     ASSERT_TRUE(doc.SaveCommand());
     EXPECT_FALSE(doc.Modified());
     EXPECT_EQ(readFileBytes(file).substr(0, std::string(c.head).size()), c.head);
   }
+  EXPECT_FALSE(FileExists(OutFile("cmd-save", "Messung [Mai")));
+  EXPECT_FALSE(FileExists(OutFile("cmd-save", "run")));
   EXPECT_TRUE(dialogs.Log().empty());
   // Untitled and ".ogy" documents ask for a name.
   for (const std::string& name : {std::string("Untitled"), OutFile("cmd-save", "run.ogy")}) {

@@ -294,7 +294,8 @@ void TSpreadForm::RefreshRecentMenu() {
   const std::string current = doc_.FileName();
   for (size_t i = 0; i < doc_.RecentFiles.size(); ++i) {
     const std::string f = doc_.RecentFiles[i];
-    QAction* a = recentMenu_->addAction(QString::fromStdString(f));
+    // "&&": an "&" in a file name is shown, not taken as a shortcut mark.
+    QAction* a = recentMenu_->addAction(QString::fromStdString(f).replace("&", "&&"));
     a->setCheckable(true);
     a->setChecked(i == 0 && f == current);
     connect(a, &QAction::triggered, this,

@@ -307,6 +307,25 @@ TEST_F(ChartFormTest, TwoParametersDrawSurfaceContourAndColourGrid) {
   EXPECT_EQ(Read(work + "grid.qvc").substr(0, 4), std::string("\x60\x30\x40\x01", 4));
   EXPECT_EQ(Read(work + "grid.bmp").substr(0, 2), "BM");
   EXPECT_EQ(Read(work + "grid.wmf").substr(0, 4), std::string("\xD7\xCD\xC6\x9A", 4));
+  // A name typed with one of the three extensions is written in that
+  // format, whichever type the dialog showed; another extension follows
+  // the type.
+  struct Typed {
+    const char* name;
+    int filter;
+    std::string head;
+  };
+  for (const Typed& t :
+       {Typed{"typed.BMP", 1, "BM"}, Typed{"typed.wmf", 2, "\xD7\xCD"},
+        Typed{"typed.qvc", 3, std::string("\x60\x30", 2)}, Typed{"typed.png", 2, "BM"}}) {
+    SCOPED_TRACE(t.name);
+    TScriptedDialogs::TAnswer a;
+    a.Files = {work + t.name};
+    a.FilterIndex = t.filter;
+    dialogs.Push(a);
+    chart->Save1Click();
+    EXPECT_EQ(Read(work + t.name).substr(0, t.head.size()), t.head);
+  }
   const std::string svg = work + "grid.svg";
   const TProcessResult r = RunProcess("wmf2svg", {"-o", svg, work + "grid.wmf"}, 30000);
   ASSERT_TRUE(r.Succeeded()) << r.StdErr << r.Error;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -379,6 +380,17 @@ TEST_F(SpreadWindow, RecentFilesAndTheTreePanelAreKeptBetweenRuns) {
   Pump();
   EXPECT_EQ(form->Document().RecentFiles, (std::vector<std::string>{"/data/b.ssf", "/data/a.xls"}));
   EXPECT_FALSE(form->SheetPanel->isVisible());
+  // The Reopen menu names each file as it is: an "&" in a name is no
+  // shortcut mark.
+  form->Document().RecentFiles = {"/data/R&D/b.ssf", "/data/a.xls"};
+  QMenu* reopen = nullptr;
+  for (QMenu* m : form->menuBar()->findChildren<QMenu*>())
+    if (m->title() == "Reopen") reopen = m;
+  ASSERT_NE(reopen, nullptr);
+  emit reopen->aboutToShow();
+  ASSERT_GE(reopen->actions().size(), 2);
+  EXPECT_EQ(reopen->actions()[0]->iconText().toStdString(), "/data/R&D/b.ssf");
+  EXPECT_EQ(reopen->actions()[1]->iconText().toStdString(), "/data/a.xls");
   // Back as the other tests expect it.
   form->ToggleTree();
   form->Document().RecentFiles.clear();
