@@ -25,6 +25,12 @@
 //   ColumnRun/huge/<rows>     a later call with the same data
 // (/usr/bin/time -v on --benchmark_filter=ColumnSetUp/huge/6 gives the peak
 // memory of the set-up.)
+//
+// The evaluator's exp alone (engine/expr/ExprElementary.h), at each vector
+// width this processor runs (8, 4, 1):
+//   Exp/<width>     one block call over 4096 arguments spread over
+//                   [-20, 20] (width 1: the rows one by one); counter
+//                   ns_per_value
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "engine/ParseExpr.h"
+#include "engine/expr/ExprElementary.h"
 #include "engine/expr/ExprMachineCode.h"
 
 #ifdef QV_HAVE_MUPARSER
@@ -316,6 +323,21 @@ void BM_ColumnRun(benchmark::State& state, int rows) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+void BM_Exp(benchmark::State& state, int width) {
+  qv::expr::LimitElementaryWidth(width);
+  std::vector<double> a(kRows), r(kRows);
+  for (int i = 0; i < kRows; ++i) a[static_cast<size_t>(i)] = -20.0 + 40.0 * i / kRows;
+  for (auto _ : state) {
+    qv::expr::ElementaryBlock(qv::expr::TElementary::Exp, r.data(), a.data(), kRows);
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  qv::expr::LimitElementaryWidth(qv::expr::ElementaryWidths().front());
+  state.counters["ns_per_value"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRows * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 int RegisterAll() {
   for (const TCase& c : kCases) {
     const std::string n = c.Name;
@@ -331,6 +353,8 @@ int RegisterAll() {
     benchmark::RegisterBenchmark(("MachineCodeWrite/" + n).c_str(), BM_MachineCodeWrite, &m);
     benchmark::RegisterBenchmark(("MachineCodeRun/" + n).c_str(), BM_MachineCodeRun, &m);
   }
+  for (const int width : qv::expr::ElementaryWidths())
+    benchmark::RegisterBenchmark(("Exp/" + std::to_string(width)).c_str(), BM_Exp, width);
   for (const int rows : {6, 300}) {
     const std::string n = "/huge/" + std::to_string(rows);
     benchmark::RegisterBenchmark(("ColumnSetUp" + n).c_str(), BM_ColumnSetUp, rows)

@@ -1,5 +1,6 @@
-// The choice of SLEEF routines for this processor, and the row and block
-// forms of the elementary functions built on them.
+// The choice of routines for this processor (the evaluator's exp, SLEEF's
+// for the others), and the row and block forms of the elementary functions
+// built on them.
 #include "engine/expr/ExprElementary.h"
 
 #include <sleef.h>
@@ -15,23 +16,46 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+namespace qv::expr {
+namespace {
+// The two lanes of the evaluator's exp (engine/expr/ExprElementaryExp.inc)
+// in SSE2.
+struct TExpLanes {
+  using X = __m128d;
+  using U = unsigned long long __attribute__((vector_size(16)));
+  static X Gather(const double* t, U j) { return _mm_setr_pd(t[j[0]], t[j[1]]); }
+  template <class M>
+  static bool All(M m) {
+    return _mm_movemask_pd(reinterpret_cast<__m128d>(m)) == 3;
+  }
+};
+}  // namespace
+}  // namespace qv::expr
+#include "engine/expr/ExprElementaryExp.inc"
+#endif
+
 namespace qv::expr {
 
 namespace {
 
-// Every width computes SLEEF's deterministic class without fused
-// multiply-add, which every processor runs and whose forms (scalar, two,
-// four and eight lanes) give the same bits. One value goes through the
-// two-lane form (of SSE4.1 from width 4 on, else of SSE2), which costs
-// about half what the scalar form, built for the oldest processors,
-// costs; blocks go through the vectors of four and eight. (The FMA class
-// is another function: its results differ in the last bit for about one
-// argument of exp in ten, and a processor without FMA cannot compute them.)
+// Every width computes the evaluator's own exp and, for the other
+// functions, SLEEF's deterministic class without fused multiply-add, which
+// every processor runs and whose forms (scalar, two, four and eight lanes)
+// give the same bits. One value goes through the two-lane form (of SSE4.1
+// from width 4 on, else of SSE2), which costs about half what the scalar
+// form, built for the oldest processors, costs; blocks go through the
+// vectors of four and eight. (SLEEF's FMA class is another function: its
+// results differ in the last bit for some arguments, and a processor
+// without FMA cannot compute them.)
 #if defined(__SSE2__)
 template <auto F>
 double Lane(double a) {
   return _mm_cvtsd_f64(F(_mm_set1_pd(a)));
 }
+// One value of exp through its two-lane form, at every width.
+double ExpRow(double a) { return _mm_cvtsd_f64(ExpLanes<TExpLanes>(_mm_set1_pd(a))); }
+#define QV_EXP_ROW(form) &ExpRow
 template <auto F>
 double Lanes(double a, double b) {
   return _mm_cvtsd_f64(F(_mm_set1_pd(a), _mm_set1_pd(b)));
@@ -49,10 +73,11 @@ double Lanes(double a, double b) {
 }
 #define QV_ROW(f, form) &Lane<&Sleef_cinz_##f##d1_u10purec>
 #define QV_PAIR(f, form) &Lanes<&Sleef_cinz_##f##d1_u10purec>
+#define QV_EXP_ROW(form) QV_ROW(exp, form)
 #endif
 #define QV_ROUTINES(form)                                                               \
   TElementaryRoutines {                                                                 \
-    {QV_ROW(exp, form),   QV_ROW(log, form),   QV_ROW(log10, form), QV_ROW(sin, form),  \
+    {QV_EXP_ROW(form),    QV_ROW(log, form),   QV_ROW(log10, form), QV_ROW(sin, form),  \
      QV_ROW(cos, form),   QV_ROW(tan, form),   QV_ROW(asin, form),  QV_ROW(acos, form), \
      QV_ROW(atan, form),  QV_ROW(sinh, form),  QV_ROW(cosh, form),  QV_ROW(tanh, form), \
      QV_ROW(asinh, form), QV_ROW(acosh, form), QV_ROW(atanh, form)},                    \
@@ -65,6 +90,7 @@ constexpr TElementaryRoutines kRowRoutinesSse4 = QV_ROUTINES(sse4);
 #undef QV_ROUTINES
 #undef QV_PAIR
 #undef QV_ROW
+#undef QV_EXP_ROW
 
 TElementaryRoutines gRoutines = kRowRoutines;
 

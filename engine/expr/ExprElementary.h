@@ -1,25 +1,28 @@
 // The elementary functions of the expression evaluator (exp, the
 // logarithms, the circular and hyperbolic functions and their inverses,
-// atan2 and the real power), from SLEEF's 1-ULP functions.
+// atan2 and the real power): exp its own (engine/expr/ExprElementaryExp.inc),
+// the others SLEEF's 1-ULP functions.
 //
 // Every processor computes the same function, bit for bit, so that a model
-// gives the same results on any machine: SLEEF's deterministic class
-// without fused multiply-add ("cinz"), whose forms give the same bits: of
-// two lanes for one value (rows, and blocks on a processor without AVX2
+// gives the same results on any machine, in forms that give the same bits:
+// of two lanes for one value (rows, and blocks on a processor without AVX2
 // and FMA), of four (blocks and machine code with AVX2 and FMA) and of
-// eight (with AVX-512F besides). SLEEF's FMA class ("finz") is faster where
-// the processor has FMA but is another function (exp differs in the last
-// bit for about one argument in ten), which a processor without FMA cannot
-// compute at all.
+// eight (with AVX-512F besides). Exp is built from correctly rounded
+// additions and multiplications only, with no fused multiply-add; the
+// others are SLEEF's deterministic class without fused multiply-add
+// ("cinz"). SLEEF's FMA class ("finz") is faster where the processor has
+// FMA but is another function (its exp differs in the last bit for about
+// one argument in ten), which a processor without FMA cannot compute at
+// all.
 //
 // Faults: the evaluator reads arithmetic faults from the floating-point
-// status flags (engine/expr/ExprBuiltins.h), and SLEEF's routines neither raise
+// status flags (engine/expr/ExprBuiltins.h), and the routines neither raise
 // the flags a C library raises nor keep from raising others on the way
-// (a conversion of an infinite intermediate raises "invalid"). Each call
-// therefore puts back the flags it found when the routine changed them
-// (a block whose arguments all lie where the vector routine raises nothing
-// of its own skips that, engine/expr/ExprElementaryVector.inc) and raises, from
-// the arguments and the result, what the C library raises:
+// (in SLEEF's, a conversion of an infinite intermediate raises "invalid").
+// Each call therefore puts back the flags it found when the routine changed
+// them (a block whose arguments all lie where the vector routine raises
+// nothing of its own skips that, engine/expr/ExprElementaryVector.inc) and
+// raises, from the arguments and the result, what the C library raises:
 //   a NaN from arguments that are not NaN       invalid operation;
 //   an infinity from finite arguments           division by zero at a pole
 //                                               (ln, log10, arctanh of +-1,
@@ -69,7 +72,7 @@ struct TElementaryRoutines {
   double (*Row[kElementaryCount])(double);
   double (*ArcTan2)(double, double);
   double (*Power)(double, double);
-  int BlockWidth;              // rows per SLEEF call in the block functions below: 1, 4 or 8
+  int BlockWidth;              // rows per routine call in the block functions below: 1, 4 or 8
   TElementaryBlocks Blocks;    // the block loops of that width (null for width 1)
   TElementaryKernels Kernels;  // the machine code's routines (null without AVX2 and FMA)
 };

@@ -1,10 +1,10 @@
 // The block loops of the elementary functions for a processor with AVX2
-// and FMA: four rows per SLEEF call, to SLEEF's routines of the class
-// without fused multiply-add (engine/expr/ExprElementary.h). This file alone
-// is built with AVX2 code (engine/CMakeLists.txt) and is only entered after
-// the processor was found to have it, so it keeps to intrinsics and
-// builtins and includes no header whose inline functions other files
-// share.
+// and FMA: four rows per call, to the evaluator's exp and to SLEEF's
+// routines of the class without fused multiply-add
+// (engine/expr/ExprElementary.h). This file alone is built with AVX2 code
+// (engine/CMakeLists.txt) and is only entered after the processor was
+// found to have it, so it keeps to intrinsics and builtins and includes no
+// header whose inline functions other files share.
 #include <immintrin.h>
 #include <sleef.h>
 
@@ -74,8 +74,23 @@ struct TVec {
   static M Below(V v, double b) { return _mm256_cmp_pd(Abs(v), Set(b), _CMP_LT_OQ); }
 };
 
+// The lanes of the evaluator's exp (engine/expr/ExprElementaryExp.inc).
+struct TExpLanes {
+  using X = __m256d;
+  using U = unsigned long long __attribute__((vector_size(32)));
+  static X Gather(const double* t, U j) {
+    return _mm256_i64gather_pd(t, reinterpret_cast<__m256i>(j), 8);
+  }
+  template <class M>
+  static bool All(M m) {
+    return _mm256_movemask_pd(reinterpret_cast<__m256d>(m)) == 0xF;
+  }
+};
+
 }  // namespace
 }  // namespace qv::expr
+
+#include "engine/expr/ExprElementaryExp.inc"
 
 // SLEEF's name of routine f at this width.
 #define QV_SLEEF(f) Sleef_cinz_##f##d4_u10avx

@@ -1,10 +1,10 @@
 // The block loops of the elementary functions for a processor with
-// AVX-512F: eight rows per SLEEF call, to SLEEF's routines of the class
-// without fused multiply-add (engine/expr/ExprElementary.h). This file
-// alone is built with AVX-512F code (engine/CMakeLists.txt) and is only
-// entered after the processor was found to have it, so it keeps to
-// intrinsics and builtins and includes no header whose inline functions
-// other files share.
+// AVX-512F: eight rows per call, to the evaluator's exp and to SLEEF's
+// routines of the class without fused multiply-add
+// (engine/expr/ExprElementary.h). This file alone is built with AVX-512F
+// code (engine/CMakeLists.txt) and is only entered after the processor was
+// found to have it, so it keeps to intrinsics and builtins and includes no
+// header whose inline functions other files share.
 #include <immintrin.h>
 #include <sleef.h>
 
@@ -92,8 +92,25 @@ struct TVec {
   static M Below(V v, double b) { return _mm512_cmp_pd_mask(_mm512_abs_pd(v), Set(b), _CMP_LT_OQ); }
 };
 
+// The lanes of the evaluator's exp (engine/expr/ExprElementaryExp.inc).
+struct TExpLanes {
+  using X = __m512d;
+  using U = unsigned long long __attribute__((vector_size(64)));
+  static X Gather(const double* t, U j) {
+    // (The masked form: GCC 12 warns of the plain form's undefined source.)
+    return _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, reinterpret_cast<__m512i>(j), t, 8);
+  }
+  template <class M>
+  static bool All(M m) {
+    const __m512i v = reinterpret_cast<__m512i>(m);
+    return _mm512_test_epi64_mask(v, v) == 0xFF;
+  }
+};
+
 }  // namespace
 }  // namespace qv::expr
+
+#include "engine/expr/ExprElementaryExp.inc"
 
 // SLEEF's name of routine f at this width.
 #define QV_SLEEF(f) Sleef_cinz_##f##d8_u10avx512fnofma

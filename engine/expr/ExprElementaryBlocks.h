@@ -1,5 +1,5 @@
 // The vector block loops of the elementary functions, one set per width:
-// four rows per SLEEF call in engine/expr/ExprElementaryAvx2.cpp (a processor
+// four rows per routine call in engine/expr/ExprElementaryAvx2.cpp (a processor
 // with AVX2 and FMA), eight in engine/expr/ExprElementaryAvx512.cpp (one that
 // also has AVX-512F), both from one body (engine/expr/ExprElementaryVector.inc).
 // Those files are built with the wider instructions, so this header holds
@@ -23,7 +23,7 @@ struct TElementaryBlocks {
 // lo and hi (the power's exponents after them), in ymm0 and ymm1 (ymm2 and
 // ymm3); the results of lo returned in ymm0 and those of hi stored at
 // high (rdi); the lanes whose result the routine cannot vouch for (an
-// argument outside the range where SLEEF raises nothing of its own, a
+// argument outside the range where the routine raises nothing of its own, a
 // result that calls for a fault, a row the language's power rules decide)
 // added, lane i as bit i, to *bad (rsi). Declared without their vector
 // types, which only the files built with them use:
@@ -35,7 +35,7 @@ struct TElementaryBlocks {
 // ordinary arguments).
 constexpr int kElementaryFunctions = 15;
 using TElementaryKernel = const void*;
-// Where the vectors are eight rows wide, the machine code calls SLEEF's
+// Where the vectors are eight rows wide, the machine code calls the
 // routine itself (Wide, by the same convention with a 512-bit vector in
 // zmm0) and judges its arguments against the quiet range [QuietLow,
 // QuietHigh] and its results for finiteness as the routines above do.

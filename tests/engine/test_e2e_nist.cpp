@@ -5,6 +5,7 @@
 // regressions and improvements show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -46,9 +47,16 @@ TEST_P(NistProblem, ReachesTheCertifiedFit) {
   EXPECT_EQ(reached, GetParam().Reaches)
       << p.Name << ": RSS " << rss << " certified " << p.CertifiedRss;
   if (!reached) return;
-  for (size_t i = 0; i < p.Certified.size(); ++i) {
-    EXPECT_NEAR(run.State.Pop.BestPosition[i], p.Certified[i], 1e-3 * std::fabs(p.Certified[i]))
-        << "b" << i + 1;
+  const std::vector<double>& best = run.State.Pop.BestPosition;
+  std::vector<double> certified = p.Certified;
+  // Gauss1 to Gauss3 add two Gaussian peaks, b3 to b5 and b6 to b8: with
+  // the peaks swapped it is the same function and the same fit, so the
+  // certified peak nearer the found one's centre (b4) is compared with it.
+  if (p.Name.rfind("Gauss", 0) == 0 && certified.size() == 8 &&
+      std::fabs(best[3] - certified[6]) < std::fabs(best[3] - certified[3]))
+    std::swap_ranges(certified.begin() + 2, certified.begin() + 5, certified.begin() + 5);
+  for (size_t i = 0; i < certified.size(); ++i) {
+    EXPECT_NEAR(best[i], certified[i], 1e-3 * std::fabs(certified[i])) << "b" << i + 1;
   }
 }
 

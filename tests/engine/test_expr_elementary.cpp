@@ -6,12 +6,14 @@
 // each one the processor has, and only to those.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,7 +200,10 @@ TEST_P(ElementaryBlockTest, PowerGivesTheBitsAndFlagsOfItsRows) {
 // the same results on every processor. Each argument here is one where
 // SLEEF's FMA class gives another last bit than the class without FMA that
 // every width computes (the bits given are the latter's): a width or a
-// processor that took the other class shows here. The rows and blocks of
+// processor that took the other class shows here. exp is the evaluator's
+// own: its argument is one where both of SLEEF's classes give another last
+// bit (the bits given are the correctly rounded exp, as the long double exp
+// gives them). The rows and blocks of
 // each width must give those bits, and over a spread of each function's
 // arguments the bits that the scalar routines of a processor without AVX2
 // give.
@@ -209,7 +214,7 @@ struct TPinned {
 };
 constexpr int kArcTan2 = kElementaryCount, kPower = kElementaryCount + 1;
 constexpr TPinned kPinned[] = {
-    {static_cast<int>(TElementary::Exp), -3.732964, 0, 0x3f987ef6977ed93c},
+    {static_cast<int>(TElementary::Exp), -3.732902, 0, 0x3f987f5a20a9f8f3},
     {static_cast<int>(TElementary::Ln), 11.46722, 0, 0x40038414a8e5e43f},
     {static_cast<int>(TElementary::Log10), 90.887339, 0, 0x3fff5607a61fed40},
     {static_cast<int>(TElementary::Sin), 1.381646, 0, 0x3fef6de3edc328d7},
@@ -289,6 +294,143 @@ TEST_P(ElementaryBlockTest, EveryWidthComputesTheSameFunction) {
             << ": " << got[i] << " vs " << narrowest[i] << " without AVX2";
     }
   }
+}
+
+// exp is the evaluator's own routine. Its arguments for the tests below:
+// uniform over the whole range where the result is neither 0 nor
+// infinite, log-uniform magnitudes from the subnormal up to 1 of both
+// signs, and runs of neighbouring doubles at the edges: 0, +-1, +-tiny,
+// the overflow threshold (709.782712893384), where the result turns
+// subnormal (-708.39) and rounds to zero (-745.13), the ends of the range
+// where 2^k goes straight into the exponent field (-707, 709), and the
+// points where the table index changes.
+std::vector<double> ExpArguments() {
+  std::vector<double> a;
+  std::mt19937_64 random(20261212);
+  std::uniform_real_distribution<double> whole(-746.0, 710.0), magnitude(-1074.0, 0.0);
+  for (int i = 0; i < 200000; ++i) a.push_back(whole(random));
+  for (int i = 0; i < 40000; ++i) {
+    const double m = std::exp2(magnitude(random));
+    a.push_back(i % 2 ? m : -m);
+  }
+  const double ln2 = 0.6931471805599453;
+  // 0, +-1, +-tiny, the ends of the direct exponent range; the last finite
+  // result, DBL_MIN, the smallest subnormal, the first zero; table index
+  // steps.
+  std::vector<double> edges = {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               4.9e-324,
+                               -4.9e-324,
+                               1e-300,
+                               -1e-300,
+                               1e-17,
+                               -1e-17,
+                               -707.0,
+                               709.0,
+                               709.782712893384,
+                               -708.39641853226408,
+                               -745.1332191019411,
+                               -745.1332191019412};
+  for (double k : {1.0, -1.0, 3.0, 255.0}) edges.push_back(k * ln2 / 512);
+  for (double e : edges) {
+    double up = e, down = e;
+    for (int i = 0; i < 200; ++i) {
+      a.push_back(up);
+      a.push_back(down);
+      up = std::nextafter(up, INFINITY);
+      down = std::nextafter(down, -INFINITY);
+    }
+  }
+  return a;
+}
+
+// The distance of r from exp(x) (long double) in units in the last place
+// of the double nearest exp(x) (subnormal units below DBL_MIN).
+double ExpUlps(double r, double x) {
+  const long double e = expl(static_cast<long double>(x));
+  if (std::isinf(r)) return e > static_cast<long double>(DBL_MAX) ? 0.0 : 1e9;
+  int m = 0;
+  frexpl(e, &m);
+  const long double ulp = ldexpl(1.0L, std::max(m - 53, -1074));
+  return static_cast<double>(fabsl(static_cast<long double>(r) - e) / ulp);
+}
+
+// Within one unit in the last place of exp everywhere (in fact half a unit
+// and a little), and the same bits in rows and blocks at every width as
+// the rows of a processor without AVX2: mixing, within one vector,
+// arguments whose result is subnormal or overflows with ordinary ones
+// changes no bit.
+TEST_P(ElementaryBlockTest, ExpIsWithinOneUlpAndTheSameAtEveryWidth) {
+  const std::vector<double> a = ExpArguments();
+  const std::vector<double> b(a.size(), 0.0);
+  const int exp = static_cast<int>(TElementary::Exp);
+  ASSERT_EQ(LimitElementaryWidth(1), 1);
+  const std::vector<double> narrowest = Evaluate(exp, a, b, false);
+  ASSERT_EQ(LimitElementaryWidth(GetParam()), GetParam());
+  std::feclearexcept(FE_ALL_EXCEPT);
+  double worst = 0.0, worstAt = 0.0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (const double u = ExpUlps(narrowest[i], a[i]); u > worst) worst = u, worstAt = a[i];
+  EXPECT_LE(worst, 1.0) << "exp(" << worstAt << ")";
+  for (bool block : {false, true}) {
+    const std::vector<double> got = Evaluate(exp, a, b, block);
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_TRUE(SameBits(got[i], narrowest[i]))
+          << (block ? "block" : "row") << " exp(" << a[i] << "): " << got[i] << " vs "
+          << narrowest[i] << " without AVX2";
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// The special values of exp and the faults they raise, as the C library's:
+// overflow only where a finite argument's result overflows, none where it
+// underflows to zero or for the infinities and NaN; the same from rows and
+// blocks at every width.
+TEST_P(ElementaryBlockTest, ExpGivesTheSpecialValuesAndFaultsOfTheCLibrary) {
+  struct TCase {
+    double X, Result;
+    int Flags;
+  } const kCases[] = {
+      {INFINITY, INFINITY, 0},
+      {-INFINITY, 0.0, 0},
+      {NAN, NAN, 0},
+      {0.0, 1.0, 0},
+      {-0.0, 1.0, 0},
+      {4.9e-324, 1.0, 0},
+      {-4.9e-324, 1.0, 0},
+      {709.782712893384, 0x1.fffffffffff2ap+1023, 0},
+      {std::nextafter(709.782712893384, INFINITY), INFINITY, FE_OVERFLOW},
+      {710.0, INFINITY, FE_OVERFLOW},
+      {1e300, INFINITY, FE_OVERFLOW},
+      {DBL_MAX, INFINITY, FE_OVERFLOW},
+      {-708.39641853226408, 0x1.000000000007cp-1022, 0},
+      {-745.1332191019411, 0x0.0000000000001p-1022, 0},
+      {-745.1332191019412, 0.0, 0},
+      {-746.0, 0.0, 0},
+      {-1e300, 0.0, 0},
+      {-DBL_MAX, 0.0, 0},
+  };
+  for (const TCase& c : kCases)
+    for (bool block : {false, true}) {
+      std::vector<double> a(block ? 11 : 1, 0.5), r(a.size());
+      a.back() = c.X;
+      std::feclearexcept(FE_ALL_EXCEPT);
+      if (block)
+        ElementaryBlock(TElementary::Exp, r.data(), a.data(), static_cast<int>(a.size()));
+      else
+        r[0] = ElementaryRow<TElementary::Exp>(c.X);
+      const int flags = std::fetestexcept(kFaults);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const char* how = block ? "block" : "row";
+      EXPECT_EQ(flags, c.Flags) << how << " exp(" << c.X << ")";
+      if (std::isnan(c.Result))
+        EXPECT_TRUE(std::isnan(r.back())) << how;
+      else
+        EXPECT_TRUE(SameBits(r.back(), c.Result))
+            << how << " exp(" << c.X << ") = " << r.back() << ", not " << c.Result;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ElementaryBlockTest, ::testing::ValuesIn(ElementaryWidths()),
