@@ -158,12 +158,14 @@ bool TSpreadDocument::SaveAsCommand() {
   {
     TBusy busy(*view_);
     try {
-      if (ext == ".ssf")
+      if (ext == ".ssf") {
         SaveSsf(name);
-      else if (ext == ".xls")
+      } else if (ext == ".xls") {
         SaveXls(name);
-      else
+        modified_ = false;
+      } else {
         SaveText(name);
+      }
     } catch (const std::exception& e) {
       view_->SetBusy(false);
       ShowError(e.what());
@@ -171,7 +173,6 @@ bool TSpreadDocument::SaveAsCommand() {
     }
   }
   SetFileCaption(name);
-  modified_ = false;
   return true;
 }
 

@@ -198,7 +198,10 @@ void TSpreadDocument::SaveText(const std::string& fileName) {
     lastRow = std::max(lastRow, cell->RowIndex());
   });
   WriteLines(fileName, *sheet, TRect(0, 0, lastCol + 1, lastRow + 1));
-  modified_ = false;
+  // A text file holds the shown worksheet only: a document of more
+  // worksheets keeps its modified flag, so that closing it still asks
+  // about the others instead of dropping their changes without a word.
+  if (WorksheetCount() <= 1) modified_ = false;
 }
 
 void TSpreadDocument::ExportSelection(const std::string& fileName) {

@@ -201,8 +201,12 @@ TEST_F(SpreadCommands, SaveAsGivesANameWithoutExtensionTheChosenType) {
     answer.Files = {OutFile("cmd-save-as", c.typed)};
     answer.FilterIndex = c.filter;
     dialogs.Push(answer);
+    doc.SetModified(true);
     ASSERT_TRUE(doc.SaveAsCommand());
     const std::string file = OutFile("cmd-save-as", c.written);
+    // A text file holds one of the two worksheets: the document stays
+    // modified, so closing it asks about the other.
+    EXPECT_EQ(doc.Modified(), std::string(c.head) == "v\t\r\n");
     EXPECT_EQ(doc.Caption(), "Quorvane SpreadSheet - [" + file + "]");
     ASSERT_TRUE(FileExists(file));
     if (std::string(c.typed) != c.written) {
