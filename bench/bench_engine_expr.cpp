@@ -31,6 +31,10 @@
 //   Exp/<width>     one block call over 4096 arguments spread over
 //                   [-20, 20] (width 1: the rows one by one); counter
 //                   ns_per_value
+// and its real power the same way:
+//   Pow/<width>     one block call over 4096 bases spread over [0.5, 100]
+//                   with exponents spread over [-2.9, 2.9] (none an
+//                   integer, which the language's rules take)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -323,12 +327,13 @@ void BM_ColumnRun(benchmark::State& state, int rows) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_Exp(benchmark::State& state, int width) {
+// Times block(r, a) over kRows values at each width, as ns_per_value.
+template <class Block>
+void TimeElementaryBlock(benchmark::State& state, int width, Block block) {
   qv::expr::LimitElementaryWidth(width);
-  std::vector<double> a(kRows), r(kRows);
-  for (int i = 0; i < kRows; ++i) a[static_cast<size_t>(i)] = -20.0 + 40.0 * i / kRows;
+  std::vector<double> r(kRows);
   for (auto _ : state) {
-    qv::expr::ElementaryBlock(qv::expr::TElementary::Exp, r.data(), a.data(), kRows);
+    block(r.data());
     benchmark::DoNotOptimize(r.data());
     benchmark::ClobberMemory();
   }
@@ -336,6 +341,25 @@ void BM_Exp(benchmark::State& state, int width) {
   state.counters["ns_per_value"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kRows * 1e-9,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Exp(benchmark::State& state, int width) {
+  std::vector<double> a(kRows);
+  for (int i = 0; i < kRows; ++i) a[static_cast<size_t>(i)] = -20.0 + 40.0 * i / kRows;
+  TimeElementaryBlock(state, width, [&](double* r) {
+    qv::expr::ElementaryBlock(qv::expr::TElementary::Exp, r, a.data(), kRows);
+  });
+}
+
+void BM_Pow(benchmark::State& state, int width) {
+  std::vector<double> a(kRows), b(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    a[static_cast<size_t>(i)] = 0.5 + 99.5 * i / kRows;
+    b[static_cast<size_t>(i)] = -2.9 + 5.8 * (i + 0.5) / kRows;
+  }
+  TimeElementaryBlock(state, width, [&](double* r) {
+    qv::expr::ElementaryPowerBlock(r, a.data(), b.data(), kRows, false, &qv::expr::ElementaryPower);
+  });
 }
 
 int RegisterAll() {
@@ -355,6 +379,8 @@ int RegisterAll() {
   }
   for (const int width : qv::expr::ElementaryWidths())
     benchmark::RegisterBenchmark(("Exp/" + std::to_string(width)).c_str(), BM_Exp, width);
+  for (const int width : qv::expr::ElementaryWidths())
+    benchmark::RegisterBenchmark(("Pow/" + std::to_string(width)).c_str(), BM_Pow, width);
   for (const int rows : {6, 300}) {
     const std::string n = "/huge/" + std::to_string(rows);
     benchmark::RegisterBenchmark(("ColumnSetUp" + n).c_str(), BM_ColumnSetUp, rows)

@@ -33,6 +33,7 @@ struct TExpLanes {
 }  // namespace
 }  // namespace qv::expr
 #include "engine/expr/ExprElementaryExp.inc"
+#include "engine/expr/ExprElementaryPow.inc"
 #endif
 
 namespace qv::expr {
@@ -56,6 +57,12 @@ double Lane(double a) {
 // One value of exp through its two-lane form, at every width.
 double ExpRow(double a) { return _mm_cvtsd_f64(ExpLanes<TExpLanes>(_mm_set1_pd(a))); }
 #define QV_EXP_ROW(form) &ExpRow
+// One value of the power through its two-lane form
+// (engine/expr/ExprElementaryPow.inc), at every width.
+double PowRow(double a, double b) {
+  return _mm_cvtsd_f64(PowLanes<TExpLanes>(_mm_set1_pd(a), _mm_set1_pd(b)));
+}
+#define QV_POW_ROW(form) &PowRow
 template <auto F>
 double Lanes(double a, double b) {
   return _mm_cvtsd_f64(F(_mm_set1_pd(a), _mm_set1_pd(b)));
@@ -74,6 +81,7 @@ double Lanes(double a, double b) {
 #define QV_ROW(f, form) &Lane<&Sleef_cinz_##f##d1_u10purec>
 #define QV_PAIR(f, form) &Lanes<&Sleef_cinz_##f##d1_u10purec>
 #define QV_EXP_ROW(form) QV_ROW(exp, form)
+#define QV_POW_ROW(form) QV_PAIR(pow, form)
 #endif
 #define QV_ROUTINES(form)                                                               \
   TElementaryRoutines {                                                                 \
@@ -81,7 +89,7 @@ double Lanes(double a, double b) {
      QV_ROW(cos, form),   QV_ROW(tan, form),   QV_ROW(asin, form),  QV_ROW(acos, form), \
      QV_ROW(atan, form),  QV_ROW(sinh, form),  QV_ROW(cosh, form),  QV_ROW(tanh, form), \
      QV_ROW(asinh, form), QV_ROW(acosh, form), QV_ROW(atanh, form)},                    \
-        QV_PAIR(atan2, form), QV_PAIR(pow, form), 1, {nullptr, nullptr, nullptr}, {}    \
+        QV_PAIR(atan2, form), QV_POW_ROW(form), 1, {nullptr, nullptr, nullptr}, {}      \
   }
 constexpr TElementaryRoutines kRowRoutines = QV_ROUTINES(sse2);
 #if defined(__x86_64__) || defined(__i386__)
@@ -91,6 +99,7 @@ constexpr TElementaryRoutines kRowRoutinesSse4 = QV_ROUTINES(sse4);
 #undef QV_PAIR
 #undef QV_ROW
 #undef QV_EXP_ROW
+#undef QV_POW_ROW
 
 TElementaryRoutines gRoutines = kRowRoutines;
 

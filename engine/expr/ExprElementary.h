@@ -1,14 +1,16 @@
 // The elementary functions of the expression evaluator (exp, the
 // logarithms, the circular and hyperbolic functions and their inverses,
-// atan2 and the real power): exp its own (engine/expr/ExprElementaryExp.inc),
+// atan2 and the real power): exp and the power its own
+// (engine/expr/ExprElementaryExp.inc, engine/expr/ExprElementaryPow.inc),
 // the others SLEEF's 1-ULP functions.
 //
 // Every processor computes the same function, bit for bit, so that a model
 // gives the same results on any machine, in forms that give the same bits:
 // of two lanes for one value (rows, and blocks on a processor without AVX2
 // and FMA), of four (blocks and machine code with AVX2 and FMA) and of
-// eight (with AVX-512F besides). Exp is built from correctly rounded
-// additions and multiplications only, with no fused multiply-add; the
+// eight (with AVX-512F besides). Exp and the power are built from
+// correctly rounded additions and multiplications only, with no fused
+// multiply-add; the
 // others are SLEEF's deterministic class without fused multiply-add
 // ("cinz"). SLEEF's FMA class ("finz") is faster where the processor has
 // FMA but is another function (its exp differs in the last bit for about
@@ -166,7 +168,7 @@ inline double ElementaryRow(double a) {
 
 // arctan2(a, b), with the C library's fault flags.
 double ElementaryArcTan2(double a, double b);
-// a^b by SLEEF's pow for an exponent that is not an integer (the language's
+// a^b by the evaluator's pow for an exponent that is not an integer (the language's
 // power handles the integers itself); a NaN argument gives NaN.
 double ElementaryPower(double a, double b);
 

@@ -74,7 +74,8 @@ struct TVec {
   static M Below(V v, double b) { return _mm256_cmp_pd(Abs(v), Set(b), _CMP_LT_OQ); }
 };
 
-// The lanes of the evaluator's exp (engine/expr/ExprElementaryExp.inc).
+// The lanes of the evaluator's exp and pow (engine/expr/ExprElementaryExp.inc,
+// engine/expr/ExprElementaryPow.inc).
 struct TExpLanes {
   using X = __m256d;
   using U = unsigned long long __attribute__((vector_size(32)));
@@ -91,6 +92,7 @@ struct TExpLanes {
 }  // namespace qv::expr
 
 #include "engine/expr/ExprElementaryExp.inc"
+#include "engine/expr/ExprElementaryPow.inc"
 
 // SLEEF's name of routine f at this width.
 #define QV_SLEEF(f) Sleef_cinz_##f##d4_u10avx

@@ -92,7 +92,8 @@ struct TVec {
   static M Below(V v, double b) { return _mm512_cmp_pd_mask(_mm512_abs_pd(v), Set(b), _CMP_LT_OQ); }
 };
 
-// The lanes of the evaluator's exp (engine/expr/ExprElementaryExp.inc).
+// The lanes of the evaluator's exp and pow (engine/expr/ExprElementaryExp.inc,
+// engine/expr/ExprElementaryPow.inc).
 struct TExpLanes {
   using X = __m512d;
   using U = unsigned long long __attribute__((vector_size(64)));
@@ -111,6 +112,7 @@ struct TExpLanes {
 }  // namespace qv::expr
 
 #include "engine/expr/ExprElementaryExp.inc"
+#include "engine/expr/ExprElementaryPow.inc"
 
 // SLEEF's name of routine f at this width.
 #define QV_SLEEF(f) Sleef_cinz_##f##d8_u10avx512fnofma

@@ -351,8 +351,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
     if (e >= 0) return args == 1 ? gElementary.Kernels.Function[e] : nullptr;
     if (!IsRealPowerBlock(proc) || args != 2) return nullptr;
     // A constant exponent chooses the routine now: -1 and -2 by the
-    // squaring loop's own rounding, one that is not an integer by SLEEF's
-    // pow; the other integers take rules the machine code does not have.
+    // squaring loop's own rounding, one that is not an integer by the
+    // evaluator's pow; the other integers take rules the machine code does not have.
     const int src = Arg(k, 1);
     if (src < 0 && c_.ExternalConstant[static_cast<size_t>(-1 - src)]) {
       const double b = *c_.Externals[static_cast<size_t>(-1 - src)];

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExprTestSupport.h"
@@ -200,13 +201,13 @@ TEST_P(ElementaryBlockTest, PowerGivesTheBitsAndFlagsOfItsRows) {
 // the same results on every processor. Each argument here is one where
 // SLEEF's FMA class gives another last bit than the class without FMA that
 // every width computes (the bits given are the latter's): a width or a
-// processor that took the other class shows here. exp is the evaluator's
-// own: its argument is one where both of SLEEF's classes give another last
-// bit (the bits given are the correctly rounded exp, as the long double exp
-// gives them). The rows and blocks of
-// each width must give those bits, and over a spread of each function's
-// arguments the bits that the scalar routines of a processor without AVX2
-// give.
+// processor that took the other class shows here. exp and pow are the
+// evaluator's own: the argument of exp and the second pair of pow are ones
+// where both of SLEEF's classes give another last bit (the bits given are
+// the correctly rounded result, as the long double routine gives it). The
+// rows and blocks of each width must give those bits, and over a spread of
+// each function's arguments the bits that the scalar routines of a
+// processor without AVX2 give.
 struct TPinned {
   int K;  // a TElementary, or kArcTan2 or kPower
   double A, B;
@@ -231,6 +232,7 @@ constexpr TPinned kPinned[] = {
     {static_cast<int>(TElementary::ArcTanh), -0.469268, 0, 0xbfe04acd8694315f},
     {kArcTan2, -4.287292, 4.42577, 0xbfe89fcbc8b96b2d},
     {kPower, 6.221811, 1.658883, 0x4034bff69fde11d9},
+    {kPower, 5.236769, 0.323275, 0x3ffb537135a8a565},
 };
 
 // Function K over rows a (and b), as rows one by one or as one block.
@@ -346,16 +348,17 @@ std::vector<double> ExpArguments() {
   return a;
 }
 
-// The distance of r from exp(x) (long double) in units in the last place
-// of the double nearest exp(x) (subnormal units below DBL_MIN).
-double ExpUlps(double r, double x) {
-  const long double e = expl(static_cast<long double>(x));
-  if (std::isinf(r)) return e > static_cast<long double>(DBL_MAX) ? 0.0 : 1e9;
+// The distance of r from the true value e (long double) in units in the
+// last place of the double nearest e (subnormal units below DBL_MIN); an
+// infinite r is right (0) where |e| overflows a double.
+double Ulps(double r, long double e) {
+  if (std::isinf(r)) return fabsl(e) > static_cast<long double>(DBL_MAX) ? 0.0 : 1e9;
   int m = 0;
   frexpl(e, &m);
   const long double ulp = ldexpl(1.0L, std::max(m - 53, -1074));
   return static_cast<double>(fabsl(static_cast<long double>(r) - e) / ulp);
 }
+double ExpUlps(double r, double x) { return Ulps(r, expl(static_cast<long double>(x))); }
 
 // Within one unit in the last place of exp everywhere (in fact half a unit
 // and a little), and the same bits in rows and blocks at every width as
@@ -430,6 +433,155 @@ TEST_P(ElementaryBlockTest, ExpGivesTheSpecialValuesAndFaultsOfTheCLibrary) {
       else
         EXPECT_TRUE(SameBits(r.back(), c.Result))
             << how << " exp(" << c.X << ") = " << r.back() << ", not " << c.Result;
+    }
+}
+
+// pow is the evaluator's own routine too. Its arguments for the tests
+// below (pairs of base and exponent): bases log-uniform over the whole
+// positive range, subnormal ones included, with exponents that put the
+// result anywhere from below the least subnormal to beyond the largest
+// double; bases near 1 (within 2^-52 to 1/2) with exponents as large as
+// keeps the result finite; ordinary bases with ordinary exponents, with
+// integral ones (of both signs of base) and with halves; and runs of
+// neighbouring exponents where the result overflows, turns subnormal and
+// rounds to zero.
+std::vector<std::pair<double, double>> PowArguments() {
+  std::vector<std::pair<double, double>> p;
+  std::mt19937_64 random(20261213);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 60000; ++i) {
+    const double x = std::exp2(-1074.0 + 2097.9 * unit(random));
+    const double y = (-1080.0 + 2110.0 * unit(random)) / std::log2(x);
+    if (std::isfinite(y)) p.push_back({x, y});
+    const double near = 1 + (unit(random) - 0.5) * std::exp2(-52.0 * unit(random));
+    p.push_back({near, (unit(random) - 0.5) * 1400 / std::fabs(std::log(near))});
+    const double x2 = 100 * unit(random), y2 = 20 * (unit(random) - 0.5);
+    p.push_back({x2, y2});
+    p.push_back({i % 2 ? -x2 : x2, std::round(8 * y2)});
+    p.push_back({x2, std::round(8 * y2) + 0.5});
+  }
+  for (double x : {10.0, 0.1, 3.7}) {
+    const double l = static_cast<double>(logl(static_cast<long double>(x)));
+    for (double edge : {709.782712893384, -708.3964185322641, -745.1332191019411}) {
+      double y = edge / l;
+      for (int i = 0; i < 100; ++i, y = std::nextafter(y, INFINITY)) p.push_back({x, y});
+    }
+  }
+  return p;
+}
+
+// Within one unit in the last place of powl everywhere (in fact about half
+// a unit, 0.75 where the result is subnormal), and the same bits in rows
+// and blocks at every width as the rows of a processor without AVX2:
+// mixing, within one vector, arguments whose result is subnormal,
+// overflows, or that the language's rules take (integral exponents) with
+// ordinary ones changes no bit.
+TEST_P(ElementaryBlockTest, PowIsWithinOneUlpAndTheSameAtEveryWidth) {
+  const auto pairs = PowArguments();
+  std::vector<double> a, b;
+  for (const auto& [x, y] : pairs) a.push_back(x), b.push_back(y);
+  ASSERT_EQ(LimitElementaryWidth(1), 1);
+  const std::vector<double> narrowest = Evaluate(kPower, a, b, false);
+  ASSERT_EQ(LimitElementaryWidth(GetParam()), GetParam());
+  std::feclearexcept(FE_ALL_EXCEPT);
+  double worst = 0.0;
+  size_t worstAt = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (const double u = Ulps(narrowest[i], powl(static_cast<long double>(a[i]), b[i])); u > worst)
+      worst = u, worstAt = i;
+  EXPECT_LE(worst, 1.0) << "pow(" << a[worstAt] << ", " << b[worstAt] << ")";
+  for (bool block : {false, true}) {
+    const std::vector<double> got = Evaluate(kPower, a, b, block);
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_TRUE(SameBits(got[i], narrowest[i]))
+          << (block ? "block" : "row") << " pow(" << a[i] << ", " << b[i] << "): " << got[i]
+          << " vs " << narrowest[i] << " without AVX2";
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// The special values of the power and the faults they raise, as the C
+// library's: NaN and "invalid" for a negative base to a power that is not
+// an integer; 0 to a negative power infinite with "division by zero"
+// (negative for -0 to an odd power); the infinities as base or exponent;
+// the sign of a negative base to an odd power beyond the integers the
+// language takes itself; "overflow" only where a finite pair's result
+// overflows, nothing where it rounds to zero (a NaN argument gives NaN
+// before the routine). The same from rows and blocks at every width.
+TEST_P(ElementaryBlockTest, PowGivesTheSpecialValuesAndFaultsOfTheCLibrary) {
+  const double kOddHuge = 2147483649.0, kEvenHuge = 4294967296.0;
+  struct TCase {
+    double X, Y, Result;
+    int Flags;
+  } const kCases[] = {
+      {-2.0, 0.5, NAN, FE_INVALID},
+      {-DBL_MAX, -1.5, NAN, FE_INVALID},
+      {NAN, 0.5, NAN, 0},
+      {0.5, NAN, NAN, 0},
+      {0.0, -0.5, INFINITY, FE_DIVBYZERO},
+      {-0.0, -0.5, INFINITY, FE_DIVBYZERO},
+      {-0.0, -kOddHuge, -INFINITY, FE_DIVBYZERO},
+      {0.0, 0.5, 0.0, 0},
+      {-0.0, 0.5, 0.0, 0},
+      {-0.0, kOddHuge, -0.0, 0},
+      {INFINITY, 0.5, INFINITY, 0},
+      {INFINITY, -0.5, 0.0, 0},
+      {-INFINITY, 0.5, INFINITY, 0},
+      {-INFINITY, -0.5, 0.0, 0},
+      {-INFINITY, kOddHuge, -INFINITY, 0},
+      {-INFINITY, -kOddHuge, -0.0, 0},
+      {0.5, INFINITY, 0.0, 0},
+      {2.0, INFINITY, INFINITY, 0},
+      {0.5, -INFINITY, INFINITY, 0},
+      {2.0, -INFINITY, 0.0, 0},
+      {-0.5, INFINITY, 0.0, 0},
+      {-1.0, INFINITY, 1.0, 0},
+      {-1.0, -INFINITY, 1.0, 0},
+      {1.0, INFINITY, 1.0, 0},
+      {1.0, 1e300, 1.0, 0},
+      {-1.0, kOddHuge, -1.0, 0},
+      {-1.0, 9007199254740994.0, 1.0, 0},
+      {-2.0, kOddHuge, -INFINITY, FE_OVERFLOW},
+      {-2.0, kEvenHuge, INFINITY, FE_OVERFLOW},
+      {-0.5, kOddHuge, -0.0, 0},
+      {-0x1.000001ad7f29bp+0, kOddHuge, -0x1.c2d02a3948591p+309, 0},
+      {2.0, 0.5, 0x1.6a09e667f3bcdp+0, 0},
+      {4.0, 0.5, 2.0, 0},
+      {4.0, -0.5, 0.5, 0},
+      {1 + DBL_EPSILON, 0x1p60, 0x1.41c7a8814be19p+369, 0},
+      {0x1p-1074, 0.5, 0x1p-537, 0},
+      {0x1p-1074, -0.5, 0x1p537, 0},
+      {DBL_MAX, 1 - DBL_EPSILON / 2, 0x1.ffffffffffd39p+1023, 0},
+      {DBL_MAX, 1.0000001, INFINITY, FE_OVERFLOW},
+      {1e300, 1.5, INFINITY, FE_OVERFLOW},
+      {10.0, 308.5, INFINITY, FE_OVERFLOW},
+      {1.5, 1e300, INFINITY, FE_OVERFLOW},
+      {0.5, -1e300, INFINITY, FE_OVERFLOW},
+      {0.5, 1e300, 0.0, 0},
+      {10.0, -330.5, 0.0, 0},
+      {2.0, -1073.5, 0x1p-1074, 0},
+      {2.0, -1075.5, 0.0, 0},
+  };
+  for (const TCase& c : kCases)
+    for (bool block : {false, true}) {
+      std::vector<double> a(block ? 11 : 1, 1.5), b(a.size(), 0.75), r(a.size());
+      a.back() = c.X;
+      b.back() = c.Y;
+      std::feclearexcept(FE_ALL_EXCEPT);
+      if (block)
+        ElementaryPowerBlock(r.data(), a.data(), b.data(), static_cast<int>(a.size()), false,
+                             &ElementaryPower);
+      else
+        r[0] = ElementaryPower(c.X, c.Y);
+      const int flags = std::fetestexcept(kFaults);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const char* how = block ? "block" : "row";
+      EXPECT_EQ(flags, c.Flags) << how << " pow(" << c.X << ", " << c.Y << ")";
+      if (std::isnan(c.Result))
+        EXPECT_TRUE(std::isnan(r.back())) << how << " pow(" << c.X << ", " << c.Y << ")";
+      else
+        EXPECT_TRUE(SameBits(r.back(), c.Result))
+            << how << " pow(" << c.X << ", " << c.Y << ") = " << r.back() << ", not " << c.Result;
     }
 }
 
