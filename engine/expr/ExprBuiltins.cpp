@@ -111,7 +111,8 @@ inline double OpCube(double a) { return a * (a * a); }
 inline double OpIntPower(double a, double b) { return IntPowerOf(a, RoundInt(b)); }
 
 // Real power: 1 for b = 0; 0 for a = 0 and b > 0; an integral b of at most
-// 2147483647 in magnitude by squaring; else SLEEF's pow (engine/expr/ExprElementary.h).
+// 2147483647 in magnitude by squaring; else the evaluator's pow
+// (engine/expr/ExprElementaryPow.inc).
 double OpPower(double a, double b) {
   if (b == 0.0) return 1.0;
   if (a == 0.0 && std::isgreater(b, 0.0)) return 0.0;
