@@ -465,9 +465,7 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
     // counted as they are read).
     S.Model.PointCount[f] =
         sets[f].File
-            ? static_cast<int>(std::min<size_t>(
-                  std::count(fileTexts[f].View().begin(), fileTexts[f].View().end(), '\n') + 1,
-                  INT_MAX))
+            ? static_cast<int>(std::min<size_t>(CountLineFeeds(fileTexts[f].View()) + 1, INT_MAX))
             : std::max(0, lineCount - sets[f].Line - 1);
   }
   if (S.Model.DataFileCount == 0) {

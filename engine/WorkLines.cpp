@@ -1,23 +1,105 @@
 #include "engine/WorkLines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+
+#include "engine/EvaluationThreads.h"
 
 namespace qv {
 
-TWorkLines::TLineCursor::TLineCursor(std::string_view Text)
-    : text_(Text), returns_(Text.find('\r') != std::string_view::npos) {}
+namespace {
+
+// LFs of n bytes and whether a CR stands among them, a block of bytes at
+// a time with byte-wide counters that the compiler keeps in vector
+// registers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
+    !defined(QV_NO_TARGET_CLONES)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+size_t
+CountBreaks(const char* p, size_t n, bool& cr) {
+  constexpr size_t kBlock = 240;  // a byte counter takes one block
+  size_t count = 0;
+  unsigned char returns = 0;
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    unsigned char lf = 0;
+    for (size_t j = 0; j < kBlock; ++j) {
+      lf += static_cast<unsigned char>(p[i + j] == '\n');
+      returns |= static_cast<unsigned char>(p[i + j] == '\r');
+    }
+    count += lf;
+  }
+  for (; i < n; ++i) {
+    count += p[i] == '\n';
+    returns |= static_cast<unsigned char>(p[i] == '\r');
+  }
+  cr = returns != 0;
+  return count;
+}
+
+}  // namespace
+
+size_t CountLineFeeds(std::string_view Text, bool* HasReturn) {
+  constexpr size_t kPiece = size_t{1} << 20;  // a text of two or more goes on the threads
+  bool cr = false;
+  size_t count;
+  const int pieces = Text.size() < 2 * kPiece ? 1 : std::max(1, EvaluationThreads());
+  if (pieces <= 1) {
+    count = CountBreaks(Text.data(), Text.size(), cr);
+  } else {
+    const size_t each = (Text.size() + pieces - 1) / pieces;
+    std::vector<size_t> counts(static_cast<size_t>(pieces), 0);
+    std::vector<char> returns(static_cast<size_t>(pieces), 0);
+    ParallelTasks(pieces, [&](int k) {
+      const size_t from = std::min(Text.size(), static_cast<size_t>(k) * each);
+      const size_t to = std::min(Text.size(), from + each);
+      bool r = false;
+      counts[static_cast<size_t>(k)] = CountBreaks(Text.data() + from, to - from, r);
+      returns[static_cast<size_t>(k)] = r;
+    });
+    count = 0;
+    for (int k = 0; k < pieces; ++k) {
+      count += counts[static_cast<size_t>(k)];
+      cr = cr || returns[static_cast<size_t>(k)];
+    }
+  }
+  if (HasReturn) *HasReturn = cr;
+  return count;
+}
 
 int TWorkLines::TLineCursor::CountRest() const {
   const std::string_view rest = text_.substr(std::min(at_, text_.size()));
   if (rest.empty()) return 0;
-  if (!returns_)  // one line a LF, and one more when the last has none
-    return static_cast<int>(std::count(rest.begin(), rest.end(), '\n') + (rest.back() != '\n'));
+  bool returns = false;
+  const size_t feeds = CountLineFeeds(rest, &returns);
+  if (!returns)  // one line a LF, and one more when the last has none
+    return static_cast<int>(std::min<size_t>(feeds + (rest.back() != '\n'), INT_MAX));
   TLineCursor lines(rest);
   std::string_view line;
   int count = 0;
   while (lines.Next(line)) ++count;
   return count;
+}
+
+size_t TWorkLines::TLineCursor::CrBefore(size_t limit) {
+  // A window searched ahead of the line: a text without CR is searched
+  // once however its lines are taken.
+  constexpr size_t kWindow = 64 * 1024;
+  const char* base = text_.data();
+  const size_t n = text_.size();
+  if (crAt_ < at_ || at_ < crFrom_ || at_ > crTo_) {
+    // The CR found lies behind the line: search again from the line.
+    crFrom_ = crTo_ = crAt_ = at_;
+  }
+  while (crAt_ == crTo_ && crTo_ < limit) {
+    const size_t to = std::min(n, std::max(limit, crTo_ + kWindow));
+    const void* cr = std::memchr(base + crTo_, '\r', to - crTo_);
+    crAt_ = cr ? static_cast<size_t>(static_cast<const char*>(cr) - base) : to;
+    crTo_ = to;
+  }
+  return crAt_ < limit ? crAt_ : limit;
 }
 
 bool TWorkLines::TLineCursor::Next(std::string_view& Line) {
@@ -28,10 +110,10 @@ bool TWorkLines::TLineCursor::Next(std::string_view& Line) {
   // before it; CR LF is one break.
   const void* lf = std::memchr(base + at_, '\n', n - at_);
   const size_t limit = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : n;
-  const void* cr = returns_ ? std::memchr(base + at_, '\r', limit - at_) : nullptr;
+  const size_t cr = CrBefore(limit);
   size_t end = limit, next = lf ? limit + 1 : n;
-  if (cr) {
-    end = static_cast<size_t>(static_cast<const char*>(cr) - base);
+  if (cr < limit) {
+    end = cr;
     next = end + 1 == limit && lf ? limit + 1 : end + 1;
   }
   Line = text_.substr(at_, end - at_);

@@ -22,6 +22,10 @@
 
 namespace qv {
 
+// The LFs of Text, counted in one pass that also tells whether it holds a
+// CR; a long text is counted in pieces on the evaluation threads.
+size_t CountLineFeeds(std::string_view Text, bool* HasReturn = nullptr);
+
 class TWorkLines final : public TStrings {
  public:
   TWorkLines() = default;
@@ -53,18 +57,25 @@ class TWorkLines final : public TStrings {
 
   // The lines of a text as a list's text splits them (at CR, LF and CR LF;
   // a break at the end makes no empty last line), one after another.
+  // The text is searched for CR only as far as lines are taken, a window
+  // at a time: a cursor that takes a few lines of a long text reads no
+  // more of it than those.
   class TLineCursor {
    public:
-    explicit TLineCursor(std::string_view Text);
+    explicit TLineCursor(std::string_view Text) : text_(Text) {}
     bool Next(std::string_view& Line);
     size_t Position() const { return at_; }  // where the next line starts
     // The lines left, counted without taking them.
     int CountRest() const;
 
    private:
+    // The first CR in [at_, limit), or limit when there is none.
+    size_t CrBefore(size_t limit);
+
     std::string_view text_;
     size_t at_ = 0;
-    bool returns_;  // the text holds a CR
+    // [crFrom_, crTo_) was searched: crAt_ is its first CR, or crTo_.
+    size_t crFrom_ = 0, crTo_ = 0, crAt_ = 0;
   };
 
  private:

@@ -38,9 +38,18 @@ TEST(WorkLines, HoldTheLinesAsGivenAndTheLinesPutLater) {
   EXPECT_EQ(w.Count(), 0);
 }
 
+// Rows "1 2" with LF breaks, as many as fill Bytes.
+std::string PlainRows(size_t Bytes) {
+  std::string rows;
+  while (rows.size() < Bytes) rows += "1 2\n";
+  return rows;
+}
+
 // Lines kept in the model's own text split as a list's text splits: at
 // CR, LF and CR LF, a break at the end making no empty last line; they
 // count, read by index and read in place alike, after the lines given.
+// The long texts put a CR far past the start, one early and none after
+// it, and counts past the size that is counted on several threads.
 TEST(WorkLines, LinesLeftInTheTextSplitAsAListsText) {
   const std::string texts[] = {"",
                                "a",
@@ -52,7 +61,11 @@ TEST(WorkLines, LinesLeftInTheTextSplitAsAListsText) {
                                "a\r\r\nb",
                                "\n\n",
                                "\r\n\r\n x \r",
-                               "1 2\n\n3\t4 // c\n  \n5;6"};
+                               "1 2\n\n3\t4 // c\n  \n5;6",
+                               PlainRows(200000) + "3 4\r5 6\r\n7 8\n9",
+                               "a\rb\r\n" + PlainRows(200000),
+                               PlainRows(3 << 20),
+                               PlainRows(3 << 20) + "\r\r" + PlainRows(100)};
   for (const std::string& text : texts) {
     TStringList list;
     list.SetText(text);
@@ -61,13 +74,13 @@ TEST(WorkLines, LinesLeftInTheTextSplitAsAListsText) {
     const std::string prefix = "ignored\n";
     TWorkLines w({"head", "data;"}, prefix + text, prefix.size());
     EXPECT_EQ(w.TailStart(), 2);
-    EXPECT_EQ(w.Count(), static_cast<int>(expected.size())) << text;
-    EXPECT_EQ(w.TailText(), text);
+    EXPECT_EQ(w.Count(), static_cast<int>(expected.size())) << text.substr(0, 40);
+    EXPECT_TRUE(w.TailText() == text);
     std::vector<std::string> inPlace = {"head", "data;"};
     TWorkLines::TLineCursor lines(w.TailText());
     for (std::string_view line; lines.Next(line);) inPlace.emplace_back(line);
-    EXPECT_EQ(inPlace, expected) << text;
-    EXPECT_EQ(w.ToVector(), expected) << text;
+    EXPECT_TRUE(inPlace == expected) << text.substr(0, 40);
+    EXPECT_TRUE(w.ToVector() == expected) << text.substr(0, 40);
 
     // Once given up, the tail's lines are gone, and the list says so.
     w.TakeTail();
