@@ -1,5 +1,8 @@
 #include "platform/core/Codepage.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace qv {
 
 namespace {
@@ -111,7 +114,19 @@ void Utf8Append(std::string& out, char32_t cp) {
 
 bool IsValidUtf8(std::string_view s) {
   size_t pos = 0;
-  while (pos < s.size()) {
+  const size_t n = s.size();
+  while (pos < n) {
+    // Plain ASCII, most of any text (a model's data rows all of it), is
+    // passed over eight bytes at a time.
+    for (uint64_t word; pos + 8 <= n; pos += 8) {
+      std::memcpy(&word, s.data() + pos, 8);
+      if (word & 0x8080808080808080u) break;
+    }
+    if (pos >= n) break;
+    if (static_cast<unsigned char>(s[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const size_t start = pos;
     const char32_t cp = Utf8Next(s, pos);
     if (cp == 0xFFFD && pos == start + 1) {

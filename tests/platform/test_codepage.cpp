@@ -61,6 +61,16 @@ TEST(CodepageTest, Utf8Validation) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+  // Long runs of plain ASCII are passed over several bytes at a time: a
+  // character after them, valid or not, at every offset is still judged.
+  for (size_t at = 0; at < 20; ++at) {
+    const std::string before(at, 'x'), after(11, 'y');
+    EXPECT_TRUE(IsValidUtf8(before + "\xC3\xA9" + after)) << at;
+    EXPECT_TRUE(IsValidUtf8(before + "\xF0\x9F\x98\x80" + after)) << at;
+    EXPECT_FALSE(IsValidUtf8(before + "\xE9" + after)) << at;
+    EXPECT_FALSE(IsValidUtf8(before + "\xE4\xB8" + after)) << at;  // cut short
+    EXPECT_FALSE(IsValidUtf8(before + "\xC3")) << at;              // cut at the end
+  }
   EXPECT_EQ(Utf8Length("a\xC3\xA9\xF0\x9F\x98\x80"), 3u);
   EXPECT_EQ(ToUtf8Guess("caf\xE9"), "caf\xC3\xA9");
   EXPECT_EQ(ToUtf8Guess("caf\xC3\xA9"), "caf\xC3\xA9");
