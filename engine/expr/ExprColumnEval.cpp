@@ -20,6 +20,7 @@
 #include "engine/EvaluationThreads.h"
 #include "engine/expr/ExprBuiltins.h"
 #include "engine/expr/ExprChain.h"
+#include "engine/expr/ExprElementary.h"
 #include "engine/expr/ExprMachineCode.h"
 
 namespace qv::expr {
@@ -154,6 +155,16 @@ inline double SquaresOf(const double* c, const double* t, int n) {
 #endif
 static_assert(kBlockRows % kSquareLanes == 0, "blocks start at a multiple of the lanes");
 static_assert(kMachineCodeMaxRows <= kEvaluationChunkRows, "machine code rows make one chunk");
+
+// The ProgramBlock of the block loops in force (TChain::TUnit::Lanes), or
+// null where the routines run one value at a time.
+TProgramBlock ProgramBlockInForce() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (gElementary.BlockWidth == 8) return ProgramBlockOf<8>();
+  if (gElementary.BlockWidth == 4) return ProgramBlockOf<4>();
+#endif
+  return nullptr;
+}
 
 // The bound variables take the values of one row.
 void SetRow(const TColumnBinding* bindings, int bindingCount, int row) {
@@ -580,6 +591,9 @@ class TColumnEvaluation {
     const int last = c.Count - 1;
     const TFusedInstr* code = c.Code.data();
     double* const results = results_;
+    // Elementary functions that compute their argument's program
+    // (TChain::TUnit::Lanes), where the routines run on vectors.
+    const TProgramBlock program = ProgramBlockInForce();
     // The last step is the last unit's.
     double* const lastBuf = buffer + c.Units.back().Out;
     for (int row0 = from; row0 < to; row0 += kBlockRows) {
@@ -592,8 +606,12 @@ class TColumnEvaluation {
         ptr = moved;
       }
       for (const TChain::TUnit& u : c.Units) {
+        if (u.Feeds && program) continue;
         double* out = u.Step == last ? lastOut : buffer + u.Out;
-        if (u.Proc) {
+        if (u.Lanes >= 0 && program) {
+          program(u.Elementary, u.Pole, out, buffer + u.ArgOut, c.LaneCode.data() + u.Lanes,
+                  u.LaneCount, ptr, n);
+        } else if (u.Proc) {
           const double* args[4] = {nullptr, nullptr, nullptr, nullptr};
           const TOperandId* ids = c.UnitArgs.data() + u.First;
           for (int i = 0; i < u.Count; ++i) args[i] = ptr[ids[i]];
