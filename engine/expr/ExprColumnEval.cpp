@@ -156,6 +156,10 @@ inline double SquaresOf(const double* c, const double* t, int n) {
 static_assert(kBlockRows % kSquareLanes == 0, "blocks start at a multiple of the lanes");
 static_assert(kMachineCodeMaxRows <= kEvaluationChunkRows, "machine code rows make one chunk");
 
+// Rows of a block from which an elementary function computes its
+// argument's program in its own pass (TChain::TUnit::Lanes).
+constexpr int kLaneRows = 32;
+
 // The ProgramBlock of the block loops in force (TChain::TUnit::Lanes), or
 // null where the routines run one value at a time.
 TProgramBlock ProgramBlockInForce() {
@@ -605,10 +609,13 @@ class TColumnEvaluation {
           moved[o] = base[o] + static_cast<size_t>(row0) * c.OperandRowed[o];
         ptr = moved;
       }
+      // Blocks of a few rows run the programs and the functions alone: the
+      // one pass pays for itself from some tens of rows on.
+      const bool inPass = program && n >= kLaneRows;
       for (const TChain::TUnit& u : c.Units) {
-        if (u.Feeds && program) continue;
+        if (u.Feeds && inPass) continue;
         double* out = u.Step == last ? lastOut : buffer + u.Out;
-        if (u.Lanes >= 0 && program) {
+        if (u.Lanes >= 0 && inPass) {
           program(u.Elementary, u.Pole, out, buffer + u.ArgOut, c.LaneCode.data() + u.Lanes,
                   u.LaneCount, ptr, n);
         } else if (u.Proc) {
