@@ -144,6 +144,11 @@ struct TChain {
   std::vector<TOperandId> UnitArgs;
   std::vector<TFusedInstr> Code;
   std::vector<TLaneStep> LaneCode;
+  // The last unit's fused program in LaneCode from SquareLanes on
+  // (SquareLaneCount instructions; -1: none): where the squares of the
+  // results are summed, that program computes the values and adds their
+  // squares in one pass (ProgramSquaresOf).
+  int SquareLanes = -1, SquareLaneCount = 0;
   int BroadcastCount = 0;  // columns of spread values
   // The once-per-call steps and the units raise their faults in the SSE
   // status flags alone: the evaluation reads only those.

@@ -161,11 +161,19 @@ static_assert(kMachineCodeMaxRows <= kEvaluationChunkRows, "machine code rows ma
 constexpr int kLaneRows = 32;
 
 // The ProgramBlock of the block loops in force (TChain::TUnit::Lanes), or
-// null where the routines run one value at a time.
+// null where the routines run one value at a time; the same of
+// ProgramSquares (TChain::SquareLanes).
 TProgramBlock ProgramBlockInForce() {
 #if defined(__x86_64__) || defined(__i386__)
   if (gElementary.BlockWidth == 8) return ProgramBlockOf<8>();
   if (gElementary.BlockWidth == 4) return ProgramBlockOf<4>();
+#endif
+  return nullptr;
+}
+TProgramSquares ProgramSquaresInForce() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (gElementary.BlockWidth == 8) return ProgramSquaresOf<8>();
+  if (gElementary.BlockWidth == 4) return ProgramSquaresOf<4>();
 #endif
   return nullptr;
 }
@@ -598,6 +606,8 @@ class TColumnEvaluation {
     // Elementary functions that compute their argument's program
     // (TChain::TUnit::Lanes), where the routines run on vectors.
     const TProgramBlock program = ProgramBlockInForce();
+    const TProgramSquares squares = lanes && c.SquareLanes >= 0 ? ProgramSquaresInForce() : nullptr;
+    const TChain::TUnit* const lastUnit = &c.Units.back();
     // The last step is the last unit's.
     double* const lastBuf = buffer + c.Units.back().Out;
     for (int row0 = from; row0 < to; row0 += kBlockRows) {
@@ -612,8 +622,10 @@ class TColumnEvaluation {
       // Blocks of a few rows run the programs and the functions alone: the
       // one pass pays for itself from some tens of rows on.
       const bool inPass = program && n >= kLaneRows;
+      // The last unit's values and their squares in one pass.
+      const bool squaredHere = squares && n >= kLaneRows;
       for (const TChain::TUnit& u : c.Units) {
-        if (u.Feeds && inPass) continue;
+        if ((u.Feeds && inPass) || (squaredHere && &u == lastUnit)) continue;
         double* out = u.Step == last ? lastOut : buffer + u.Out;
         if (u.Lanes >= 0 && inPass) {
           program(u.Elementary, u.Pole, out, buffer + u.ArgOut, c.LaneCode.data() + u.Lanes,
@@ -630,7 +642,11 @@ class TColumnEvaluation {
           }
         }
       }
-      if (lanes) AddSquares(lanes, lastOut, target + row0, n);
+      if (squaredHere)
+        squares(lastOut, c.LaneCode.data() + c.SquareLanes, c.SquareLaneCount, ptr, n,
+                target + row0, lanes);
+      else if (lanes)
+        AddSquares(lanes, lastOut, target + row0, n);
       const bool invariantFault =
           c.InvariantFault >= row0 && c.InvariantFault < row0 + n && c.InvariantColumns > 0;
       if (Flags(c) != 0 || invariantFault) {

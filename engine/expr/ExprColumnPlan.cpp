@@ -73,6 +73,8 @@ class TColumnPlanner {
     c_.UnitArgs.clear();
     c_.Code.clear();
     c_.LaneCode.clear();
+    c_.SquareLanes = -1;
+    c_.SquareLaneCount = 0;
     c_.BroadcastCount = 0;
     c_.Invariant.clear();
     c_.Snapshot.clear();
@@ -500,33 +502,53 @@ class TColumnPlanner {
       if (!unit.Proc || unit.Count != 1 || prev.Proc) continue;
       const int k = ElementaryIndexOf(unit.Proc);
       const TChain::TOperand& arg = c_.Operands[c_.UnitArgs[static_cast<size_t>(unit.First)]];
-      if (k < 0 || arg.Kind != kArgStep || arg.Index != prev.Step) continue;
-      bool lanes = true;
-      int codes = 0;
-      for (int i = 0; lanes && i < prev.Count; ++i) {
-        const TFusedInstr& in = c_.Code[static_cast<size_t>(prev.First + i)];
-        codes += LaneCodes(in.Lane);
-        lanes = in.Depth == 0 && in.Lane.Form != kLaneNone && codes <= kMaxLaneCodes;
-        for (int a = 0; lanes && a < in.ArgCount; ++a) {
-          const TChain::TOperand& op = c_.Operands[in.Args[a]];
-          lanes = op.Kind != kArgDepth &&
-                  (op.Kind != kArgStep || columnOf[static_cast<size_t>(op.Index)] != unit.Column);
-        }
-      }
-      if (!lanes) continue;
+      if (k < 0 || arg.Kind != kArgStep || arg.Index != prev.Step ||
+          !HasLanes(prev, unit.Column, columnOf))
+        continue;
       unit.Elementary = k;
       unit.Pole = IsPole(static_cast<TElementary>(k));
-      unit.Lanes = static_cast<int>(c_.LaneCode.size());
+      unit.Lanes = PushLanes(prev);
       unit.LaneCount = prev.Count;
       unit.ArgColumn = prev.Column;
       prev.Feeds = true;
-      for (int i = 0; i < prev.Count; ++i) {
-        const TFusedInstr& in = c_.Code[static_cast<size_t>(prev.First + i)];
-        TLaneStep step = in.Lane;
-        for (int a = 0; a < in.ArgCount; ++a) step.Args[a] = in.Args[a];
-        c_.LaneCode.push_back(step);
+    }
+    // The last unit, when it is such a program, also for the squares.
+    const TChain::TUnit& last = c_.Units.back();
+    if (!last.Proc && HasLanes(last, -1, columnOf)) {
+      c_.SquareLanes = PushLanes(last);
+      c_.SquareLaneCount = last.Count;
+    }
+  }
+
+  // Whether the fused program of unit u has one accumulator, a lane form
+  // for every instruction and no more than kMaxLaneCodes codes, and reads
+  // no step result in column.
+  bool HasLanes(const TChain::TUnit& u, int column, const std::vector<int>& columnOf) const {
+    int codes = 0;
+    for (int i = 0; i < u.Count; ++i) {
+      const TFusedInstr& in = c_.Code[static_cast<size_t>(u.First + i)];
+      codes += LaneCodes(in.Lane);
+      if (in.Depth != 0 || in.Lane.Form == kLaneNone || codes > kMaxLaneCodes) return false;
+      for (int a = 0; a < in.ArgCount; ++a) {
+        const TChain::TOperand& op = c_.Operands[in.Args[a]];
+        if (op.Kind == kArgDepth ||
+            (op.Kind == kArgStep && columnOf[static_cast<size_t>(op.Index)] == column))
+          return false;
       }
     }
+    return true;
+  }
+  // The lane steps of the fused program of unit u appended to LaneCode;
+  // returns where they start.
+  int PushLanes(const TChain::TUnit& u) {
+    const int first = static_cast<int>(c_.LaneCode.size());
+    for (int i = 0; i < u.Count; ++i) {
+      const TFusedInstr& in = c_.Code[static_cast<size_t>(u.First + i)];
+      TLaneStep step = in.Lane;
+      for (int a = 0; a < in.ArgCount; ++a) step.Args[a] = in.Args[a];
+      c_.LaneCode.push_back(step);
+    }
+    return first;
   }
 
   // Whether the steps run once per call and the units over the blocks raise

@@ -77,6 +77,21 @@ template <>
 TProgramBlock ProgramBlockOf<4>();
 template <>
 TProgramBlock ProgramBlockOf<8>();
+// The values of a program (code, count instructions, operands through ptr)
+// for n rows into r, and their squares (r - target)^2 added to the sixteen
+// running sums lanes, row i to lanes[i % 16] in row order, as the column
+// evaluation adds them; each row's values and faults those of the
+// program's fused loops followed by that sum. ProgramSquaresOf<W> as
+// ProgramBlockOf<W>.
+using TProgramSquares = void (*)(double* r, const TLaneStep* code, int count,
+                                 const double* const* ptr, int n, const double* target,
+                                 double* lanes);
+template <int W>
+TProgramSquares ProgramSquaresOf();
+template <>
+TProgramSquares ProgramSquaresOf<4>();
+template <>
+TProgramSquares ProgramSquaresOf<8>();
 
 // The routines of a chain's machine code (engine/expr/ExprMachineCode.h), by
 // the vector convention of System V: eight rows as two halves of four,
