@@ -124,11 +124,31 @@ struct TChain {
     int First, Count;  // arguments in UnitArgs, or instructions in Code
     int Column = -1;   // where in the buffer it writes that result
     size_t Out = 0;    // where that column starts in the placed buffer
+    // An elementary function (Elementary, its index in TElementary) whose
+    // argument is the result of the fused program just before it, with the
+    // instructions of that program in LaneCode from Lanes on (LaneCount of
+    // them; Lanes -1: none): the program's values are computed within the
+    // function's pass (TElementaryBlocks::ProgramBlock), and the program,
+    // marked Feeds, makes no pass of its own. Its column (ArgOut in the
+    // placed buffer) still receives the arguments. Where the routines run
+    // one value at a time (no ProgramBlock), both run as units alone.
+    int Elementary = -1;
+    bool Pole = false;
+    bool Feeds = false;
+    int Lanes = -1, LaneCount = 0;
+    int ArgColumn = -1;
+    size_t ArgOut = 0;
   };
   std::vector<TOperand> Operands;
   std::vector<TUnit> Units;
   std::vector<TOperandId> UnitArgs;
   std::vector<TFusedInstr> Code;
+  std::vector<TLaneStep> LaneCode;
+  // The last unit's fused program in LaneCode from SquareLanes on
+  // (SquareLaneCount instructions; -1: none): where the squares of the
+  // results are summed, that program computes the values and adds their
+  // squares in one pass (ProgramSquaresOf).
+  int SquareLanes = -1, SquareLaneCount = 0;
   int BroadcastCount = 0;  // columns of spread values
   // The once-per-call steps and the units raise their faults in the SSE
   // status flags alone: the evaluation reads only those.

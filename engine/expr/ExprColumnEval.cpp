@@ -20,6 +20,7 @@
 #include "engine/EvaluationThreads.h"
 #include "engine/expr/ExprBuiltins.h"
 #include "engine/expr/ExprChain.h"
+#include "engine/expr/ExprElementary.h"
 #include "engine/expr/ExprMachineCode.h"
 
 namespace qv::expr {
@@ -154,6 +155,28 @@ inline double SquaresOf(const double* c, const double* t, int n) {
 #endif
 static_assert(kBlockRows % kSquareLanes == 0, "blocks start at a multiple of the lanes");
 static_assert(kMachineCodeMaxRows <= kEvaluationChunkRows, "machine code rows make one chunk");
+
+// Rows of a block from which an elementary function computes its
+// argument's program in its own pass (TChain::TUnit::Lanes).
+constexpr int kLaneRows = 32;
+
+// The ProgramBlock of the block loops in force (TChain::TUnit::Lanes), or
+// null where the routines run one value at a time; the same of
+// ProgramSquares (TChain::SquareLanes).
+TProgramBlock ProgramBlockInForce() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (gElementary.BlockWidth == 8) return ProgramBlockOf<8>();
+  if (gElementary.BlockWidth == 4) return ProgramBlockOf<4>();
+#endif
+  return nullptr;
+}
+TProgramSquares ProgramSquaresInForce() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (gElementary.BlockWidth == 8) return ProgramSquaresOf<8>();
+  if (gElementary.BlockWidth == 4) return ProgramSquaresOf<4>();
+#endif
+  return nullptr;
+}
 
 // The bound variables take the values of one row.
 void SetRow(const TColumnBinding* bindings, int bindingCount, int row) {
@@ -580,6 +603,11 @@ class TColumnEvaluation {
     const int last = c.Count - 1;
     const TFusedInstr* code = c.Code.data();
     double* const results = results_;
+    // Elementary functions that compute their argument's program
+    // (TChain::TUnit::Lanes), where the routines run on vectors.
+    const TProgramBlock program = ProgramBlockInForce();
+    const TProgramSquares squares = lanes && c.SquareLanes >= 0 ? ProgramSquaresInForce() : nullptr;
+    const TChain::TUnit* const lastUnit = &c.Units.back();
     // The last step is the last unit's.
     double* const lastBuf = buffer + c.Units.back().Out;
     for (int row0 = from; row0 < to; row0 += kBlockRows) {
@@ -591,9 +619,18 @@ class TColumnEvaluation {
           moved[o] = base[o] + static_cast<size_t>(row0) * c.OperandRowed[o];
         ptr = moved;
       }
+      // Blocks of a few rows run the programs and the functions alone: the
+      // one pass pays for itself from some tens of rows on.
+      const bool inPass = program && n >= kLaneRows;
+      // The last unit's values and their squares in one pass.
+      const bool squaredHere = squares && n >= kLaneRows;
       for (const TChain::TUnit& u : c.Units) {
+        if ((u.Feeds && inPass) || (squaredHere && &u == lastUnit)) continue;
         double* out = u.Step == last ? lastOut : buffer + u.Out;
-        if (u.Proc) {
+        if (u.Lanes >= 0 && inPass) {
+          program(u.Elementary, u.Pole, out, buffer + u.ArgOut, c.LaneCode.data() + u.Lanes,
+                  u.LaneCount, ptr, n);
+        } else if (u.Proc) {
           const double* args[4] = {nullptr, nullptr, nullptr, nullptr};
           const TOperandId* ids = c.UnitArgs.data() + u.First;
           for (int i = 0; i < u.Count; ++i) args[i] = ptr[ids[i]];
@@ -605,7 +642,11 @@ class TColumnEvaluation {
           }
         }
       }
-      if (lanes) AddSquares(lanes, lastOut, target + row0, n);
+      if (squaredHere)
+        squares(lastOut, c.LaneCode.data() + c.SquareLanes, c.SquareLaneCount, ptr, n,
+                target + row0, lanes);
+      else if (lanes)
+        AddSquares(lanes, lastOut, target + row0, n);
       const bool invariantFault =
           c.InvariantFault >= row0 && c.InvariantFault < row0 + n && c.InvariantColumns > 0;
       if (Flags(c) != 0 || invariantFault) {

@@ -13,7 +13,11 @@
 //                     column serves one result after another), the spread
 //                     values and the accumulators, and where each operand
 //                     starts (PlaceColumnBuffer sizes the buffer for the
-//                     rows of a call).
+//                     rows of a call);
+//   FuseArguments     the elementary functions whose argument a fused
+//                     program just before them computes, with that
+//                     program's instructions for a vector of rows at a
+//                     time.
 // Every operand is made once (Operand); what an argument of a step reads
 // decides its operand kind (Source).
 #include <algorithm>
@@ -22,6 +26,7 @@
 
 #include "engine/expr/ExprBuiltins.h"
 #include "engine/expr/ExprChain.h"
+#include "engine/expr/ExprElementary.h"
 
 namespace qv::expr {
 
@@ -48,6 +53,7 @@ class TColumnPlanner {
     WriteFusedPrograms();
     OrderUnits();
     LayOutBuffers();
+    FuseArguments();
     NoteFaultFlags();
   }
 
@@ -66,6 +72,9 @@ class TColumnPlanner {
     c_.Units.clear();
     c_.UnitArgs.clear();
     c_.Code.clear();
+    c_.LaneCode.clear();
+    c_.SquareLanes = -1;
+    c_.SquareLaneCount = 0;
     c_.BroadcastCount = 0;
     c_.Invariant.clear();
     c_.Snapshot.clear();
@@ -255,9 +264,20 @@ class TColumnPlanner {
     return Source(src, 0, index) == kArgScalar ? 0 : 1;
   }
 
-  void Push(TFusedLoop loop, int depth, std::initializer_list<TOperandId> args, int argCount) {
+  // The lane form of an instruction (TLaneStep), its operands aside.
+  static TLaneStep Lane(uint8_t form, uint8_t op = 0, uint8_t op2 = 0, bool reversed = false,
+                        bool xs = false, bool ys = false) {
+    TLaneStep l{};
+    l.Form = form, l.Op = op, l.Op2 = op2;
+    l.Reversed = reversed, l.XS = xs, l.YS = ys;
+    return l;
+  }
+
+  void Push(TFusedLoop loop, TLaneStep lane, int depth, std::initializer_list<TOperandId> args,
+            int argCount) {
     TFusedInstr in;
     in.Loop = loop;
+    in.Lane = lane;
     in.Depth = depth;
     for (const TOperandId a : args) in.Args[in.ArgCount++] = a;
     in.ArgCount = argCount;
@@ -273,11 +293,12 @@ class TColumnPlanner {
         c_.Code.back().Depth == depth) {
       TFusedInstr& in = c_.Code.back();
       in.Loop = PickPairAccLoop(pair_.Op, pair_.XS, pair_.YS, reversed, op);
+      in.Lane.Form = kLanePairAcc, in.Lane.Op = op, in.Lane.Reversed = reversed;
       in.Args[in.ArgCount++] = x;
       pair_.Step = -1;
       return;
     }
-    Push(PickAccLoop(reversed, op, xs), depth, {x, 0, 0}, 1);
+    Push(PickAccLoop(reversed, op, xs), Lane(kLaneAcc, op, 0, reversed, xs), depth, {x, 0, 0}, 1);
   }
 
   // Code that leaves the value of step s in the accumulator of depth; false
@@ -302,14 +323,14 @@ class TColumnPlanner {
     } else {
       bool xs = false;
       const TOperandId x = FusedLeaf(s, 0, xs);
-      Push(PickLoadLoop(xs), depth, {x, 0, 0}, 1);
+      Push(PickLoadLoop(xs), Lane(kLaneLoad, 0, 0, false, xs), depth, {x, 0, 0}, 1);
     }
     if (form == kFuseNeg)
-      Push(PickNegLoop(), depth, {0, 0, 0}, 0);
+      Push(PickNegLoop(), Lane(kLaneNeg), depth, {0, 0, 0}, 0);
     else if (form == kFuseSquare)
-      Push(PickSquareLoop(), depth, {0, 0, 0}, 0);
+      Push(PickSquareLoop(), Lane(kLaneSquare), depth, {0, 0, 0}, 0);
     else if (form == kFuseCube)
-      Push(PickCubeLoop(), depth, {0, 0, 0}, 0);
+      Push(PickCubeLoop(), Lane(kLaneCube), depth, {0, 0, 0}, 0);
     return true;
   }
 
@@ -360,6 +381,10 @@ class TColumnPlanner {
       in.Args[in.ArgCount++] = FusedLeaf(t, 1 - scalar, ys);
     }
     in.Loop = PickSumLoop(nterms, leadKind, sub);
+    in.Lane = Lane(kLaneSum);
+    in.Lane.Terms = static_cast<uint8_t>(nterms);
+    in.Lane.Lead = static_cast<uint8_t>(leadKind);
+    in.Lane.Sub = static_cast<uint8_t>(sub);
     c_.Code.push_back(in);
     return true;
   }
@@ -376,7 +401,7 @@ class TColumnPlanner {
     bool xs = false, ys = false;
     if (!Inner(l) && !Inner(r)) {
       const TOperandId x = FusedLeaf(s, 0, xs), y = FusedLeaf(s, 1, ys);
-      Push(PickPairLoop(op, xs, ys), depth, {x, y, 0}, 2);
+      Push(PickPairLoop(op, xs, ys), Lane(kLanePair, 0, op, false, xs, ys), depth, {x, y, 0}, 2);
       pair_ = {s, c_.Code.size() - 1, op, xs, ys};
     } else if (!Inner(r)) {
       if (!Emit(l, depth)) return false;
@@ -389,14 +414,19 @@ class TColumnPlanner {
     } else if (IsPair(r)) {
       if (!Emit(l, depth)) return false;
       const TOperandId x = FusedLeaf(r, 0, xs), y = FusedLeaf(r, 1, ys);
-      Push(PickTermLoop(false, op, op_[static_cast<size_t>(r)], xs, ys), depth, {x, y, 0}, 2);
+      const uint8_t op2 = op_[static_cast<size_t>(r)];
+      Push(PickTermLoop(false, op, op2, xs, ys), Lane(kLaneTerm, op, op2, false, xs, ys), depth,
+           {x, y, 0}, 2);
     } else if (IsPair(l)) {
       if (!Emit(r, depth)) return false;
       const TOperandId x = FusedLeaf(l, 0, xs), y = FusedLeaf(l, 1, ys);
-      Push(PickTermLoop(true, op, op_[static_cast<size_t>(l)], xs, ys), depth, {x, y, 0}, 2);
+      const uint8_t op2 = op_[static_cast<size_t>(l)];
+      Push(PickTermLoop(true, op, op2, xs, ys), Lane(kLaneTerm, op, op2, true, xs, ys), depth,
+           {x, y, 0}, 2);
     } else {
       if (depth + 1 > kFusedDepth || !Emit(l, depth) || !Emit(r, depth + 1)) return false;
-      Push(PickAccLoop(false, op, false), depth, {Operand(kArgDepth, depth + 1, nullptr), 0, 0}, 1);
+      Push(PickAccLoop(false, op, false), Lane(kLaneNone), depth,
+           {Operand(kArgDepth, depth + 1, nullptr), 0, 0}, 1);
     }
     return true;
   }
@@ -444,8 +474,81 @@ class TColumnPlanner {
       if (depth + 1 + i > kFusedDepth || !Emit(a, depth + 1 + i)) return false;
       at[i] = Operand(kArgDepth, depth + 1 + i, nullptr);
     }
-    Push(PickIfLoop(), depth, {at[0], at[1], at[2]}, 3);
+    Push(PickIfLoop(), Lane(kLaneNone), depth, {at[0], at[1], at[2]}, 3);
     return true;
+  }
+
+  // The codes of one instruction as ProgramBlock runs it (kMaxLaneCodes).
+  static int LaneCodes(const TLaneStep& s) {
+    if (s.Form == kLanePairAcc || s.Form == kLaneTerm) return 2;
+    if (s.Form == kLaneSum) return s.Terms + (s.Lead == 1 || s.Lead == 3 ? 1 : 0);
+    return 1;
+  }
+
+  // An elementary function whose one argument is the value of the fused
+  // program just before it, a program of one accumulator whose every
+  // instruction has a lane form: the function's unit computes that value
+  // itself (TChain::TUnit::Lanes).
+  // The function's column is none of those the program reads: when some
+  // argument lies where the routine may raise flags of its own, the
+  // program runs again after the function's values were written.
+  void FuseArguments() {
+    std::vector<int> columnOf(count_, -1);
+    for (const TChain::TUnit& unit : c_.Units)
+      columnOf[static_cast<size_t>(unit.Step)] = unit.Column;
+    for (size_t u = 1; u < c_.Units.size(); ++u) {
+      TChain::TUnit& unit = c_.Units[u];
+      TChain::TUnit& prev = c_.Units[u - 1];
+      if (!unit.Proc || unit.Count != 1 || prev.Proc) continue;
+      const int k = ElementaryIndexOf(unit.Proc);
+      const TChain::TOperand& arg = c_.Operands[c_.UnitArgs[static_cast<size_t>(unit.First)]];
+      if (k < 0 || arg.Kind != kArgStep || arg.Index != prev.Step ||
+          !HasLanes(prev, unit.Column, columnOf))
+        continue;
+      unit.Elementary = k;
+      unit.Pole = IsPole(static_cast<TElementary>(k));
+      unit.Lanes = PushLanes(prev);
+      unit.LaneCount = prev.Count;
+      unit.ArgColumn = prev.Column;
+      prev.Feeds = true;
+    }
+    // The last unit, when it is such a program, also for the squares.
+    const TChain::TUnit& last = c_.Units.back();
+    if (!last.Proc && HasLanes(last, -1, columnOf)) {
+      c_.SquareLanes = PushLanes(last);
+      c_.SquareLaneCount = last.Count;
+    }
+  }
+
+  // Whether the fused program of unit u has one accumulator, a lane form
+  // for every instruction and no more than kMaxLaneCodes codes, and reads
+  // no step result in column.
+  bool HasLanes(const TChain::TUnit& u, int column, const std::vector<int>& columnOf) const {
+    int codes = 0;
+    for (int i = 0; i < u.Count; ++i) {
+      const TFusedInstr& in = c_.Code[static_cast<size_t>(u.First + i)];
+      codes += LaneCodes(in.Lane);
+      if (in.Depth != 0 || in.Lane.Form == kLaneNone || codes > kMaxLaneCodes) return false;
+      for (int a = 0; a < in.ArgCount; ++a) {
+        const TChain::TOperand& op = c_.Operands[in.Args[a]];
+        if (op.Kind == kArgDepth ||
+            (op.Kind == kArgStep && columnOf[static_cast<size_t>(op.Index)] == column))
+          return false;
+      }
+    }
+    return true;
+  }
+  // The lane steps of the fused program of unit u appended to LaneCode;
+  // returns where they start.
+  int PushLanes(const TChain::TUnit& u) {
+    const int first = static_cast<int>(c_.LaneCode.size());
+    for (int i = 0; i < u.Count; ++i) {
+      const TFusedInstr& in = c_.Code[static_cast<size_t>(u.First + i)];
+      TLaneStep step = in.Lane;
+      for (int a = 0; a < in.ArgCount; ++a) step.Args[a] = in.Args[a];
+      c_.LaneCode.push_back(step);
+    }
+    return first;
   }
 
   // Whether the steps run once per call and the units over the blocks raise
@@ -662,7 +765,10 @@ void PlaceColumnBuffer(TChain& chain, int rowCount) {
   double* const base = chain.Buffer.data();
   for (const auto& [o, column] : chain.BufferOperands)
     chain.OperandBase[static_cast<size_t>(o)] = base + static_cast<size_t>(column) * stride;
-  for (TChain::TUnit& u : chain.Units) u.Out = static_cast<size_t>(u.Column) * stride;
+  for (TChain::TUnit& u : chain.Units) {
+    u.Out = static_cast<size_t>(u.Column) * stride;
+    if (u.ArgColumn >= 0) u.ArgOut = static_cast<size_t>(u.ArgColumn) * stride;
+  }
   const size_t depthColumn = static_cast<size_t>(chain.StepColumns + chain.BroadcastCount);
   for (int d = 0; d <= kFusedDepth; ++d)
     chain.AccumulatorAt[d] = (depthColumn + static_cast<size_t>(d)) * stride;

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/expr/ExprElementaryBlocks.h"
+
 namespace qv::expr {
 
 // Rounds to the nearest integer in the current rounding mode (ties to even).
@@ -55,7 +57,11 @@ struct TFusedInstr {
   int Depth = 0;  // 0: the output column of the group
   int ArgCount = 0;
   TOperandId Args[kFusedArgs] = {};
+  // What the loop computes, for a run a vector of rows at a time (its
+  // operands are Args): kLaneNone for a loop that has no such form.
+  TLaneStep Lane = {};
 };
+static_assert(kFusedArgs == kLaneArgs, "a lane step takes the operands of its loop");
 
 // A = X (XS: one value for every row).
 TFusedLoop PickLoadLoop(bool xs);

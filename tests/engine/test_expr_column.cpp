@@ -103,6 +103,12 @@ TEST_P(ExprColumnTest, GivesTheValuesOfOneEvaluationPerRow) {
       "abs(x)^y + (abs(y)+1)^-1.5 + pow(abs(x), a) + abs(x)^(y/3) + exp(y*100)",
       "x",
       "2*pi",
+      // Elementary functions whose argument is a fused program, computed in
+      // the function's own pass: each form of instruction.
+      "b1*exp(-b2*x) + b3*exp(-(x-b4)^2/b5^2) + b6*exp(-(x-b7)^2/b4^2)",
+      "sin(b1 + b2*x + b3*y) * cos(b2*x - b3*y) + tanh(x + b2*y) + arctan(x*y + b2*x - b3*y)",
+      "exp(sqr(x) - y*b1) * sinh(-(x*y)) + cosh((x - b1)*b2) + cos((b1 - x)^3) + ln(b3/(x*x+1))",
+      "sin(x - y) + cos(b1*(x - b2)) + exp(b2 - x*y) + arcsinh(x*b1 + 1)",
   };
   for (const char* t : texts) {
     SCOPED_TRACE(t);
@@ -180,6 +186,17 @@ TEST_P(ExprColumnTest, ElementaryFunctionsFaultWhereTheCLibraryFaults) {
       {"(x-1)^-0.5", 1, "Floating point division by zero"},
       {"x^1.5", 1e300, "Floating point overflow"},
       {"x^b7", 1e300, "Floating point overflow"},  // b7 = 1.32: a spread exponent
+      // The argument a fused program that the function's pass computes: the
+      // program's faults and the function's, arguments within the range
+      // where the routine raises nothing of its own and beyond it.
+      {"exp(-(x-b4)^2/b5^2)", 1e300, "Floating point overflow"},
+      {"exp(-(x-b4)^2/b5^2)", 1e300 * 1e300, ""},
+      {"exp(b1/(x-3))", 3, "Floating point division by zero"},
+      {"exp(b7*x - 1)", 1000, "Floating point overflow"},
+      {"exp(b7*x - 1)", -1000, ""},
+      {"ln(x*b1 + 4)", -10, "Invalid floating point operation"},
+      {"sin(b2*x + b3)", 1e300 * 1e300, "Invalid floating point operation"},
+      {"arcsin(b1/x)", 0.5, "Invalid floating point operation"},
   };
   for (double& x : X) x = 2.0 + std::fabs(x);
   for (const TCase& c : cases) {
