@@ -27,7 +27,8 @@
 //                  its halves in registers and there while a routine is
 //                  called (the call may change every vector register);
 //                  then the starts of the bound columns that have no
-//                  register, and the sixteen running sums of the squares.
+//                  register, and the sixteen running sums of the squares
+//                  (below sixteen rows, each row's square at its place).
 // Values read once per call (parameters, constants) are spread over the
 // lanes from their storage where they are used.
 // Registers: rbx the results, r12 and rbp the byte offsets of the two
@@ -67,7 +68,6 @@ namespace qv::expr {
 
 namespace {
 
-std::atomic<bool> gEnabled{true};
 std::atomic<uint64_t> gMade{0};
 
 #if QV_MACHINE_CODE
@@ -95,13 +95,14 @@ constexpr uint32_t kStatusFlags = 0x3F;
 
 // Constants of the judgement of SLEEF's eight-lane routines, per function
 // in the order of TElementary: the quiet range's ends, and infinity and the
-// sign bit, each in four lanes.
+// bits of the magnitude (all but the sign), each in four lanes (read as
+// one, spread over eight).
 struct TWideConstants {
   struct TRange {
     alignas(32) double Low[4];
     alignas(32) double High[4];
     alignas(32) double Infinity[4];
-    alignas(32) double Sign[4];
+    alignas(32) uint64_t Magnitude[4];  // every bit but the sign
   } Range[kElementaryFunctions];
 };
 const TWideConstants& WideConstants() {
@@ -112,7 +113,7 @@ const TWideConstants& WideConstants() {
         c.Range[k].Low[i] = gElementary.Kernels.QuietLow[k];
         c.Range[k].High[i] = gElementary.Kernels.QuietHigh[k];
         c.Range[k].Infinity[i] = HUGE_VAL;
-        c.Range[k].Sign[i] = -0.0;
+        c.Range[k].Magnitude[i] = ~(uint64_t{1} << 63);
       }
     return c;
   }();
@@ -386,7 +387,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
     mov(rbx, rsi);
     mov(ptr[rsp + kTargetAt], rcx);
     mov(ptr[rsp + kSquaresAt], r8);
-    if (SumsSquares(rows_)) {
+    if (SumsSquares(rows_) && rows_ >= kSquareSums) {
       vxorpd(ymm0, ymm0, ymm0);
       for (int i = 0; i < kSquareSums; i += 4) vmovupd(yword[rsp + SumsAt() + 8 * i], ymm0);
     }
@@ -533,13 +534,26 @@ class TChainWriter : public Xbyak::CodeGenerator {
   // that is not a multiple of eight ends at the last row and repeats rows
   // of the pass before: its new rows, whose places are known now, go one
   // by one, or as a half when they make the second half (at a multiple of
-  // four).
+  // four). Below sixteen rows every row has a sum of its own, which its
+  // square is: each half's squares are stored at the places of its rows
+  // (a row of two halves or passes gets the same square twice).
   void Squares(int lo, int hi) {
     if (!SumsSquares(rows_)) return;
     Xbyak::Label skip, tail;
     mov(rax, ptr[rsp + kTargetAt]);
     test(rax, rax);
     jz(skip);
+    if (rows_ < kSquareSums) {
+      for (int h = 0; h < 2; ++h) {
+        const Reg64& row = h ? rbp : r12;
+        vsubpd(ymm0, Ymm(h ? hi : lo), yword[rax + row]);
+        vmulpd(ymm0, ymm0, ymm0);
+        vmovupd(yword[rsp + row + SumsAt()], ymm0);
+      }
+      L(skip);
+      spread_ = nullptr;
+      return;
+    }
     const bool partial = rows_ % 8 != 0;
     if (partial) {
       cmp(r12, (rows_ - 8) * 8);  // no pass of eight new rows starts there
@@ -747,44 +761,34 @@ class TChainWriter : public Xbyak::CodeGenerator {
         vmovupd(Ymm(steps_[static_cast<size_t>(j)].Register[h]), yword[rsp + StepSlot(j) + 32 * h]);
   }
 
-  // SLEEF's eight-lane routine of step s on the halves in ymm0 and ymm1,
-  // its results left there: the arguments outside the quiet range and the
-  // results that are not finite marked in the bad lanes' register (ymm2 to
-  // ymm5 as scratch: the values in them are kept or no longer read).
+  // The eight-lane routine of step s on the halves in ymm0 and ymm1, its
+  // results left there: the arguments outside the quiet range and the
+  // results that are not finite marked in the bad lanes' register. Only
+  // on a processor with AVX-512F, whose compares into mask registers judge
+  // the eight lanes at once (k1, k2 and zmm2 as scratch: the values in ymm2
+  // are kept or no longer read).
   void CallWide(const TStep& s) {
     using TRange = TWideConstants::TRange;
     const TRange& range = WideConstants().Range[s.Wide];
-    auto at = [&](size_t offset) { return yword[rax + static_cast<int32_t>(offset)]; };
-    // (The routine may change rax: the address is loaded again after it.)
-    mov(rax, reinterpret_cast<uint64_t>(&range));
-    for (int h = 0; h < 2; ++h) {
-      vcmpnge_uqpd(Ymm(2 + 2 * h), Ymm(h), at(offsetof(TRange, Low)));
-      vcmpnle_uqpd(Ymm(3 + 2 * h), Ymm(h), at(offsetof(TRange, High)));
-    }
-    MarkLanes();
+    auto at = [&](size_t offset) { return ptr_b[rax + static_cast<int32_t>(offset)]; };
     // zmm0 = ymm0 with ymm1 as its upper half: the eight rows in one
     // register, as the routine takes them, and back.
     vinsertf64x4(zmm0, zmm0, ymm1, 1);
+    mov(rax, reinterpret_cast<uint64_t>(&range));
+    vcmppd(k1, zmm0, at(offsetof(TRange, Low)), 0x19);   // not >= low, or NaN
+    vcmppd(k2, zmm0, at(offsetof(TRange, High)), 0x16);  // not <= high, or NaN
+    korw(k1, k1, k2);
+    kmovw(ecx, k1);
+    or_(Reg32(lanesRegister_), ecx);
+    // (The routine may change rax: the address is loaded again after it.)
     mov(rax, reinterpret_cast<uint64_t>(s.Routine));
     call(rax);
-    vextractf64x4(ymm1, zmm0, 1);
     mov(rax, reinterpret_cast<uint64_t>(&range));
-    vmovupd(ymm5, at(offsetof(TRange, Sign)));
-    for (int h = 0; h < 2; ++h) {
-      vandnpd(Ymm(2 + h), ymm5, Ymm(h));  // |result|
-      vcmpnlt_uqpd(Ymm(2 + h), Ymm(2 + h), at(offsetof(TRange, Infinity)));
-    }
-    vxorpd(ymm4, ymm4, ymm4);
-    vxorpd(ymm5, ymm5, ymm5);
-    MarkLanes();
-  }
-  // The lanes set in ymm2 to ymm5 added, as bits, to the bad lanes' register.
-  void MarkLanes() {
-    vorpd(ymm2, ymm2, ymm3);
-    vorpd(ymm4, ymm4, ymm5);
-    vorpd(ymm2, ymm2, ymm4);
-    vmovmskpd(ecx, ymm2);
+    vpandq(zmm2, zmm0, at(offsetof(TRange, Magnitude)));     // |result|
+    vcmppd(k1, zmm2, at(offsetof(TRange, Infinity)), 0x15);  // not < infinity, or NaN
+    kmovw(ecx, k1);
     or_(Reg32(lanesRegister_), ecx);
+    vextractf64x4(ymm1, zmm0, 1);
   }
 
   // With a target, the sixteen running sums added pairwise, (0 + 1) +
@@ -799,12 +803,29 @@ class TChainWriter : public Xbyak::CodeGenerator {
     test(rcx, rcx);
     jz(none);
     using Xbyak::Xmm;
-    for (int j = 0; j < kSquareSums / 2; ++j) {
-      vmovsd(Xmm(j), qword[rsp + SumsAt() + 16 * j]);
-      vaddsd(Xmm(j), Xmm(j), qword[rsp + SumsAt() + 16 * j + 8]);
+    if (rows_ < kSquareSums) {
+      // The squares of the rows added pairwise, as the column evaluation
+      // adds sixteen sums of which only the first rows_ are not 0 (adding
+      // 0 leaves a square as it is): at each level the pairs' sums, an odd
+      // one last carried up alone.
+      int m = rows_;
+      for (int k = 0; 2 * k + 1 < m; ++k) {
+        vmovsd(Xmm(k), qword[rsp + SumsAt() + 16 * k]);
+        vaddsd(Xmm(k), Xmm(k), qword[rsp + SumsAt() + 16 * k + 8]);
+      }
+      if (m % 2 != 0) vmovsd(Xmm(m / 2), qword[rsp + SumsAt() + 8 * (m - 1)]);
+      for (m = (m + 1) / 2; m > 1; m = (m + 1) / 2) {
+        for (int k = 0; 2 * k + 1 < m; ++k) vaddsd(Xmm(k), Xmm(2 * k), Xmm(2 * k + 1));
+        if (m % 2 != 0) vmovapd(Xmm(m / 2), Xmm(m - 1));
+      }
+    } else {
+      for (int j = 0; j < kSquareSums / 2; ++j) {
+        vmovsd(Xmm(j), qword[rsp + SumsAt() + 16 * j]);
+        vaddsd(Xmm(j), Xmm(j), qword[rsp + SumsAt() + 16 * j + 8]);
+      }
+      for (int level = 1; level < kSquareSums / 2; level *= 2)
+        for (int j = 0; j < kSquareSums / 2; j += 2 * level) vaddsd(Xmm(j), Xmm(j), Xmm(j + level));
     }
-    for (int level = 1; level < kSquareSums / 2; level *= 2)
-      for (int j = 0; j < kSquareSums / 2; j += 2 * level) vaddsd(Xmm(j), Xmm(j), Xmm(j + level));
     mov(rcx, ptr[rsp + kSquaresAt]);
     vmovsd(qword[rcx], xmm0);
     L(none);
@@ -921,7 +942,7 @@ TMachineCode::~TMachineCode() { munmap(memory_, size_); }
 
 std::shared_ptr<TMachineCode> TMachineCode::Make(const TChain& chain, int rowCount) {
 #if QV_MACHINE_CODE
-  if (!gEnabled.load(std::memory_order_relaxed)) return nullptr;
+  if (!gMachineCodeEnabled.load(std::memory_order_relaxed)) return nullptr;
   const std::vector<uint8_t> code = CodeOf(chain, rowCount);
   if (code.empty()) return nullptr;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -941,8 +962,9 @@ std::shared_ptr<TMachineCode> TMachineCode::Make(const TChain& chain, int rowCou
 #endif
 }
 
-void SetMachineCodeEnabled(bool on) { gEnabled.store(on, std::memory_order_relaxed); }
-bool MachineCodeEnabled() { return gEnabled.load(std::memory_order_relaxed); }
+std::atomic<bool> gMachineCodeEnabled{true};
+
+void SetMachineCodeEnabled(bool on) { gMachineCodeEnabled.store(on, std::memory_order_relaxed); }
 uint64_t MachineCodeMade() { return gMade.load(std::memory_order_relaxed); }
 
 void SetMachineCodeDump(const std::string& folder) {

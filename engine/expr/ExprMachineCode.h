@@ -41,6 +41,7 @@
 // (engine/expr/ExprColumnEval.cpp) makes and calls it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,14 +62,14 @@ constexpr int kMachineCodeMinRows = 4;
 constexpr int kMachineCodeMaxRows = 256;
 constexpr int kMachineCodeRoutineRows = 40;
 // Rows of the data sets whose function sums the squares of the rows itself
-// (SumsSquares): outside this range the sum over the results in memory was
-// measured to be as fast or faster (the few rows below it are summed in a
-// handful of instructions; past it the stores that the sum would wait for
-// are few among the rows).
-constexpr int kMachineCodeSquaresMinRows = 16;
+// (SumsSquares): every row count it is made for up to this; past it the
+// stores that the sum would wait for are few among the rows, and the sum
+// over the results in memory was measured to be as fast or faster. Below
+// sixteen rows each square is a running sum of its own (stored, not added),
+// and the sum is those squares added pairwise.
 constexpr int kMachineCodeSquaresMaxRows = 64;
 inline bool SumsSquares(int rowCount) {
-  return rowCount >= kMachineCodeSquaresMinRows && rowCount <= kMachineCodeSquaresMaxRows;
+  return rowCount >= kMachineCodeMinRows && rowCount <= kMachineCodeSquaresMaxRows;
 }
 
 class TMachineCode {
@@ -108,8 +109,10 @@ class TMachineCode {
 
 // Whether the column evaluator makes and uses machine code (on by default;
 // off for comparisons).
+// Read on the short way of every candidate: inline.
 void SetMachineCodeEnabled(bool on);
-bool MachineCodeEnabled();
+extern std::atomic<bool> gMachineCodeEnabled;
+inline bool MachineCodeEnabled() { return gMachineCodeEnabled.load(std::memory_order_relaxed); }
 // How many functions have been made so far in this process (for tests).
 uint64_t MachineCodeMade();
 // The folder every function made from now on is also written to (see the
