@@ -32,7 +32,8 @@
 // Values read once per call (parameters, constants) are spread over the
 // lanes from their storage where they are used.
 // Registers: rbx the results, r12 and rbp the byte offsets of the two
-// halves of the current pass, r13, r14, r15 the bound columns that steps
+// halves of the current pass (up to eight rows, one pass, whose offsets
+// are written into the instructions), r13, r14, r15 the bound columns that steps
 // of the rows read, but r15 (then r14) where the kept values start and the
 // lanes that the machine code's own judgement of SLEEF's eight-lane
 // routines found bad (as bits), where those are needed; ymm2-ymm15 the
@@ -159,10 +160,13 @@ class TChainWriter : public Xbyak::CodeGenerator {
     Once();
     // Eight rows a pass: the half at r12, and the half at rbp, the next
     // four rows (with fewer than eight rows, the last four). The last pass
-    // ends at the last row.
+    // ends at the last row. Up to eight rows, one pass, whose halves'
+    // places are known now (Row).
     const int32_t last = (rows_ < 8 ? 0 : rows_ - 8) * 8;
-    xor_(r12d, r12d);
-    mov(rbp, rows_ < 8 ? (rows_ - 4) * 8 : 32);
+    if (!OnePass()) {
+      xor_(r12d, r12d);
+      mov(rbp, 32);
+    }
     Xbyak::Label loop, done, within;
     L(loop);
     if (!Body()) return {};
@@ -367,7 +371,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
   // the frame, and fills the slots it reads: the bad lanes, the sign bits
   // and zero, where steps need them.
   void Prologue() {
-    saved_ = {Xbyak::Operand::RBX, Xbyak::Operand::RBP, Xbyak::Operand::R12};
+    saved_ = {Xbyak::Operand::RBX};
+    if (!OnePass()) saved_.insert(saved_.end(), {Xbyak::Operand::RBP, Xbyak::Operand::R12});
     for (const auto& [b, r] : boundColumns_) saved_.push_back(r);
     if (kept_) saved_.push_back(keptRegister_);
     if (wide_) saved_.push_back(lanesRegister_);
@@ -428,9 +433,18 @@ class TChainWriter : public Xbyak::CodeGenerator {
            IsRealPowerBlock(c_.Blocks[static_cast<size_t>(k)]);
   }
 
+  // Up to eight rows: one pass, its halves at 0 and at the last four rows.
+  bool OnePass() const { return rows_ <= 8; }
+  // The byte offset of half h of the current pass from the start of a
+  // column.
+  RegExp Row(int h) const {
+    if (OnePass()) return RegExp(static_cast<size_t>(h ? (rows_ - 4) * 8 : 0));
+    return h ? RegExp(rbp) : RegExp(r12);
+  }
+
   // Where half h of argument i of step k is.
   TOperand Operand(int k, int i, int h) const {
-    const Reg64& row = h ? rbp : r12;
+    const RegExp row = Row(h);
     const int src = Arg(k, i);
     if (src < 0) {
       const size_t e = static_cast<size_t>(-1 - src);
@@ -516,8 +530,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
       }
       s.Register[0] = dst[0], s.Register[1] = dst[1];
       if (k == c_.Count - 1) {
-        vmovupd(yword[rbx + r12], Ymm(dst[0]));
-        vmovupd(yword[rbx + rbp], Ymm(dst[1]));
+        vmovupd(yword[rbx + Row(0)], Ymm(dst[0]));
+        vmovupd(yword[rbx + Row(1)], Ymm(dst[1]));
         Squares(dst[0], dst[1]);
       } else if (s.LastUse < 0) {
         free |= 1u << dst[0] | 1u << dst[1];  // read by no step
@@ -543,9 +557,15 @@ class TChainWriter : public Xbyak::CodeGenerator {
     mov(rax, ptr[rsp + kTargetAt]);
     test(rax, rax);
     jz(skip);
+    if (OnePass()) {
+      OnePassSquares(lo, hi);
+      L(skip);
+      spread_ = nullptr;
+      return;
+    }
     if (rows_ < kSquareSums) {
       for (int h = 0; h < 2; ++h) {
-        const Reg64& row = h ? rbp : r12;
+        const RegExp row = Row(h);
         vsubpd(ymm0, Ymm(h ? hi : lo), yword[rax + row]);
         vmulpd(ymm0, ymm0, ymm0);
         vmovupd(yword[rsp + row + SumsAt()], ymm0);
@@ -598,6 +618,53 @@ class TChainWriter : public Xbyak::CodeGenerator {
     }
     L(skip);
     spread_ = nullptr;
+  }
+
+  // The sum of the squares of one pass (rows_ up to eight), with the
+  // observed values at rax and the results in registers lo and hi, left
+  // in xmm0 for the end of the function (which runs next and keeps it):
+  // each row's square taken from its lane, row i from the first half
+  // unless it lies past it, and the squares added pairwise as the column
+  // evaluation adds them (SumOfSquares). Any vector register may be
+  // changed: the values of the steps are no longer read.
+  void OnePassSquares(int lo, int hi) {
+    using Xbyak::Xmm;
+    for (int h = 0; h < 2; ++h) {
+      vsubpd(Ymm(h), Ymm(h ? hi : lo), yword[rax + Row(h)]);
+      vmulpd(Ymm(h), Ymm(h), Ymm(h));
+    }
+    int reg[8];               // the register of each row's square
+    int upper[2] = {-1, -1};  // the register of the upper lanes of each half, once taken out
+    int next = 2;
+    for (int i = 0; i < rows_; ++i) {
+      const int h = i < 4 ? 0 : 1, lane = h ? i - (rows_ - 4) : i;
+      if (lane == 0) {
+        reg[i] = h;
+        continue;
+      }
+      reg[i] = next++;
+      if (lane == 1) {
+        vpermilpd(Xmm(reg[i]), Xmm(h), 1);
+        continue;
+      }
+      if (upper[h] < 0) {
+        vextractf128(Xmm(reg[i]), Ymm(h), 1);
+        upper[h] = reg[i];
+        if (lane == 2) continue;
+        reg[i] = next++;
+      }
+      if (lane == 2)
+        vmovapd(Xmm(reg[i]), Xmm(upper[h]));
+      else
+        vpermilpd(Xmm(reg[i]), Xmm(upper[h]), 1);
+    }
+    for (int m = rows_; m > 1; m = (m + 1) / 2) {
+      for (int k = 0; 2 * k + 1 < m; ++k) {
+        vaddsd(Xmm(reg[2 * k]), Xmm(reg[2 * k]), Xmm(reg[2 * k + 1]));
+        reg[k] = reg[2 * k];
+      }
+      if (m % 2 != 0) reg[m / 2] = reg[m - 1];
+    }
   }
 
   // dst = a op b, op one of the four of a binary step.
@@ -803,7 +870,9 @@ class TChainWriter : public Xbyak::CodeGenerator {
     test(rcx, rcx);
     jz(none);
     using Xbyak::Xmm;
-    if (rows_ < kSquareSums) {
+    if (OnePass()) {
+      // The sum is in xmm0 already (OnePassSquares).
+    } else if (rows_ < kSquareSums) {
       // The squares of the rows added pairwise, as the column evaluation
       // adds sixteen sums of which only the first rows_ are not 0 (adding
       // 0 leaves a square as it is): at each level the pairs' sums, an odd
