@@ -37,6 +37,7 @@
 
 #include "engine/NumberForms.h"
 #include "engine/ParseClass.h"
+#include "engine/expr/ExprMachineCode.h"
 #include "engine/expr/ExprSymbols.h"
 #include "platform/core/Random.h"
 
@@ -44,9 +45,6 @@ namespace qv {
 
 namespace expr {
 struct TChain;
-bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bindings,
-                         int bindingCount, double* results, uint64_t DataGeneration,
-                         const double* target, double* Squares);
 }  // namespace expr
 
 class TExpressionParser {
@@ -126,9 +124,10 @@ class TExpressionParser {
                                    const double* target = nullptr, double* Squares = nullptr) {
     if (static_cast<size_t>(index) >= compiled_.size()) return false;
     expr::TChain* c = compiled_[static_cast<size_t>(index)].get();
-    if (!expr::EvaluateColumnQuick(*c, rowCount, bindings, bindingCount, results, DataGeneration,
-                                   target, Squares))
-      return false;
+    const expr::TQuickColumn quick = expr::QuickColumn(
+        *c, rowCount, bindings, bindingCount, results, DataGeneration, Squares ? target : nullptr);
+    if (!quick.Done) return false;
+    if (Squares) *Squares = quick.Squares;
     current_ = c;
     currentIndex_ = index;
     return true;

@@ -7,18 +7,18 @@
 //                  operand lives, which register holds each step's values;
 //   TMachineCode   the function in memory of its own, made executable.
 //
-// The function, called as int f(const TColumnBinding* bindings, double*
-// results, const double* kept, const double* target, double* lanes),
-// returns 0 when every row is done and the results written; kept is where
+// The function, called as TMachineRun f(const TColumnBinding* bindings,
+// double* results, const double* kept, const double* target), gives back
+// Failed 0 when every row is done and the results written; kept is where
 // the column evaluation keeps the values of the steps that read only bound
-// columns (TChain::Invariant); with target, the squares of the rows are
-// added to lanes (TMachineCode::Run). It runs eight rows a pass as two
+// columns (TChain::Invariant); with target, it gives back the sum of the
+// squares of the rows too (TMachineCode::Run). It runs eight rows a pass as two
 // halves of four, each half of a value in a register of its own. Its frame:
 //   [rsp + 0]      the lanes the routines of engine/expr/ExprElementaryBlocks.h
 //                  could not vouch for (bits);
 //   [rsp + 32]     the status register, read at the end;
-//   [rsp + 40]     target, and [rsp + 48] where the sum of the squares goes
-//                  (the routines may change the registers they came in);
+//   [rsp + 40]     target (the routines may change the registers it came
+//                  in);
 //   [rsp + 64]     the sign bit in every lane (for the sign change);
 //   [rsp + 96]     zero in every lane (for an odd real power);
 //   [rsp + 128]    the rows a routine takes and gives through memory;
@@ -81,8 +81,8 @@ using Xbyak::Ymm;
 // ===========================================================================
 // The function of a chain.
 
-constexpr int kBadAt = 0, kStatusAt = 32, kTargetAt = 40, kSquaresAt = 48, kSignAt = 64,
-              kZeroAt = 96, kIoAt = 128, kSlotsAt = 256;
+constexpr int kBadAt = 0, kStatusAt = 32, kTargetAt = 40, kSignAt = 64, kZeroAt = 96, kIoAt = 128,
+              kSlotsAt = 256;
 constexpr int kFirstValueRegister = 2, kVectorRegisters = 16;
 // The general registers that hold where bound columns start (by number).
 constexpr int kColumnRegisters[] = {Xbyak::Operand::R13, Xbyak::Operand::R14, Xbyak::Operand::R15};
@@ -391,7 +391,6 @@ class TChainWriter : public Xbyak::CodeGenerator {
     sub(rsp, left);
     mov(rbx, rsi);
     mov(ptr[rsp + kTargetAt], rcx);
-    mov(ptr[rsp + kSquaresAt], r8);
     if (SumsSquares(rows_) && rows_ >= kSquareSums) {
       vxorpd(ymm0, ymm0, ymm0);
       for (int i = 0; i < kSquareSums; i += 4) vmovupd(yword[rsp + SumsAt() + 8 * i], ymm0);
@@ -859,8 +858,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
   }
 
   // With a target, the sixteen running sums added pairwise, (0 + 1) +
-  // (2 + 3) and so on, the pairs' sums likewise, into the place for the
-  // sum (xmm0 to xmm7 and rcx as scratch). Read one by one: a sum of the
+  // (2 + 3) and so on, the pairs' sums likewise, into xmm0, where the
+  // function gives it back (xmm1 to xmm7 and rcx as scratch). Read one by one: a sum of the
   // last pass was stored alone, and a wider load of it would wait for that
   // store.
   void SumOfSquares() {
@@ -895,13 +894,11 @@ class TChainWriter : public Xbyak::CodeGenerator {
       for (int level = 1; level < kSquareSums / 2; level *= 2)
         for (int j = 0; j < kSquareSums / 2; j += 2 * level) vaddsd(Xmm(j), Xmm(j), Xmm(j + level));
     }
-    mov(rcx, ptr[rsp + kSquaresAt]);
-    vmovsd(qword[rcx], xmm0);
     L(none);
   }
 
-  // Returns 0 when no fault flag is set and no lane was marked bad, the
-  // sum of the squares formed; else clears the status flags, so that the
+  // Gives back 0 in rax when no fault flag is set and no lane was marked
+  // bad, the sum of the squares formed in xmm0; else clears the status flags, so that the
   // rows run as usual find none raised here (SLEEF's routines raise flags of their own outside
   // their quiet ranges: left set, the rows would all be judged one by one). A flag left from before
   // the call is cleared too: the rows would have been judged one by one for it, each with the flags

@@ -72,6 +72,13 @@ inline bool SumsSquares(int rowCount) {
   return rowCount >= kMachineCodeMinRows && rowCount <= kMachineCodeSquaresMaxRows;
 }
 
+// What a call of a chain's function gives back, in registers (xmm0 and
+// rax): the sum of the squares, and 0 when every row is done.
+struct TMachineRun {
+  double Squares;
+  int64_t Failed;
+};
+
 class TMachineCode {
  public:
   TMachineCode(const TMachineCode&) = delete;
@@ -90,7 +97,16 @@ class TMachineCode {
   // fault.
   bool Run(const TColumnBinding* bindings, double* results, const double* kept,
            const double* target = nullptr, double* squares = nullptr) const {
-    return proc_(bindings, results, kept, target, squares) == 0;
+    const TMachineRun run = proc_(bindings, results, kept, target);
+    if (run.Failed != 0) return false;
+    if (target && squares) *squares = run.Squares;
+    return true;
+  }
+  // The same, the sum (with target) given back rather than stored: in a
+  // register, where the fitness reads it next.
+  TMachineRun Call(const TColumnBinding* bindings, double* results, const double* kept,
+                   const double* target) const {
+    return proc_(bindings, results, kept, target);
   }
 
   // The machine code of the chain for its current bindings (ExternalBinding)
@@ -100,7 +116,7 @@ class TMachineCode {
   static std::shared_ptr<TMachineCode> Make(const TChain& chain, int rowCount);
 
  private:
-  using TProc = int (*)(const TColumnBinding*, double*, const double*, const double*, double*);
+  using TProc = TMachineRun (*)(const TColumnBinding*, double*, const double*, const double*);
   TMachineCode(void* memory, size_t size);
   void* memory_;
   size_t size_;
@@ -118,5 +134,17 @@ uint64_t MachineCodeMade();
 // The folder every function made from now on is also written to (see the
 // top of this file); "" for none.
 void SetMachineCodeDump(const std::string& folder);
+
+// The short way of a small data set (TExpressionParser::
+// EvaluateCompiledColumnQuick) on one chain: Done as there, and with
+// target, Squares the sum of (results - target)^2 in the fixed order.
+// Given back in registers (xmm0 and rax).
+struct TQuickColumn {
+  double Squares;
+  bool Done;
+};
+TQuickColumn QuickColumn(TChain& chain, int rowCount, const TColumnBinding* bindings,
+                         int bindingCount, double* results, uint64_t DataGeneration,
+                         const double* target);
 
 }  // namespace qv::expr
