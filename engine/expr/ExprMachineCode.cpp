@@ -44,6 +44,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -89,6 +90,9 @@ constexpr int kColumnRegisters[] = {Xbyak::Operand::R13, Xbyak::Operand::R14, Xb
 constexpr int kSquareSums = 16;  // running sums of the squares (row i to sum i mod 16)
 constexpr int kMaxSteps = 512;   // a frame of 33 KB at most
 constexpr int kPage = 4096;      // the stack is touched page by page as the frame is laid out
+// Rows and steps of the chains whose passes are all written out (five
+// passes at most), the loop's own instructions and registers spared.
+constexpr int kUnrolledRows = 40, kUnrolledSteps = 64;
 // The fault flags of the status register: invalid operation, division by
 // zero, overflow; and all six of its flags.
 constexpr uint8_t kFaultFlags = 0x0D;
@@ -160,13 +164,20 @@ class TChainWriter : public Xbyak::CodeGenerator {
     Once();
     // Eight rows a pass: the half at r12, and the half at rbp, the next
     // four rows (with fewer than eight rows, the last four). The last pass
-    // ends at the last row. Up to eight rows, one pass, whose halves'
-    // places are known now (Row).
+    // ends at the last row. Up to kUnrolledRows rows, each pass written
+    // out, its halves' places known now (Row).
     const int32_t last = (rows_ < 8 ? 0 : rows_ - 8) * 8;
-    if (!OnePass()) {
-      xor_(r12d, r12d);
-      mov(rbp, 32);
+    if (Unrolled()) {
+      for (pass_ = 0;; pass_ = std::min(pass_ + 64, last)) {
+        if (!Body()) return {};
+        if (pass_ >= last) break;
+      }
+      Epilogue();
+      ready();
+      return std::vector<uint8_t>(getCode(), getCode() + getSize());
     }
+    xor_(r12d, r12d);
+    mov(rbp, 32);
     Xbyak::Label loop, done, within;
     L(loop);
     if (!Body()) return {};
@@ -372,7 +383,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
   // and zero, where steps need them.
   void Prologue() {
     saved_ = {Xbyak::Operand::RBX};
-    if (!OnePass()) saved_.insert(saved_.end(), {Xbyak::Operand::RBP, Xbyak::Operand::R12});
+    if (!Unrolled()) saved_.insert(saved_.end(), {Xbyak::Operand::RBP, Xbyak::Operand::R12});
     for (const auto& [b, r] : boundColumns_) saved_.push_back(r);
     if (kept_) saved_.push_back(keptRegister_);
     if (wide_) saved_.push_back(lanesRegister_);
@@ -434,10 +445,15 @@ class TChainWriter : public Xbyak::CodeGenerator {
 
   // Up to eight rows: one pass, its halves at 0 and at the last four rows.
   bool OnePass() const { return rows_ <= 8; }
+  // Whether each pass is written out (pass_ the byte offset of the one
+  // being written) rather than run by a loop over r12 and rbp: for the
+  // rows of a few passes, of a chain of not too many steps.
+  bool Unrolled() const { return rows_ <= kUnrolledRows && c_.Count <= kUnrolledSteps; }
   // The byte offset of half h of the current pass from the start of a
   // column.
   RegExp Row(int h) const {
     if (OnePass()) return RegExp(static_cast<size_t>(h ? (rows_ - 4) * 8 : 0));
+    if (Unrolled()) return RegExp(static_cast<size_t>(pass_ + 32 * h));
     return h ? RegExp(rbp) : RegExp(r12);
   }
 
@@ -574,26 +590,22 @@ class TChainWriter : public Xbyak::CodeGenerator {
       return;
     }
     const bool partial = rows_ % 8 != 0;
-    if (partial) {
-      cmp(r12, (rows_ - 8) * 8);  // no pass of eight new rows starts there
+    const int tailAt = (rows_ - 8) * 8;  // no pass of eight new rows starts there
+    if (partial && !Unrolled()) {
+      cmp(r12, tailAt);
       je(tail);
     }
     // Half h's four squares added to the sums at rsp + offset.
     auto half = [&](int h, const RegExp& offset) {
       const Xbyak::Address sums = yword[offset];
-      vsubpd(ymm0, Ymm(h ? hi : lo), yword[rax + (h ? rbp : r12)]);
+      vsubpd(ymm0, Ymm(h ? hi : lo), yword[rax + Row(h)]);
       vmulpd(ymm0, ymm0, ymm0);
       vmovupd(ymm1, sums);
       vaddpd(ymm1, ymm1, ymm0);
       vmovupd(sums, ymm1);
     };
-    mov(rdx, r12);
-    and_(edx, 64);
-    half(0, rsp + rdx + SumsAt());
-    half(1, rsp + rdx + SumsAt() + 32);
-    if (partial) {
-      jmp(skip);
-      L(tail);
+    // The new rows of the last pass, one by one or as its second half.
+    auto last = [&]() {
       const int first = rows_ - 8, second = rows_ - 4, from = rows_ / 8 * 8;
       if (rows_ % 8 == 4) {
         half(1, rsp + SumsAt() + 8 * (second % kSquareSums));
@@ -613,6 +625,24 @@ class TChainWriter : public Xbyak::CodeGenerator {
           vaddsd(xmm1, xmm1, xmm0);
           vmovsd(sum, xmm1);
         }
+      }
+    };
+    if (Unrolled()) {
+      if (partial && pass_ == tailAt) {
+        last();
+      } else {
+        half(0, rsp + SumsAt() + (pass_ & 64));
+        half(1, rsp + SumsAt() + (pass_ & 64) + 32);
+      }
+    } else {
+      mov(rdx, r12);
+      and_(edx, 64);
+      half(0, rsp + rdx + SumsAt());
+      half(1, rsp + rdx + SumsAt() + 32);
+      if (partial) {
+        jmp(skip);
+        L(tail);
+        last();
       }
     }
     L(skip);
@@ -937,6 +967,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
   bool kept_ = false;       // some step's values are kept (at keptRegister_)
   int keptRegister_ = -1, lanesRegister_ = -1;
   const double* spread_ = nullptr;  // the value ymm1 holds in every lane, or null
+  int pass_ = 0;                    // the byte offset of the pass being written (Unrolled)
   bool routines_ = false;           // some step calls a routine that marks bad lanes at kBadAt
   bool wide_ = false;  // some step calls an eight-lane routine (bad lanes in lanesRegister_)
 };
