@@ -164,10 +164,14 @@ inline double ExpressionFitness(TEngineState& S, int criterion, int m, const Dou
     const TRowBinding& b = cache.Binding;
     LoadParameters(S, values);
     double* calc = S.Model.Calculated[f][o].data();
+    // (The observed values by the inline element access: data() is out of
+    // line.)
+    const TDataColumn& observed = S.Model.TargetData[f][o];
+    const double* target = observed.empty() ? nullptr : &observed[0];
     double sse;
     if (S.Model.Parser->EvaluateCompiledColumnQuick(
             S.Model.CompiledFunction, b.Rows, b.Columns.data(), static_cast<int>(b.Columns.size()),
-            calc, cache.Generation, S.Model.TargetData[f][o].data(), &sse) &&
+            calc, cache.Generation, target, &sse) &&
         std::isfinite(sse))
       return SquaresFitness(criterion, sse, b.Rows, cache.Stt);
   }

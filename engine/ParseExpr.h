@@ -37,6 +37,7 @@
 
 #include "engine/NumberForms.h"
 #include "engine/ParseClass.h"
+#include "engine/expr/ExprMachineCode.h"
 #include "engine/expr/ExprSymbols.h"
 #include "platform/core/Random.h"
 
@@ -117,9 +118,20 @@ class TExpressionParser {
   // results: EvaluateCompiledColumn then decides. With Squares, when done,
   // *Squares receives the sum of (results - target)^2 in the fixed order
   // of EvaluateCompiledColumnSquares.
+  // Inline: a candidate of a small data set takes some tens of nanoseconds.
   bool EvaluateCompiledColumnQuick(int index, int rowCount, const TColumnBinding* bindings,
                                    int bindingCount, double* results, uint64_t DataGeneration,
-                                   const double* target = nullptr, double* Squares = nullptr);
+                                   const double* target = nullptr, double* Squares = nullptr) {
+    if (static_cast<size_t>(index) >= compiled_.size()) return false;
+    expr::TChain* c = compiled_[static_cast<size_t>(index)].get();
+    const expr::TQuickColumn quick = expr::QuickColumn(
+        *c, rowCount, bindings, bindingCount, results, DataGeneration, Squares ? target : nullptr);
+    if (!quick.Done) return false;
+    if (Squares) *Squares = quick.Squares;
+    current_ = c;
+    currentIndex_ = index;
+    return true;
+  }
 
   // The generator behind the words "random" and "randg" of this parser: the
   // engine points it at its one generator (engine/RunState.h). Null, and

@@ -212,18 +212,24 @@ bool MachineCodeMayRun(TChain& c, int rowCount, bool count) {
   }
   return c.InvariantColumns == 0 || c.InvariantFault >= rowCount;
 }
-// Runs the chain's machine code: false when it gave up. With target,
-// *squares is the sum of (results - target)^2 as SquaresOf forms it.
-bool RunMachineCode(TChain& c, const TColumnBinding* bindings, double* results,
-                    const double* target = nullptr, double* squares = nullptr) {
+// After a run of the chain's machine code: done, or given up, which
+// leaves it aside for twice as many calls as the last time (at most
+// kMaxBackoff).
+inline bool MachineCodeRan(TChain& c, bool done) {
   constexpr int kMaxBackoff = 1024;
-  if (c.Machine->Run(bindings, results, c.Invariant.data(), target, squares)) {
+  if (done) {
     c.MachineBackoff = 0;
     return true;
   }
   c.MachineBackoff = std::min(kMaxBackoff, std::max(1, 2 * c.MachineBackoff));
   c.MachineSkip = c.MachineBackoff;
   return false;
+}
+// Runs the chain's machine code: false when it gave up. With target,
+// *squares is the sum of (results - target)^2 as SquaresOf forms it.
+bool RunMachineCode(TChain& c, const TColumnBinding* bindings, double* results,
+                    const double* target = nullptr, double* squares = nullptr) {
+  return MachineCodeRan(c, c.Machine->Run(bindings, results, c.Invariant.data(), target, squares));
 }
 
 class TColumnEvaluation {
@@ -667,21 +673,32 @@ class TColumnEvaluation {
 
 }  // namespace
 
+TQuickColumn QuickColumn(TChain& chain, int rowCount, const TColumnBinding* bindings,
+                         int bindingCount, double* results, uint64_t DataGeneration,
+                         const double* target) {
+  // A candidate of a small data set costs some tens of nanoseconds: every
+  // step counts here.
+  if (!chain.Machine || !Ready(chain, rowCount, bindings, bindingCount, DataGeneration) ||
+      !MachineCodeEnabled() || !MachineCodeMayRun(chain, rowCount, false))
+    return {0, false};
+  // The machine code's rows are fewer than a chunk's (of the fitness): it
+  // sums their squares as SquaresOf does, or they are summed here.
+  const bool summed = target && SumsSquares(rowCount);
+  const TMachineRun run =
+      chain.Machine->Call(bindings, results, chain.Invariant.data(), summed ? target : nullptr);
+  if (!MachineCodeRan(chain, run.Failed == 0)) return {0, false};
+  SetRow(bindings, bindingCount, rowCount - 1);
+  if (summed) return {run.Squares, true};
+  return {target ? SquaresOf(results, target, rowCount) : 0, true};
+}
+
 bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bindings,
                          int bindingCount, double* results, uint64_t DataGeneration,
                          const double* target, double* Squares) {
-  // A candidate of a small data set costs some tens of nanoseconds: every
-  // step counts here.
-  // The machine code's rows are fewer than a chunk's (of the fitness): it
-  // sums their squares as SquaresOf does, or they are summed here.
-  const bool summed = Squares && SumsSquares(rowCount);
-  if (!chain.Machine || !Ready(chain, rowCount, bindings, bindingCount, DataGeneration) ||
-      !MachineCodeEnabled() || !MachineCodeMayRun(chain, rowCount, false) ||
-      !RunMachineCode(chain, bindings, results, summed ? target : nullptr, Squares))
-    return false;
-  SetRow(bindings, bindingCount, rowCount - 1);
-  if (Squares && !summed) *Squares = SquaresOf(results, target, rowCount);
-  return true;
+  const TQuickColumn quick = QuickColumn(chain, rowCount, bindings, bindingCount, results,
+                                         DataGeneration, Squares ? target : nullptr);
+  if (quick.Done && Squares) *Squares = quick.Squares;
+  return quick.Done;
 }
 
 int EvaluateColumn(TChain& chain, int rowCount, const TColumnBinding* bindings, int bindingCount,

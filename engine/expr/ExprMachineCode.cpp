@@ -7,18 +7,18 @@
 //                  operand lives, which register holds each step's values;
 //   TMachineCode   the function in memory of its own, made executable.
 //
-// The function, called as int f(const TColumnBinding* bindings, double*
-// results, const double* kept, const double* target, double* lanes),
-// returns 0 when every row is done and the results written; kept is where
+// The function, called as TMachineRun f(const TColumnBinding* bindings,
+// double* results, const double* kept, const double* target), gives back
+// Failed 0 when every row is done and the results written; kept is where
 // the column evaluation keeps the values of the steps that read only bound
-// columns (TChain::Invariant); with target, the squares of the rows are
-// added to lanes (TMachineCode::Run). It runs eight rows a pass as two
+// columns (TChain::Invariant); with target, it gives back the sum of the
+// squares of the rows too (TMachineCode::Run). It runs eight rows a pass as two
 // halves of four, each half of a value in a register of its own. Its frame:
 //   [rsp + 0]      the lanes the routines of engine/expr/ExprElementaryBlocks.h
 //                  could not vouch for (bits);
 //   [rsp + 32]     the status register, read at the end;
-//   [rsp + 40]     target, and [rsp + 48] where the sum of the squares goes
-//                  (the routines may change the registers they came in);
+//   [rsp + 40]     target (the routines may change the registers it came
+//                  in);
 //   [rsp + 64]     the sign bit in every lane (for the sign change);
 //   [rsp + 96]     zero in every lane (for an odd real power);
 //   [rsp + 128]    the rows a routine takes and gives through memory;
@@ -27,11 +27,13 @@
 //                  its halves in registers and there while a routine is
 //                  called (the call may change every vector register);
 //                  then the starts of the bound columns that have no
-//                  register, and the sixteen running sums of the squares.
+//                  register, and the sixteen running sums of the squares
+//                  (below sixteen rows, each row's square at its place).
 // Values read once per call (parameters, constants) are spread over the
 // lanes from their storage where they are used.
 // Registers: rbx the results, r12 and rbp the byte offsets of the two
-// halves of the current pass, r13, r14, r15 the bound columns that steps
+// halves of the current pass (up to eight rows, one pass, whose offsets
+// are written into the instructions), r13, r14, r15 the bound columns that steps
 // of the rows read, but r15 (then r14) where the kept values start and the
 // lanes that the machine code's own judgement of SLEEF's eight-lane
 // routines found bad (as bits), where those are needed; ymm2-ymm15 the
@@ -42,6 +44,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -67,7 +70,6 @@ namespace qv::expr {
 
 namespace {
 
-std::atomic<bool> gEnabled{true};
 std::atomic<uint64_t> gMade{0};
 
 #if QV_MACHINE_CODE
@@ -80,14 +82,17 @@ using Xbyak::Ymm;
 // ===========================================================================
 // The function of a chain.
 
-constexpr int kBadAt = 0, kStatusAt = 32, kTargetAt = 40, kSquaresAt = 48, kSignAt = 64,
-              kZeroAt = 96, kIoAt = 128, kSlotsAt = 256;
+constexpr int kBadAt = 0, kStatusAt = 32, kTargetAt = 40, kSignAt = 64, kZeroAt = 96, kIoAt = 128,
+              kSlotsAt = 256;
 constexpr int kFirstValueRegister = 2, kVectorRegisters = 16;
 // The general registers that hold where bound columns start (by number).
 constexpr int kColumnRegisters[] = {Xbyak::Operand::R13, Xbyak::Operand::R14, Xbyak::Operand::R15};
 constexpr int kSquareSums = 16;  // running sums of the squares (row i to sum i mod 16)
 constexpr int kMaxSteps = 512;   // a frame of 33 KB at most
 constexpr int kPage = 4096;      // the stack is touched page by page as the frame is laid out
+// Rows and steps of the chains whose passes are all written out (five
+// passes at most), the loop's own instructions and registers spared.
+constexpr int kUnrolledRows = 40, kUnrolledSteps = 64;
 // The fault flags of the status register: invalid operation, division by
 // zero, overflow; and all six of its flags.
 constexpr uint8_t kFaultFlags = 0x0D;
@@ -95,13 +100,14 @@ constexpr uint32_t kStatusFlags = 0x3F;
 
 // Constants of the judgement of SLEEF's eight-lane routines, per function
 // in the order of TElementary: the quiet range's ends, and infinity and the
-// sign bit, each in four lanes.
+// bits of the magnitude (all but the sign), each in four lanes (read as
+// one, spread over eight).
 struct TWideConstants {
   struct TRange {
     alignas(32) double Low[4];
     alignas(32) double High[4];
     alignas(32) double Infinity[4];
-    alignas(32) double Sign[4];
+    alignas(32) uint64_t Magnitude[4];  // every bit but the sign
   } Range[kElementaryFunctions];
 };
 const TWideConstants& WideConstants() {
@@ -112,7 +118,7 @@ const TWideConstants& WideConstants() {
         c.Range[k].Low[i] = gElementary.Kernels.QuietLow[k];
         c.Range[k].High[i] = gElementary.Kernels.QuietHigh[k];
         c.Range[k].Infinity[i] = HUGE_VAL;
-        c.Range[k].Sign[i] = -0.0;
+        c.Range[k].Magnitude[i] = ~(uint64_t{1} << 63);
       }
     return c;
   }();
@@ -158,10 +164,20 @@ class TChainWriter : public Xbyak::CodeGenerator {
     Once();
     // Eight rows a pass: the half at r12, and the half at rbp, the next
     // four rows (with fewer than eight rows, the last four). The last pass
-    // ends at the last row.
+    // ends at the last row. Up to kUnrolledRows rows, each pass written
+    // out, its halves' places known now (Row).
     const int32_t last = (rows_ < 8 ? 0 : rows_ - 8) * 8;
+    if (Unrolled()) {
+      for (pass_ = 0;; pass_ = std::min(pass_ + 64, last)) {
+        if (!Body()) return {};
+        if (pass_ >= last) break;
+      }
+      Epilogue();
+      ready();
+      return std::vector<uint8_t>(getCode(), getCode() + getSize());
+    }
     xor_(r12d, r12d);
-    mov(rbp, rows_ < 8 ? (rows_ - 4) * 8 : 32);
+    mov(rbp, 32);
     Xbyak::Label loop, done, within;
     L(loop);
     if (!Body()) return {};
@@ -366,7 +382,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
   // the frame, and fills the slots it reads: the bad lanes, the sign bits
   // and zero, where steps need them.
   void Prologue() {
-    saved_ = {Xbyak::Operand::RBX, Xbyak::Operand::RBP, Xbyak::Operand::R12};
+    saved_ = {Xbyak::Operand::RBX};
+    if (!Unrolled()) saved_.insert(saved_.end(), {Xbyak::Operand::RBP, Xbyak::Operand::R12});
     for (const auto& [b, r] : boundColumns_) saved_.push_back(r);
     if (kept_) saved_.push_back(keptRegister_);
     if (wide_) saved_.push_back(lanesRegister_);
@@ -385,8 +402,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
     sub(rsp, left);
     mov(rbx, rsi);
     mov(ptr[rsp + kTargetAt], rcx);
-    mov(ptr[rsp + kSquaresAt], r8);
-    if (SumsSquares(rows_)) {
+    if (SumsSquares(rows_) && rows_ >= kSquareSums) {
       vxorpd(ymm0, ymm0, ymm0);
       for (int i = 0; i < kSquareSums; i += 4) vmovupd(yword[rsp + SumsAt() + 8 * i], ymm0);
     }
@@ -427,9 +443,23 @@ class TChainWriter : public Xbyak::CodeGenerator {
            IsRealPowerBlock(c_.Blocks[static_cast<size_t>(k)]);
   }
 
+  // Up to eight rows: one pass, its halves at 0 and at the last four rows.
+  bool OnePass() const { return rows_ <= 8; }
+  // Whether each pass is written out (pass_ the byte offset of the one
+  // being written) rather than run by a loop over r12 and rbp: for the
+  // rows of a few passes, of a chain of not too many steps.
+  bool Unrolled() const { return rows_ <= kUnrolledRows && c_.Count <= kUnrolledSteps; }
+  // The byte offset of half h of the current pass from the start of a
+  // column.
+  RegExp Row(int h) const {
+    if (OnePass()) return RegExp(static_cast<size_t>(h ? (rows_ - 4) * 8 : 0));
+    if (Unrolled()) return RegExp(static_cast<size_t>(pass_ + 32 * h));
+    return h ? RegExp(rbp) : RegExp(r12);
+  }
+
   // Where half h of argument i of step k is.
   TOperand Operand(int k, int i, int h) const {
-    const Reg64& row = h ? rbp : r12;
+    const RegExp row = Row(h);
     const int src = Arg(k, i);
     if (src < 0) {
       const size_t e = static_cast<size_t>(-1 - src);
@@ -515,8 +545,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
       }
       s.Register[0] = dst[0], s.Register[1] = dst[1];
       if (k == c_.Count - 1) {
-        vmovupd(yword[rbx + r12], Ymm(dst[0]));
-        vmovupd(yword[rbx + rbp], Ymm(dst[1]));
+        vmovupd(yword[rbx + Row(0)], Ymm(dst[0]));
+        vmovupd(yword[rbx + Row(1)], Ymm(dst[1]));
         Squares(dst[0], dst[1]);
       } else if (s.LastUse < 0) {
         free |= 1u << dst[0] | 1u << dst[1];  // read by no step
@@ -533,34 +563,49 @@ class TChainWriter : public Xbyak::CodeGenerator {
   // that is not a multiple of eight ends at the last row and repeats rows
   // of the pass before: its new rows, whose places are known now, go one
   // by one, or as a half when they make the second half (at a multiple of
-  // four).
+  // four). Below sixteen rows every row has a sum of its own, which its
+  // square is: each half's squares are stored at the places of its rows
+  // (a row of two halves or passes gets the same square twice).
   void Squares(int lo, int hi) {
     if (!SumsSquares(rows_)) return;
     Xbyak::Label skip, tail;
     mov(rax, ptr[rsp + kTargetAt]);
     test(rax, rax);
     jz(skip);
+    if (OnePass()) {
+      OnePassSquares(lo, hi);
+      L(skip);
+      spread_ = nullptr;
+      return;
+    }
+    if (rows_ < kSquareSums) {
+      for (int h = 0; h < 2; ++h) {
+        const RegExp row = Row(h);
+        vsubpd(ymm0, Ymm(h ? hi : lo), yword[rax + row]);
+        vmulpd(ymm0, ymm0, ymm0);
+        vmovupd(yword[rsp + row + SumsAt()], ymm0);
+      }
+      L(skip);
+      spread_ = nullptr;
+      return;
+    }
     const bool partial = rows_ % 8 != 0;
-    if (partial) {
-      cmp(r12, (rows_ - 8) * 8);  // no pass of eight new rows starts there
+    const int tailAt = (rows_ - 8) * 8;  // no pass of eight new rows starts there
+    if (partial && !Unrolled()) {
+      cmp(r12, tailAt);
       je(tail);
     }
     // Half h's four squares added to the sums at rsp + offset.
     auto half = [&](int h, const RegExp& offset) {
       const Xbyak::Address sums = yword[offset];
-      vsubpd(ymm0, Ymm(h ? hi : lo), yword[rax + (h ? rbp : r12)]);
+      vsubpd(ymm0, Ymm(h ? hi : lo), yword[rax + Row(h)]);
       vmulpd(ymm0, ymm0, ymm0);
       vmovupd(ymm1, sums);
       vaddpd(ymm1, ymm1, ymm0);
       vmovupd(sums, ymm1);
     };
-    mov(rdx, r12);
-    and_(edx, 64);
-    half(0, rsp + rdx + SumsAt());
-    half(1, rsp + rdx + SumsAt() + 32);
-    if (partial) {
-      jmp(skip);
-      L(tail);
+    // The new rows of the last pass, one by one or as its second half.
+    auto last = [&]() {
       const int first = rows_ - 8, second = rows_ - 4, from = rows_ / 8 * 8;
       if (rows_ % 8 == 4) {
         half(1, rsp + SumsAt() + 8 * (second % kSquareSums));
@@ -581,9 +626,74 @@ class TChainWriter : public Xbyak::CodeGenerator {
           vmovsd(sum, xmm1);
         }
       }
+    };
+    if (Unrolled()) {
+      if (partial && pass_ == tailAt) {
+        last();
+      } else {
+        half(0, rsp + SumsAt() + (pass_ & 64));
+        half(1, rsp + SumsAt() + (pass_ & 64) + 32);
+      }
+    } else {
+      mov(rdx, r12);
+      and_(edx, 64);
+      half(0, rsp + rdx + SumsAt());
+      half(1, rsp + rdx + SumsAt() + 32);
+      if (partial) {
+        jmp(skip);
+        L(tail);
+        last();
+      }
     }
     L(skip);
     spread_ = nullptr;
+  }
+
+  // The sum of the squares of one pass (rows_ up to eight), with the
+  // observed values at rax and the results in registers lo and hi, left
+  // in xmm0 for the end of the function (which runs next and keeps it):
+  // each row's square taken from its lane, row i from the first half
+  // unless it lies past it, and the squares added pairwise as the column
+  // evaluation adds them (SumOfSquares). Any vector register may be
+  // changed: the values of the steps are no longer read.
+  void OnePassSquares(int lo, int hi) {
+    using Xbyak::Xmm;
+    for (int h = 0; h < 2; ++h) {
+      vsubpd(Ymm(h), Ymm(h ? hi : lo), yword[rax + Row(h)]);
+      vmulpd(Ymm(h), Ymm(h), Ymm(h));
+    }
+    int reg[8];               // the register of each row's square
+    int upper[2] = {-1, -1};  // the register of the upper lanes of each half, once taken out
+    int next = 2;
+    for (int i = 0; i < rows_; ++i) {
+      const int h = i < 4 ? 0 : 1, lane = h ? i - (rows_ - 4) : i;
+      if (lane == 0) {
+        reg[i] = h;
+        continue;
+      }
+      reg[i] = next++;
+      if (lane == 1) {
+        vpermilpd(Xmm(reg[i]), Xmm(h), 1);
+        continue;
+      }
+      if (upper[h] < 0) {
+        vextractf128(Xmm(reg[i]), Ymm(h), 1);
+        upper[h] = reg[i];
+        if (lane == 2) continue;
+        reg[i] = next++;
+      }
+      if (lane == 2)
+        vmovapd(Xmm(reg[i]), Xmm(upper[h]));
+      else
+        vpermilpd(Xmm(reg[i]), Xmm(upper[h]), 1);
+    }
+    for (int m = rows_; m > 1; m = (m + 1) / 2) {
+      for (int k = 0; 2 * k + 1 < m; ++k) {
+        vaddsd(Xmm(reg[2 * k]), Xmm(reg[2 * k]), Xmm(reg[2 * k + 1]));
+        reg[k] = reg[2 * k];
+      }
+      if (m % 2 != 0) reg[m / 2] = reg[m - 1];
+    }
   }
 
   // dst = a op b, op one of the four of a binary step.
@@ -747,49 +857,39 @@ class TChainWriter : public Xbyak::CodeGenerator {
         vmovupd(Ymm(steps_[static_cast<size_t>(j)].Register[h]), yword[rsp + StepSlot(j) + 32 * h]);
   }
 
-  // SLEEF's eight-lane routine of step s on the halves in ymm0 and ymm1,
-  // its results left there: the arguments outside the quiet range and the
-  // results that are not finite marked in the bad lanes' register (ymm2 to
-  // ymm5 as scratch: the values in them are kept or no longer read).
+  // The eight-lane routine of step s on the halves in ymm0 and ymm1, its
+  // results left there: the arguments outside the quiet range and the
+  // results that are not finite marked in the bad lanes' register. Only
+  // on a processor with AVX-512F, whose compares into mask registers judge
+  // the eight lanes at once (k1, k2 and zmm2 as scratch: the values in ymm2
+  // are kept or no longer read).
   void CallWide(const TStep& s) {
     using TRange = TWideConstants::TRange;
     const TRange& range = WideConstants().Range[s.Wide];
-    auto at = [&](size_t offset) { return yword[rax + static_cast<int32_t>(offset)]; };
-    // (The routine may change rax: the address is loaded again after it.)
-    mov(rax, reinterpret_cast<uint64_t>(&range));
-    for (int h = 0; h < 2; ++h) {
-      vcmpnge_uqpd(Ymm(2 + 2 * h), Ymm(h), at(offsetof(TRange, Low)));
-      vcmpnle_uqpd(Ymm(3 + 2 * h), Ymm(h), at(offsetof(TRange, High)));
-    }
-    MarkLanes();
+    auto at = [&](size_t offset) { return ptr_b[rax + static_cast<int32_t>(offset)]; };
     // zmm0 = ymm0 with ymm1 as its upper half: the eight rows in one
     // register, as the routine takes them, and back.
     vinsertf64x4(zmm0, zmm0, ymm1, 1);
+    mov(rax, reinterpret_cast<uint64_t>(&range));
+    vcmppd(k1, zmm0, at(offsetof(TRange, Low)), 0x19);   // not >= low, or NaN
+    vcmppd(k2, zmm0, at(offsetof(TRange, High)), 0x16);  // not <= high, or NaN
+    korw(k1, k1, k2);
+    kmovw(ecx, k1);
+    or_(Reg32(lanesRegister_), ecx);
+    // (The routine may change rax: the address is loaded again after it.)
     mov(rax, reinterpret_cast<uint64_t>(s.Routine));
     call(rax);
-    vextractf64x4(ymm1, zmm0, 1);
     mov(rax, reinterpret_cast<uint64_t>(&range));
-    vmovupd(ymm5, at(offsetof(TRange, Sign)));
-    for (int h = 0; h < 2; ++h) {
-      vandnpd(Ymm(2 + h), ymm5, Ymm(h));  // |result|
-      vcmpnlt_uqpd(Ymm(2 + h), Ymm(2 + h), at(offsetof(TRange, Infinity)));
-    }
-    vxorpd(ymm4, ymm4, ymm4);
-    vxorpd(ymm5, ymm5, ymm5);
-    MarkLanes();
-  }
-  // The lanes set in ymm2 to ymm5 added, as bits, to the bad lanes' register.
-  void MarkLanes() {
-    vorpd(ymm2, ymm2, ymm3);
-    vorpd(ymm4, ymm4, ymm5);
-    vorpd(ymm2, ymm2, ymm4);
-    vmovmskpd(ecx, ymm2);
+    vpandq(zmm2, zmm0, at(offsetof(TRange, Magnitude)));     // |result|
+    vcmppd(k1, zmm2, at(offsetof(TRange, Infinity)), 0x15);  // not < infinity, or NaN
+    kmovw(ecx, k1);
     or_(Reg32(lanesRegister_), ecx);
+    vextractf64x4(ymm1, zmm0, 1);
   }
 
   // With a target, the sixteen running sums added pairwise, (0 + 1) +
-  // (2 + 3) and so on, the pairs' sums likewise, into the place for the
-  // sum (xmm0 to xmm7 and rcx as scratch). Read one by one: a sum of the
+  // (2 + 3) and so on, the pairs' sums likewise, into xmm0, where the
+  // function gives it back (xmm1 to xmm7 and rcx as scratch). Read one by one: a sum of the
   // last pass was stored alone, and a wider load of it would wait for that
   // store.
   void SumOfSquares() {
@@ -799,19 +899,36 @@ class TChainWriter : public Xbyak::CodeGenerator {
     test(rcx, rcx);
     jz(none);
     using Xbyak::Xmm;
-    for (int j = 0; j < kSquareSums / 2; ++j) {
-      vmovsd(Xmm(j), qword[rsp + SumsAt() + 16 * j]);
-      vaddsd(Xmm(j), Xmm(j), qword[rsp + SumsAt() + 16 * j + 8]);
+    if (OnePass()) {
+      // The sum is in xmm0 already (OnePassSquares).
+    } else if (rows_ < kSquareSums) {
+      // The squares of the rows added pairwise, as the column evaluation
+      // adds sixteen sums of which only the first rows_ are not 0 (adding
+      // 0 leaves a square as it is): at each level the pairs' sums, an odd
+      // one last carried up alone.
+      int m = rows_;
+      for (int k = 0; 2 * k + 1 < m; ++k) {
+        vmovsd(Xmm(k), qword[rsp + SumsAt() + 16 * k]);
+        vaddsd(Xmm(k), Xmm(k), qword[rsp + SumsAt() + 16 * k + 8]);
+      }
+      if (m % 2 != 0) vmovsd(Xmm(m / 2), qword[rsp + SumsAt() + 8 * (m - 1)]);
+      for (m = (m + 1) / 2; m > 1; m = (m + 1) / 2) {
+        for (int k = 0; 2 * k + 1 < m; ++k) vaddsd(Xmm(k), Xmm(2 * k), Xmm(2 * k + 1));
+        if (m % 2 != 0) vmovapd(Xmm(m / 2), Xmm(m - 1));
+      }
+    } else {
+      for (int j = 0; j < kSquareSums / 2; ++j) {
+        vmovsd(Xmm(j), qword[rsp + SumsAt() + 16 * j]);
+        vaddsd(Xmm(j), Xmm(j), qword[rsp + SumsAt() + 16 * j + 8]);
+      }
+      for (int level = 1; level < kSquareSums / 2; level *= 2)
+        for (int j = 0; j < kSquareSums / 2; j += 2 * level) vaddsd(Xmm(j), Xmm(j), Xmm(j + level));
     }
-    for (int level = 1; level < kSquareSums / 2; level *= 2)
-      for (int j = 0; j < kSquareSums / 2; j += 2 * level) vaddsd(Xmm(j), Xmm(j), Xmm(j + level));
-    mov(rcx, ptr[rsp + kSquaresAt]);
-    vmovsd(qword[rcx], xmm0);
     L(none);
   }
 
-  // Returns 0 when no fault flag is set and no lane was marked bad, the
-  // sum of the squares formed; else clears the status flags, so that the
+  // Gives back 0 in rax when no fault flag is set and no lane was marked
+  // bad, the sum of the squares formed in xmm0; else clears the status flags, so that the
   // rows run as usual find none raised here (SLEEF's routines raise flags of their own outside
   // their quiet ranges: left set, the rows would all be judged one by one). A flag left from before
   // the call is cleared too: the rows would have been judged one by one for it, each with the flags
@@ -850,6 +967,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
   bool kept_ = false;       // some step's values are kept (at keptRegister_)
   int keptRegister_ = -1, lanesRegister_ = -1;
   const double* spread_ = nullptr;  // the value ymm1 holds in every lane, or null
+  int pass_ = 0;                    // the byte offset of the pass being written (Unrolled)
   bool routines_ = false;           // some step calls a routine that marks bad lanes at kBadAt
   bool wide_ = false;  // some step calls an eight-lane routine (bad lanes in lanesRegister_)
 };
@@ -921,7 +1039,7 @@ TMachineCode::~TMachineCode() { munmap(memory_, size_); }
 
 std::shared_ptr<TMachineCode> TMachineCode::Make(const TChain& chain, int rowCount) {
 #if QV_MACHINE_CODE
-  if (!gEnabled.load(std::memory_order_relaxed)) return nullptr;
+  if (!gMachineCodeEnabled.load(std::memory_order_relaxed)) return nullptr;
   const std::vector<uint8_t> code = CodeOf(chain, rowCount);
   if (code.empty()) return nullptr;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -941,8 +1059,9 @@ std::shared_ptr<TMachineCode> TMachineCode::Make(const TChain& chain, int rowCou
 #endif
 }
 
-void SetMachineCodeEnabled(bool on) { gEnabled.store(on, std::memory_order_relaxed); }
-bool MachineCodeEnabled() { return gEnabled.load(std::memory_order_relaxed); }
+std::atomic<bool> gMachineCodeEnabled{true};
+
+void SetMachineCodeEnabled(bool on) { gMachineCodeEnabled.store(on, std::memory_order_relaxed); }
 uint64_t MachineCodeMade() { return gMade.load(std::memory_order_relaxed); }
 
 void SetMachineCodeDump(const std::string& folder) {

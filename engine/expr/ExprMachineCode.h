@@ -41,6 +41,7 @@
 // (engine/expr/ExprColumnEval.cpp) makes and calls it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,15 +62,22 @@ constexpr int kMachineCodeMinRows = 4;
 constexpr int kMachineCodeMaxRows = 256;
 constexpr int kMachineCodeRoutineRows = 40;
 // Rows of the data sets whose function sums the squares of the rows itself
-// (SumsSquares): outside this range the sum over the results in memory was
-// measured to be as fast or faster (the few rows below it are summed in a
-// handful of instructions; past it the stores that the sum would wait for
-// are few among the rows).
-constexpr int kMachineCodeSquaresMinRows = 16;
+// (SumsSquares): every row count it is made for up to this; past it the
+// stores that the sum would wait for are few among the rows, and the sum
+// over the results in memory was measured to be as fast or faster. Below
+// sixteen rows each square is a running sum of its own (stored, not added),
+// and the sum is those squares added pairwise.
 constexpr int kMachineCodeSquaresMaxRows = 64;
 inline bool SumsSquares(int rowCount) {
-  return rowCount >= kMachineCodeSquaresMinRows && rowCount <= kMachineCodeSquaresMaxRows;
+  return rowCount >= kMachineCodeMinRows && rowCount <= kMachineCodeSquaresMaxRows;
 }
+
+// What a call of a chain's function gives back, in registers (xmm0 and
+// rax): the sum of the squares, and 0 when every row is done.
+struct TMachineRun {
+  double Squares;
+  int64_t Failed;
+};
 
 class TMachineCode {
  public:
@@ -89,7 +97,16 @@ class TMachineCode {
   // fault.
   bool Run(const TColumnBinding* bindings, double* results, const double* kept,
            const double* target = nullptr, double* squares = nullptr) const {
-    return proc_(bindings, results, kept, target, squares) == 0;
+    const TMachineRun run = proc_(bindings, results, kept, target);
+    if (run.Failed != 0) return false;
+    if (target && squares) *squares = run.Squares;
+    return true;
+  }
+  // The same, the sum (with target) given back rather than stored: in a
+  // register, where the fitness reads it next.
+  TMachineRun Call(const TColumnBinding* bindings, double* results, const double* kept,
+                   const double* target) const {
+    return proc_(bindings, results, kept, target);
   }
 
   // The machine code of the chain for its current bindings (ExternalBinding)
@@ -99,7 +116,7 @@ class TMachineCode {
   static std::shared_ptr<TMachineCode> Make(const TChain& chain, int rowCount);
 
  private:
-  using TProc = int (*)(const TColumnBinding*, double*, const double*, const double*, double*);
+  using TProc = TMachineRun (*)(const TColumnBinding*, double*, const double*, const double*);
   TMachineCode(void* memory, size_t size);
   void* memory_;
   size_t size_;
@@ -108,12 +125,26 @@ class TMachineCode {
 
 // Whether the column evaluator makes and uses machine code (on by default;
 // off for comparisons).
+// Read on the short way of every candidate: inline.
 void SetMachineCodeEnabled(bool on);
-bool MachineCodeEnabled();
+extern std::atomic<bool> gMachineCodeEnabled;
+inline bool MachineCodeEnabled() { return gMachineCodeEnabled.load(std::memory_order_relaxed); }
 // How many functions have been made so far in this process (for tests).
 uint64_t MachineCodeMade();
 // The folder every function made from now on is also written to (see the
 // top of this file); "" for none.
 void SetMachineCodeDump(const std::string& folder);
+
+// The short way of a small data set (TExpressionParser::
+// EvaluateCompiledColumnQuick) on one chain: Done as there, and with
+// target, Squares the sum of (results - target)^2 in the fixed order.
+// Given back in registers (xmm0 and rax).
+struct TQuickColumn {
+  double Squares;
+  bool Done;
+};
+TQuickColumn QuickColumn(TChain& chain, int rowCount, const TColumnBinding* bindings,
+                         int bindingCount, double* results, uint64_t DataGeneration,
+                         const double* target);
 
 }  // namespace qv::expr

@@ -267,6 +267,12 @@ struct TSmallModel {
   const char* Text;
   int Columns;
 };
+constexpr const char* kLongModel =
+    "exp(-x*b1)*b2 + (x*b3 - y)*(x*b4 + y) + (x*b5 - y)*(x*b6 + y) + (x*b7 - y)*(x*a + y)"
+    " + (x*b - y)*(x*c + y) + (x*b1 - y)*(x*b2 + y) + (x*b3 - y)*(x*b5 + y)"
+    " + (x*b4 - y)*(x*b6 + y) + (x*b7 - y)*(x*b + y) + (x*a - y)*(x*c + y)"
+    " + (x*b2 - y)*(x*b1 + y) + (x*b6 - y)*(x*b3 + y) + (x*b5 - y)*(x*b7 + y)";
+
 const TSmallModel kSmallModels[] = {
     {"b1*(1-exp(-b2*x))", 1},
     {"b1*(1-(1+b2*x/2)^(-2))", 1},
@@ -294,6 +300,9 @@ const TSmallModel kSmallModels[] = {
     {"-(-(-y))*b1 - (-z)^3", 3},
     {"x*b1 + (y*b2 + (z*b3 + (x*y + (y*z + (z*x + (x*x + y*y))))))", 3},
     {"exp(-sqr(x - b1)) + exp(-sqr(x - b1))*y - ln(1 + sqr(x - b1))", 2},
+    // More steps than the functions whose passes are written out one by one
+    // have: the passes of a few rows in a loop, a routine called in it.
+    {kLongModel, 2},
     {"((((x + b1)*y - b2)/(z + b3))*x + b4)^2 - ((x*y - z)^3)/(1 + (y*z)^2)", 3},
 };
 
@@ -304,6 +313,18 @@ TEST_P(ExprMachineCodeTest, SmallDataSetsGiveTheBitsOfTheBlockPathAndOfTheRows) 
       SCOPED_TRACE(std::string(m.Text) + ", " + std::to_string(rows) + " rows");
       Check(i, rows, Bound(m.Columns));
     }
+  }
+}
+
+// The long model of the table runs in machine code on few rows too, where
+// its many steps keep the passes in a loop: the table's bits above are
+// those of its functions.
+TEST_P(ExprMachineCodeTest, LongChainsOnFewRowsMakeMachineCode) {
+  const int i = P.CompileText(kLongModel);
+  EXPECT_GT(P.StepCount(i), 64);
+  for (int rows : {6, 14, 37}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    EXPECT_EQ(Check(i, rows, Bound(2)), CanMakeMachineCode() ? 1u : 0u);
   }
 }
 
