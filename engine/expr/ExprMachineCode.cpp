@@ -64,6 +64,10 @@
 #if defined(__x86_64__) && defined(__linux__)
 #define QV_MACHINE_CODE 1
 #include <xbyak/xbyak.h>
+
+// The evaluator's exp: its constants and tables, for the eight-lane exp the
+// machine code writes out itself.
+#include "engine/expr/ExprElementaryExp.inc"
 #endif
 
 namespace qv::expr {
@@ -124,6 +128,21 @@ const TWideConstants& WideConstants() {
   }();
   return constants;
 }
+
+// Constants of the eight-lane exp written into the machine code: those of
+// the evaluator's exp (engine/expr/ExprElementaryExp.inc), each spread over
+// the lanes where it is read.
+struct TExpConstants {
+  uint64_t Magnitude = ~(uint64_t{1} << 63);  // every bit but the sign
+  double Direct = kExpDirect;
+  double InvStep = kExpInvStep;
+  double Shift = kExpShift;
+  double StepHi = kExpStepHi;
+  double StepLo = kExpStepLo;
+  double C5 = kExpC5, C4 = kExpC4, C3 = kExpC3, Half = 0.5;
+  uint64_t IndexMask = 255;
+};
+const TExpConstants kExpConstants;
 
 // What a step computes.
 enum class TKind : uint8_t { Binary, Neg, Pos, Square, Cube, IntPower, Routine };
@@ -861,8 +880,10 @@ class TChainWriter : public Xbyak::CodeGenerator {
   // results left there: the arguments outside the quiet range and the
   // results that are not finite marked in the bad lanes' register. Only
   // on a processor with AVX-512F, whose compares into mask registers judge
-  // the eight lanes at once (k1, k2 and zmm2 as scratch: the values in ymm2
-  // are kept or no longer read).
+  // the eight lanes at once. Exp is written out here where every argument
+  // lies within the range of the direct way of the evaluator's exp, and the
+  // routine called otherwise. Vector registers and k1, k2 as scratch (the
+  // values of other steps are kept across the call).
   void CallWide(const TStep& s) {
     using TRange = TWideConstants::TRange;
     const TRange& range = WideConstants().Range[s.Wide];
@@ -870,6 +891,13 @@ class TChainWriter : public Xbyak::CodeGenerator {
     // zmm0 = ymm0 with ymm1 as its upper half: the eight rows in one
     // register, as the routine takes them, and back.
     vinsertf64x4(zmm0, zmm0, ymm1, 1);
+    Xbyak::Label routine, done;
+    const bool exp = s.Wide == static_cast<int>(TElementary::Exp);
+    if (exp) {
+      ExpDirect(routine);
+      jmp(done, T_NEAR);
+      L(routine);
+    }
     mov(rax, reinterpret_cast<uint64_t>(&range));
     vcmppd(k1, zmm0, at(offsetof(TRange, Low)), 0x19);   // not >= low, or NaN
     vcmppd(k2, zmm0, at(offsetof(TRange, High)), 0x16);  // not <= high, or NaN
@@ -884,7 +912,57 @@ class TChainWriter : public Xbyak::CodeGenerator {
     vcmppd(k1, zmm2, at(offsetof(TRange, Infinity)), 0x15);  // not < infinity, or NaN
     kmovw(ecx, k1);
     or_(Reg32(lanesRegister_), ecx);
+    L(done);
     vextractf64x4(ymm1, zmm0, 1);
+  }
+
+  // exp of the eight lanes of zmm0 into zmm0 by the direct way of the
+  // evaluator's exp (ExpLanes, ExpScaled): the same operations in the same
+  // order, so the same bits, and like it no fault and a normal result.
+  // Jumps to routine instead unless every argument's magnitude is at most
+  // kExpDirect (a NaN's is not).
+  void ExpDirect(const Xbyak::Label& routine) {
+    using Xbyak::Zmm;
+    auto at = [&](size_t offset) { return ptr_b[rax + static_cast<int32_t>(offset)]; };
+    const Zmm x = zmm0, z = zmm2, nd = zmm3, r = zmm4, t = zmm5, hi = zmm6, lo = zmm7, q = zmm8;
+    mov(rax, reinterpret_cast<uint64_t>(&kExpConstants));
+    vpandq(t, x, at(offsetof(TExpConstants, Magnitude)));
+    vcmppd(k1, t, at(offsetof(TExpConstants, Direct)), 0x02);  // <=, not NaN
+    kmovw(ecx, k1);
+    cmp(ecx, 0xFF);
+    jne(routine, T_NEAR);
+    vmulpd(z, x, at(offsetof(TExpConstants, InvStep)));
+    vaddpd(z, z, at(offsetof(TExpConstants, Shift)));  // n in the low bits
+    // 2^(j/256) as hi + lo, j the low eight bits of n.
+    vpandq(t, z, at(offsetof(TExpConstants, IndexMask)));
+    mov(rcx, reinterpret_cast<uint64_t>(kExpTableHi));
+    mov(rdx, reinterpret_cast<uint64_t>(kExpTableLo));
+    kxnorw(k1, k1, k1);
+    kxnorw(k2, k2, k2);
+    vgatherqpd(hi | k1, ptr[rcx + t * 8]);
+    vgatherqpd(lo | k2, ptr[rdx + t * 8]);
+    vsubpd(nd, z, at(offsetof(TExpConstants, Shift)));
+    vmulpd(r, nd, at(offsetof(TExpConstants, StepHi)));
+    vsubpd(r, x, r);
+    vmulpd(t, nd, at(offsetof(TExpConstants, StepLo)));
+    vsubpd(r, r, t);
+    // exp(r) - 1 = r + r^2 (1/2 + r (1/6 + r (1/24 + r / 120))).
+    vmulpd(q, r, at(offsetof(TExpConstants, C5)));
+    vaddpd(q, q, at(offsetof(TExpConstants, C4)));
+    vmulpd(q, q, r);
+    vaddpd(q, q, at(offsetof(TExpConstants, C3)));
+    vmulpd(q, q, r);
+    vaddpd(q, q, at(offsetof(TExpConstants, Half)));
+    vmulpd(t, r, r);
+    vmulpd(t, t, q);
+    vaddpd(t, r, t);
+    // hi + (hi p + lo), 2^k added to the exponent field.
+    vmulpd(t, hi, t);
+    vaddpd(t, t, lo);
+    vaddpd(t, hi, t);
+    vpsrlq(z, z, 8);
+    vpsllq(z, z, 52);
+    vpaddq(x, t, z);
   }
 
   // With a target, the sixteen running sums added pairwise, (0 + 1) +

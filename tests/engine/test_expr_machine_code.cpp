@@ -541,6 +541,15 @@ TEST_P(ExprMachineCodeTest, RowsThatRaiseOrThatTheRoutinesCannotVouchFor) {
       {"exp(x)", -inf},
       {"exp(x)*y", inf},
       {"exp(x)", NaN(14)},
+      // Either side of the range where every lane of exp goes the direct
+      // way (|x| <= 707), the machine code's own exp among them.
+      {"exp(x)", 707},
+      {"exp(x)", -707},
+      {"exp(x)", 0x1.61800000001p+9},
+      {"exp(x)", -0x1.61800000001p+9},
+      {"exp(x)", -708.9},  // a subnormal result
+      {"exp(x)", -745.2},
+      {"b1*(1-exp(-b2*x*x))", 1e200},  // -inf from an overflow, exp of it 0
       {"b1*(1-exp(-b2*x))", -1000},
       {"x^b7", -2},  // b7 = 1.83: no real power of a negative base
       {"x^b7", 0},

@@ -252,6 +252,37 @@ std::vector<TSmallModel> SmallModels() {
            [&](double x, int r) { return std::fabs(x + 0.5) * 1.5 + noise(r); }),
        {1, -0.6, 1.25},
        {1, 0.75, 1.25}},  // row 20 only
+      // Products alone, no routine: an overflow, or infinity less
+      // infinity, at the last rows, whose result is not finite.
+      {"overflow of a power of a product",
+       text(
+           "parameters b1 [0, 5], b2 [0, 2e76];\nfunction y = b1*x + (b2*x)^4;\n", 12,
+           [](int r) { return 1.0 * r; }, [&](double x, int r) { return 2 * x + noise(r); }),
+       {2, 0.001},
+       {2, 1.5e76}},  // rows 8 to 11
+      {"infinity less infinity",
+       text(
+           "parameters b1 [0, 5], b2 [0, 2.5e153];\nfunction y = b1*x + (b2*x)^2 - (b2*x)^2;\n", 12,
+           [](int r) { return 1.0 * r; }, [&](double x, int r) { return 2 * x + noise(r); }),
+       {2, 0.001},
+       {2, 2e153}},  // rows 7 to 11
+      // b2*x overflows at the last row, and exp of its negative is 0: a
+      // finite result of a raising row.
+      {"exp of an overflow",
+       text(
+           "parameters b1 [0, 5], b2 [0, 2];\nfunction y = b1*(1 - exp(-b2*x));\n", 12,
+           [](int r) { return std::pow(10.0, 28.0 * r); },
+           [&](double x, int r) { return 2 * (1 - std::exp(-0.5 * x)) + noise(r); }),
+       {2, 0.5},
+       {2, 1.9}},  // row 11
+      // The same with a quotient: 1 over infinity is 0.
+      {"quotient of an overflow",
+       text(
+           "parameters b1 [0, 5], b2 [0.5, 2];\nfunction y = b1 + 1/(b2*x);\n", 12,
+           [](int r) { return std::pow(10.0, 28.0 * r); },
+           [&](double x, int r) { return 2 + 1 / x + noise(r); }),
+       {2, 1},
+       {2, 1.9}},  // row 11
   };
 }
 
