@@ -129,18 +129,24 @@ const TWideConstants& WideConstants() {
   return constants;
 }
 
-// Constants of the eight-lane exp written into the machine code: those of
-// the evaluator's exp (engine/expr/ExprElementaryExp.inc), each spread over
-// the lanes where it is read.
+// Constants of the exp written into the machine code: those of the
+// evaluator's exp (engine/expr/ExprElementaryExp.inc), each in four lanes.
 struct TExpConstants {
-  uint64_t Magnitude = ~(uint64_t{1} << 63);  // every bit but the sign
-  double Direct = kExpDirect;
-  double InvStep = kExpInvStep;
-  double Shift = kExpShift;
-  double StepHi = kExpStepHi;
-  double StepLo = kExpStepLo;
-  double C5 = kExpC5, C4 = kExpC4, C3 = kExpC3, Half = 0.5;
-  uint64_t IndexMask = 255;
+  struct alignas(32) TLanes {
+    double V[4];
+    constexpr explicit TLanes(double v) : V{v, v, v, v} {}
+    explicit TLanes(uint64_t bits) {
+      for (double& v : V) std::memcpy(&v, &bits, sizeof v);
+    }
+  };
+  TLanes Magnitude{~(uint64_t{1} << 63)};  // every bit but the sign
+  TLanes Direct{kExpDirect};
+  TLanes InvStep{kExpInvStep};
+  TLanes Shift{kExpShift};
+  TLanes StepHi{kExpStepHi};
+  TLanes StepLo{kExpStepLo};
+  TLanes C5{kExpC5}, C4{kExpC4}, C3{kExpC3}, Half{0.5};
+  TLanes IndexMask{uint64_t{255}};
 };
 const TExpConstants kExpConstants;
 
@@ -223,7 +229,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
     TArith Op = TArith::Add;
     int Exponent = 0;  // IntPower
     TElementaryKernel Routine = nullptr;
-    int Wide = -1;  // the elementary function whose eight-lane routine it calls itself
+    int Wide = -1;     // the elementary function whose eight-lane routine it calls itself
+    bool Exp = false;  // exp, written out where it can be (ExpHalves)
     int Args = 0;
     bool Once = false;  // the same for every row: computed before the rows
     bool Kept = false;  // read only bound columns: its values kept by the column evaluation
@@ -346,6 +353,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
             s.Wide = e;
             s.Routine = gElementary.Kernels.Wide[e];
           }
+          s.Exp =
+              ElementaryIndexOf(c_.Blocks[k]) == static_cast<int>(TElementary::Exp) && s.Args == 1;
       }
       if (s.Args != (s.Kind == TKind::Binary ? 2 : s.Kind == TKind::Routine ? s.Args : 1))
         return false;
@@ -548,7 +557,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
         release(dst);
         if ((dst[0] = take()) < 0 || (dst[1] = take()) < 0) return false;
         Move(dst[0], 0);
-        if (s.Wide >= 0)
+        if (s.Wide >= 0 || s.Exp)
           Move(dst[1], 1);
         else
           vmovupd(Ymm(dst[1]), yword[rsp + kIoAt]);
@@ -862,6 +871,12 @@ class TChainWriter : public Xbyak::CodeGenerator {
         }
       for (int r = 0; r < 4; ++r) vmovupd(Ymm(r), yword[rsp + kIoAt + 32 * r]);
     }
+    Xbyak::Label routine, done;
+    if (s.Exp) {
+      ExpHalves(routine);
+      jmp(done, T_NEAR);
+      L(routine);
+    }
     if (s.Wide >= 0) {
       CallWide(s);
     } else {
@@ -869,7 +884,9 @@ class TChainWriter : public Xbyak::CodeGenerator {
       lea(rsi, ptr[rsp + kBadAt]);
       mov(rax, reinterpret_cast<uint64_t>(s.Routine));
       call(rax);
+      if (s.Exp) vmovupd(ymm1, yword[rsp + kIoAt]);  // both halves in registers, as above
     }
+    L(done);
     spread_ = nullptr;
     for (int j : kept)
       for (int h = 0; h < 2; ++h)
@@ -880,10 +897,8 @@ class TChainWriter : public Xbyak::CodeGenerator {
   // results left there: the arguments outside the quiet range and the
   // results that are not finite marked in the bad lanes' register. Only
   // on a processor with AVX-512F, whose compares into mask registers judge
-  // the eight lanes at once. Exp is written out here where every argument
-  // lies within the range of the direct way of the evaluator's exp, and the
-  // routine called otherwise. Vector registers and k1, k2 as scratch (the
-  // values of other steps are kept across the call).
+  // the eight lanes at once (k1, k2 and zmm2 as scratch: the values in ymm2
+  // are kept or no longer read).
   void CallWide(const TStep& s) {
     using TRange = TWideConstants::TRange;
     const TRange& range = WideConstants().Range[s.Wide];
@@ -891,13 +906,6 @@ class TChainWriter : public Xbyak::CodeGenerator {
     // zmm0 = ymm0 with ymm1 as its upper half: the eight rows in one
     // register, as the routine takes them, and back.
     vinsertf64x4(zmm0, zmm0, ymm1, 1);
-    Xbyak::Label routine, done;
-    const bool exp = s.Wide == static_cast<int>(TElementary::Exp);
-    if (exp) {
-      ExpDirect(routine);
-      jmp(done, T_NEAR);
-      L(routine);
-    }
     mov(rax, reinterpret_cast<uint64_t>(&range));
     vcmppd(k1, zmm0, at(offsetof(TRange, Low)), 0x19);   // not >= low, or NaN
     vcmppd(k2, zmm0, at(offsetof(TRange, High)), 0x16);  // not <= high, or NaN
@@ -912,57 +920,76 @@ class TChainWriter : public Xbyak::CodeGenerator {
     vcmppd(k1, zmm2, at(offsetof(TRange, Infinity)), 0x15);  // not < infinity, or NaN
     kmovw(ecx, k1);
     or_(Reg32(lanesRegister_), ecx);
-    L(done);
     vextractf64x4(ymm1, zmm0, 1);
   }
 
-  // exp of the eight lanes of zmm0 into zmm0 by the direct way of the
-  // evaluator's exp (ExpLanes, ExpScaled): the same operations in the same
-  // order, so the same bits, and like it no fault and a normal result.
-  // Jumps to routine instead unless every argument's magnitude is at most
-  // kExpDirect (a NaN's is not).
-  void ExpDirect(const Xbyak::Label& routine) {
-    using Xbyak::Zmm;
-    auto at = [&](size_t offset) { return ptr_b[rax + static_cast<int32_t>(offset)]; };
-    const Zmm x = zmm0, z = zmm2, nd = zmm3, r = zmm4, t = zmm5, hi = zmm6, lo = zmm7, q = zmm8;
+  // exp of the two halves in ymm0 and ymm1 into ymm0 and ymm1 by the
+  // direct way of the evaluator's exp (ExpLanes, ExpScaled): the same
+  // operations in the same order, so the same bits, and like it no fault
+  // and a normal result. The halves' steps alternate, each half's a chain
+  // of its own. Jumps to routine instead unless every argument's magnitude
+  // is at most kExpDirect (a NaN's is not). Every vector register is
+  // scratch (the values of other steps are kept across the call), and rcx
+  // and rdx.
+  void ExpHalves(const Xbyak::Label& routine) {
+    auto at = [&](size_t offset) { return yword[rax + static_cast<int32_t>(offset)]; };
+    auto both = [&](auto op) {
+      for (int h = 0; h < 2; ++h) op(h);
+    };
+    // x, z (n in its low bits), r, 2^(j/256) as hi + lo, q and t: per half.
+    auto x = [](int h) { return Ymm(h); };
+    auto z = [](int h) { return Ymm(2 + h); };
+    auto r = [](int h) { return Ymm(4 + h); };
+    auto hi = [](int h) { return Ymm(6 + h); };
+    auto lo = [](int h) { return Ymm(8 + h); };
+    auto q = [](int h) { return Ymm(10 + h); };
+    auto t = [](int h) { return Ymm(12 + h); };
+    auto mask = [](int h) { return Ymm(14 + h); };
     mov(rax, reinterpret_cast<uint64_t>(&kExpConstants));
-    vpandq(t, x, at(offsetof(TExpConstants, Magnitude)));
-    vcmppd(k1, t, at(offsetof(TExpConstants, Direct)), 0x02);  // <=, not NaN
-    kmovw(ecx, k1);
-    cmp(ecx, 0xFF);
+    both([&](int h) { vandpd(z(h), x(h), at(offsetof(TExpConstants, Magnitude))); });
+    both([&](int h) { vcmppd(z(h), z(h), at(offsetof(TExpConstants, Direct)), 0x02); });  // <=
+    vandpd(z(0), z(0), z(1));
+    vmovmskpd(ecx, z(0));
+    cmp(ecx, 0xF);
     jne(routine, T_NEAR);
-    vmulpd(z, x, at(offsetof(TExpConstants, InvStep)));
-    vaddpd(z, z, at(offsetof(TExpConstants, Shift)));  // n in the low bits
-    // 2^(j/256) as hi + lo, j the low eight bits of n.
-    vpandq(t, z, at(offsetof(TExpConstants, IndexMask)));
+    both([&](int h) { vmulpd(z(h), x(h), at(offsetof(TExpConstants, InvStep))); });
+    both([&](int h) { vaddpd(z(h), z(h), at(offsetof(TExpConstants, Shift))); });
+    // The table entries, j the low eight bits of n (the gathers' masks set
+    // in every lane: each gather clears its mask).
+    both([&](int h) { vandpd(t(h), z(h), at(offsetof(TExpConstants, IndexMask))); });
     mov(rcx, reinterpret_cast<uint64_t>(kExpTableHi));
     mov(rdx, reinterpret_cast<uint64_t>(kExpTableLo));
-    kxnorw(k1, k1, k1);
-    kxnorw(k2, k2, k2);
-    vgatherqpd(hi | k1, ptr[rcx + t * 8]);
-    vgatherqpd(lo | k2, ptr[rdx + t * 8]);
-    vsubpd(nd, z, at(offsetof(TExpConstants, Shift)));
-    vmulpd(r, nd, at(offsetof(TExpConstants, StepHi)));
-    vsubpd(r, x, r);
-    vmulpd(t, nd, at(offsetof(TExpConstants, StepLo)));
-    vsubpd(r, r, t);
+    both([&](int h) {
+      vpcmpeqd(mask(h), mask(h), mask(h));
+      vgatherqpd(hi(h), ptr[rcx + t(h) * 8], mask(h));
+    });
+    both([&](int h) {
+      vpcmpeqd(mask(h), mask(h), mask(h));
+      vgatherqpd(lo(h), ptr[rdx + t(h) * 8], mask(h));
+    });
+    // r = (x - nd hi) - nd lo, nd = z - shift (in q for now).
+    both([&](int h) { vsubpd(q(h), z(h), at(offsetof(TExpConstants, Shift))); });
+    both([&](int h) { vmulpd(r(h), q(h), at(offsetof(TExpConstants, StepHi))); });
+    both([&](int h) { vsubpd(r(h), x(h), r(h)); });
+    both([&](int h) { vmulpd(t(h), q(h), at(offsetof(TExpConstants, StepLo))); });
+    both([&](int h) { vsubpd(r(h), r(h), t(h)); });
     // exp(r) - 1 = r + r^2 (1/2 + r (1/6 + r (1/24 + r / 120))).
-    vmulpd(q, r, at(offsetof(TExpConstants, C5)));
-    vaddpd(q, q, at(offsetof(TExpConstants, C4)));
-    vmulpd(q, q, r);
-    vaddpd(q, q, at(offsetof(TExpConstants, C3)));
-    vmulpd(q, q, r);
-    vaddpd(q, q, at(offsetof(TExpConstants, Half)));
-    vmulpd(t, r, r);
-    vmulpd(t, t, q);
-    vaddpd(t, r, t);
+    both([&](int h) { vmulpd(q(h), r(h), at(offsetof(TExpConstants, C5))); });
+    both([&](int h) { vaddpd(q(h), q(h), at(offsetof(TExpConstants, C4))); });
+    both([&](int h) { vmulpd(q(h), q(h), r(h)); });
+    both([&](int h) { vaddpd(q(h), q(h), at(offsetof(TExpConstants, C3))); });
+    both([&](int h) { vmulpd(q(h), q(h), r(h)); });
+    both([&](int h) { vaddpd(q(h), q(h), at(offsetof(TExpConstants, Half))); });
+    both([&](int h) { vmulpd(t(h), r(h), r(h)); });
+    both([&](int h) { vmulpd(t(h), t(h), q(h)); });
+    both([&](int h) { vaddpd(t(h), r(h), t(h)); });
     // hi + (hi p + lo), 2^k added to the exponent field.
-    vmulpd(t, hi, t);
-    vaddpd(t, t, lo);
-    vaddpd(t, hi, t);
-    vpsrlq(z, z, 8);
-    vpsllq(z, z, 52);
-    vpaddq(x, t, z);
+    both([&](int h) { vmulpd(t(h), hi(h), t(h)); });
+    both([&](int h) { vaddpd(t(h), t(h), lo(h)); });
+    both([&](int h) { vaddpd(t(h), hi(h), t(h)); });
+    both([&](int h) { vpsrlq(z(h), z(h), 8); });
+    both([&](int h) { vpsllq(z(h), z(h), 52); });
+    both([&](int h) { vpaddq(x(h), t(h), z(h)); });
   }
 
   // With a target, the sixteen running sums added pairwise, (0 + 1) +
