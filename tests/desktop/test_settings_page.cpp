@@ -6,11 +6,13 @@
 // through the clipboard). Pictures are kept in the session folders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "DesktopSession.h"
@@ -27,7 +29,9 @@ struct TDot {
 // dark square (4 to 9 pixels wide and high, at least 3/5 of it dark) with
 // light pixels all round, two pixels off; none when there is no such dot.
 // The algorithm choice is the topmost radio group of the settings page.
-std::optional<TDot> TopRadioDot(const TPicture& P) {
+// With Column, only dots whose middle lies within two pixels of it count
+// (the group's buttons stand one above the other).
+std::optional<TDot> TopRadioDot(const TPicture& P, std::optional<int> Column = std::nullopt) {
   constexpr int kDark = 300, kLight = 450;
   std::vector<char> seen(std::size_t(P.Width) * std::size_t(P.Height), 0);
   std::optional<TDot> top;
@@ -67,6 +71,7 @@ std::optional<TDot> TopRadioDot(const TPicture& P) {
           ring = ring && P.Contains(rx, ry) && P.Brightness(rx, ry) > kLight;
       if (!ring) continue;
       const TDot dot{(left + right) / 2, (upper + lower) / 2};
+      if (Column && std::abs(dot.X - *Column) > 2) continue;
       if (!top || dot.Y < top->Y) top = dot;
     }
   return top;
@@ -128,15 +133,28 @@ TEST(SettingsPage, TheAlgorithmsGroupStaysUnderTheMouse) {
   ASSERT_TRUE(session.WaitWindowGone("^Information$"));
 
   TPicture picture;
+  std::optional<int> column;
   auto dot = [&] {
     std::optional<TDot> d;
     picture = session.WindowPicture(window);
-    if (!picture.Empty()) d = TopRadioDot(picture);
+    if (!picture.Empty()) d = TopRadioDot(picture, column);
     return d;
   };
+  // The first dot the same in two pictures a little apart: a picture taken
+  // while the message closes or the page is still being drawn on a busy
+  // machine can show something else. From then on only the dots of the
+  // group's column count.
   std::optional<TDot> start;
-  ASSERT_TRUE(WaitUntil([&] { return (start = dot()).has_value(); }, 10000))
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::optional<TDot> first = dot();
+        if (!first) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return (start = dot()).has_value() && *start == *first;
+      },
+      10000))
       << "no checked algorithm on the settings page";
+  column = start->X;
   EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/settings-de.png"));
 
   // Up the list from "Differential Evolution (DE)": each item above is
