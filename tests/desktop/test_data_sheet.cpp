@@ -10,6 +10,7 @@
 //   the sheet's changes, then ends the program;
 // - the sheet window first opens clear of the main window's menu.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -172,17 +173,22 @@ TEST(DataSheet, SaveAsWithoutAnExtensionWritesTheChosenType) {
     ASSERT_FALSE(window.empty()) << "not opened as its type";
     EXPECT_EQ(CopyCells(session, window, 1, 1), "kept\r\n");
     // Above the other windows, it shows its current cell A1: the titles of
-    // column A and row 1 marked in CA9C91.
-    session.XDo({"windowraise", window});
+    // column A and row 1 marked in CA9C91. (Raised again while waiting: a
+    // window of the session that appears late on a busy machine is put
+    // above it.)
     const std::string png = session.Folder() + "/reopened" + ExtractExtension(r.File) + ".png";
     EXPECT_TRUE(WaitUntil(
         [&] {
+          session.XDo({"windowraise", window});
           return session.WindowPicture(window, png).Count([](int red, int green, int blue) {
             return red == 0x91 && green == 0x9C && blue == 0xCA;
           }) > 200;
         },
         10000))
         << "no marked titles on the sheet (" << png << ")";
+    // Ended before the next one opens, so that it cannot cover it.
+    ::kill(again, SIGTERM);
+    EXPECT_NE(session.WaitExit(again, 30000), -1) << "the reopened sheet did not end";
   }
 }
 
