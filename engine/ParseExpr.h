@@ -38,6 +38,7 @@
 #include "engine/NumberForms.h"
 #include "engine/ParseClass.h"
 #include "engine/expr/ExprMachineCode.h"
+#include "engine/expr/ExprQuickColumn.h"
 #include "engine/expr/ExprSymbols.h"
 #include "platform/core/Random.h"
 

@@ -205,7 +205,7 @@ struct TChain {
   // made.
   std::shared_ptr<TMachineCode> Machine;
   std::vector<int> MachineBinding;
-  int MachineRows = -1;
+  int MachineRows = -1, MachineBindingCount = -1;
   // Calls that leave the machine code aside after it gave up (each give-up
   // in a row doubles them, up to a limit; a call it completes resets them):
   // where some row may raise in most calls, it is tried now and then only.
@@ -235,12 +235,6 @@ void PlaceColumnBuffer(TChain& chain, int rowCount);
 // chain (same contract).
 int EvaluateColumn(TChain& chain, int rowCount, const TColumnBinding* bindings, int bindingCount,
                    double* results, uint64_t DataGeneration);
-
-// TExpressionParser::EvaluateCompiledColumnQuick on one chain (same
-// contract).
-bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bindings,
-                         int bindingCount, double* results, uint64_t DataGeneration,
-                         const double* target, double* Squares);
 
 // EvaluateColumn with the rows in chunks of ChunkRows run on the evaluation
 // threads (engine/EvaluationThreads.h); when every row succeeds, Squares is

@@ -22,6 +22,7 @@
 #include "engine/expr/ExprChain.h"
 #include "engine/expr/ExprElementary.h"
 #include "engine/expr/ExprMachineCode.h"
+#include "engine/expr/ExprQuickColumn.h"
 
 namespace qv::expr {
 
@@ -183,48 +184,6 @@ void SetRow(const TColumnBinding* bindings, int bindingCount, int row) {
   for (int b = 0; b < bindingCount; ++b) *bindings[b].Address = bindings[b].Values[row];
 }
 
-// Whether the plan, the kept values and the bound columns' operands of the
-// chain are ready for a call of these rows, bindings and data generation.
-// Within one data generation the columns at the same places hold the same
-// values, so a call of the generation, bindings and rows of the last one
-// finds them ready.
-bool Ready(const TChain& c, int rowCount, const TColumnBinding* bindings, int bindingCount,
-           uint64_t generation) {
-  if (generation == 0 || generation != c.ReadyGeneration || rowCount != c.ReadyRows ||
-      c.ReadyBindings.size() != static_cast<size_t>(bindingCount))
-    return false;
-  for (int b = 0; b < bindingCount; ++b)
-    if (c.ReadyBindings[static_cast<size_t>(b)].Address != bindings[b].Address ||
-        c.ReadyBindings[static_cast<size_t>(b)].Values != bindings[b].Values)
-      return false;
-  return true;
-}
-
-// Whether the chain's machine code, made for these rows, may run: not when
-// the kept values raised in some row (the rows then run as usual, which
-// finds it), nor while it is left aside after giving up. A call of the
-// column evaluation counts as one of the calls it is left aside for (a
-// short way that gives up is followed by one).
-bool MachineCodeMayRun(TChain& c, int rowCount, bool count) {
-  if (c.MachineSkip > 0) {
-    if (count) --c.MachineSkip;
-    return false;
-  }
-  return c.InvariantColumns == 0 || c.InvariantFault >= rowCount;
-}
-// After a run of the chain's machine code: done, or given up, which
-// leaves it aside for twice as many calls as the last time (at most
-// kMaxBackoff).
-inline bool MachineCodeRan(TChain& c, bool done) {
-  constexpr int kMaxBackoff = 1024;
-  if (done) {
-    c.MachineBackoff = 0;
-    return true;
-  }
-  c.MachineBackoff = std::min(kMaxBackoff, std::max(1, 2 * c.MachineBackoff));
-  c.MachineSkip = c.MachineBackoff;
-  return false;
-}
 // Runs the chain's machine code: false when it gave up. With target,
 // *squares is the sum of (results - target)^2 as SquaresOf forms it.
 bool RunMachineCode(TChain& c, const TColumnBinding* bindings, double* results,
@@ -256,10 +215,8 @@ class TColumnEvaluation {
     // A small data set with machine code: all rows in one function, unless
     // it finds some row that may raise, which the steps below then decide.
     if (c_.Machine && generation_ != 0 && MachineCodeEnabled() &&
-        MachineCodeMayRun(c_, rowCount_, true) && RunMachineCode(c_, bindings_, results_)) {
-      SetRow(rowCount_ - 1);
+        MachineCodeMayRun(c_, rowCount_, true) && RunMachineCode(c_, bindings_, results_))
       return rowCount_;
-    }
     // The flags are neither cleared before nor read after the uniform
     // steps: the first block reads them, and a flag set by the uniform
     // steps (a fault of every row) or left from before makes that block run
@@ -314,8 +271,11 @@ class TColumnEvaluation {
       c_.MachineRows = -1;
       return;
     }
-    if (c_.MachineRows == rowCount_ && c_.MachineBinding == c_.ExternalBinding) return;
-    c_.Machine = TMachineCode::Make(c_, rowCount_);
+    if (c_.MachineRows == rowCount_ && c_.MachineBindingCount == bindingCount_ &&
+        c_.MachineBinding == c_.ExternalBinding)
+      return;
+    c_.Machine = TMachineCode::Make(c_, rowCount_, bindingCount_);
+    c_.MachineBindingCount = bindingCount_;
     c_.MachineSkip = c_.MachineBackoff = 0;
     c_.MachineRows = rowCount_;
     c_.MachineBinding = c_.ExternalBinding;
@@ -497,7 +457,6 @@ class TColumnEvaluation {
     if (c_.Machine && generation_ != 0 && MachineCodeEnabled() &&
         MachineCodeMayRun(c_, rowCount_, true) &&
         RunMachineCode(c_, bindings_, results_, summed ? target : nullptr, &squares)) {
-      SetRow(rowCount_ - 1);
       Squares = summed ? squares : ChunkSquares(ChunkRows, target);
       return rowCount_;
     }
@@ -673,32 +632,8 @@ class TColumnEvaluation {
 
 }  // namespace
 
-TQuickColumn QuickColumn(TChain& chain, int rowCount, const TColumnBinding* bindings,
-                         int bindingCount, double* results, uint64_t DataGeneration,
-                         const double* target) {
-  // A candidate of a small data set costs some tens of nanoseconds: every
-  // step counts here.
-  if (!chain.Machine || !Ready(chain, rowCount, bindings, bindingCount, DataGeneration) ||
-      !MachineCodeEnabled() || !MachineCodeMayRun(chain, rowCount, false))
-    return {0, false};
-  // The machine code's rows are fewer than a chunk's (of the fitness): it
-  // sums their squares as SquaresOf does, or they are summed here.
-  const bool summed = target && SumsSquares(rowCount);
-  const TMachineRun run =
-      chain.Machine->Call(bindings, results, chain.Invariant.data(), summed ? target : nullptr);
-  if (!MachineCodeRan(chain, run.Failed == 0)) return {0, false};
-  SetRow(bindings, bindingCount, rowCount - 1);
-  if (summed) return {run.Squares, true};
-  return {target ? SquaresOf(results, target, rowCount) : 0, true};
-}
-
-bool EvaluateColumnQuick(TChain& chain, int rowCount, const TColumnBinding* bindings,
-                         int bindingCount, double* results, uint64_t DataGeneration,
-                         const double* target, double* Squares) {
-  const TQuickColumn quick = QuickColumn(chain, rowCount, bindings, bindingCount, results,
-                                         DataGeneration, Squares ? target : nullptr);
-  if (quick.Done && Squares) *Squares = quick.Squares;
-  return quick.Done;
+double QuickSquaresOf(const double* results, const double* target, int rowCount) {
+  return SquaresOf(results, target, rowCount);
 }
 
 int EvaluateColumn(TChain& chain, int rowCount, const TColumnBinding* bindings, int bindingCount,

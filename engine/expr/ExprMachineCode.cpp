@@ -9,7 +9,9 @@
 //
 // The function, called as TMachineRun f(const TColumnBinding* bindings,
 // double* results, const double* kept, const double* target), gives back
-// Failed 0 when every row is done and the results written; kept is where
+// Failed 0 when every row is done, the results written and every bound
+// variable left on its last row's value, as the column evaluation leaves
+// it (nothing but results written when it gives up); kept is where
 // the column evaluation keeps the values of the steps that read only bound
 // columns (TChain::Invariant); with target, it gives back the sum of the
 // squares of the rows too (TMachineCode::Run). It runs eight rows a pass as two
@@ -19,6 +21,7 @@
 //   [rsp + 32]     the status register, read at the end;
 //   [rsp + 40]     target (the routines may change the registers it came
 //                  in);
+//   [rsp + 48]     bindings, for the last row's values at the end;
 //   [rsp + 64]     the sign bit in every lane (for the sign change);
 //   [rsp + 96]     zero in every lane (for an odd real power);
 //   [rsp + 128]    the rows a routine takes and gives through memory;
@@ -86,8 +89,8 @@ using Xbyak::Ymm;
 // ===========================================================================
 // The function of a chain.
 
-constexpr int kBadAt = 0, kStatusAt = 32, kTargetAt = 40, kSignAt = 64, kZeroAt = 96, kIoAt = 128,
-              kSlotsAt = 256;
+constexpr int kBadAt = 0, kStatusAt = 32, kTargetAt = 40, kBindingsAt = 48, kSignAt = 64,
+              kZeroAt = 96, kIoAt = 128, kSlotsAt = 256;
 constexpr int kFirstValueRegister = 2, kVectorRegisters = 16;
 // The general registers that hold where bound columns start (by number).
 constexpr int kColumnRegisters[] = {Xbyak::Operand::R13, Xbyak::Operand::R14, Xbyak::Operand::R15};
@@ -171,8 +174,11 @@ THeapAllocator gHeap;  // holds no state: shared by every writer
 
 class TChainWriter : public Xbyak::CodeGenerator {
  public:
-  TChainWriter(const TChain& c, int rows)
-      : Xbyak::CodeGenerator(kPage, Xbyak::AutoGrow, &gHeap), c_(c), rows_(rows) {
+  TChainWriter(const TChain& c, int rows, int bindingCount)
+      : Xbyak::CodeGenerator(kPage, Xbyak::AutoGrow, &gHeap),
+        c_(c),
+        rows_(rows),
+        bindingCount_(bindingCount) {
     setDefaultJmpNEAR(true);  // every jump with a 32-bit offset
   }
 
@@ -430,6 +436,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
     sub(rsp, left);
     mov(rbx, rsi);
     mov(ptr[rsp + kTargetAt], rcx);
+    if (bindingCount_ > 0) mov(ptr[rsp + kBindingsAt], rdi);
     if (SumsSquares(rows_) && rows_ >= kSquareSums) {
       vxorpd(ymm0, ymm0, ymm0);
       for (int i = 0; i < kSquareSums; i += 4) vmovupd(yword[rsp + SumsAt() + 8 * i], ymm0);
@@ -1049,6 +1056,7 @@ class TChainWriter : public Xbyak::CodeGenerator {
     Xbyak::Label fault, done;
     jne(fault);
     SumOfSquares();
+    LastRow();
     jmp(done);
     L(fault);
     and_(status, ~kStatusFlags);
@@ -1060,8 +1068,23 @@ class TChainWriter : public Xbyak::CodeGenerator {
     ret();
   }
 
+  // Every bound variable takes its value of the last row (rcx, rdx and
+  // xmm1 as scratch): what the column evaluation leaves after the rows.
+  void LastRow() {
+    if (bindingCount_ <= 0) return;
+    mov(rdx, ptr[rsp + kBindingsAt]);
+    for (int b = 0; b < bindingCount_; ++b) {
+      const auto at = static_cast<int32_t>(static_cast<size_t>(b) * sizeof(TColumnBinding));
+      mov(rcx, ptr[rdx + at + static_cast<int32_t>(offsetof(TColumnBinding, Values))]);
+      vmovsd(xmm1, qword[rcx + 8 * (rows_ - 1)]);
+      mov(rcx, ptr[rdx + at + static_cast<int32_t>(offsetof(TColumnBinding, Address))]);
+      vmovsd(qword[rcx], xmm1);
+    }
+  }
+
   const TChain& c_;
   const int rows_;
+  const int bindingCount_;
   std::vector<TStep> steps_;
   int externals_ = 0;
   std::vector<int> columnRegister_;  // per external: the register of its column, or -1
@@ -1078,9 +1101,9 @@ class TChainWriter : public Xbyak::CodeGenerator {
 };
 
 // The code of chain's function for rowCount rows, or empty.
-std::vector<uint8_t> CodeOf(const TChain& chain, int rowCount) {
+std::vector<uint8_t> CodeOf(const TChain& chain, int rowCount, int bindingCount) {
   try {
-    return TChainWriter(chain, rowCount).Write();
+    return TChainWriter(chain, rowCount, bindingCount).Write();
   } catch (const Xbyak::Error&) {
     return {};  // an instruction the assembler refused: the rows run as usual
   } catch (const std::bad_alloc&) {
@@ -1142,10 +1165,11 @@ TMachineCode::TMachineCode(void* memory, size_t size)
 
 TMachineCode::~TMachineCode() { munmap(memory_, size_); }
 
-std::shared_ptr<TMachineCode> TMachineCode::Make(const TChain& chain, int rowCount) {
+std::shared_ptr<TMachineCode> TMachineCode::Make(const TChain& chain, int rowCount,
+                                                 int bindingCount) {
 #if QV_MACHINE_CODE
   if (!gMachineCodeEnabled.load(std::memory_order_relaxed)) return nullptr;
-  const std::vector<uint8_t> code = CodeOf(chain, rowCount);
+  const std::vector<uint8_t> code = CodeOf(chain, rowCount, bindingCount);
   if (code.empty()) return nullptr;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t size = (code.size() + page - 1) / page * page;
@@ -1159,7 +1183,7 @@ std::shared_ptr<TMachineCode> TMachineCode::Make(const TChain& chain, int rowCou
   DumpCode(chain, rowCount, code, gMade.fetch_add(1, std::memory_order_relaxed) + 1);
   return std::shared_ptr<TMachineCode>(new TMachineCode(memory, size));
 #else
-  (void)chain, (void)rowCount;
+  (void)chain, (void)rowCount, (void)bindingCount;
   return nullptr;
 #endif
 }

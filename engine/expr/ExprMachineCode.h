@@ -87,13 +87,13 @@ class TMachineCode {
 
   // Evaluates every row of the bound columns into results, the steps that
   // read only bound columns read from kept (TChain::Invariant, computed for
-  // these rows without a fault): true when done, false when the rows must
-  // run as usual (nothing else changed but results). With target (the
-  // observed values of the rows) and rows for which SumsSquares, *squares
-  // receives the sum of
-  // (results - target)^2 in the order of the column evaluation (row i to
-  // running sum i mod 16 in row order, the sixteen added pairwise), left
-  // as it was when the call gives up; a square that overflows counts as a
+  // these rows without a fault): true when done, every bound variable left
+  // on its last row's value; false when the rows must run as usual
+  // (nothing else changed but results). With target (the observed values
+  // of the rows) and rows for which SumsSquares, *squares receives the sum
+  // of (results - target)^2 in the order of the column evaluation (row i to
+  // running sum i mod 16 in row order, the sixteen added pairwise), left as
+  // it was when the call gives up; a square that overflows counts as a
   // fault.
   bool Run(const TColumnBinding* bindings, double* results, const double* kept,
            const double* target = nullptr, double* squares = nullptr) const {
@@ -109,11 +109,11 @@ class TMachineCode {
     return proc_(bindings, results, kept, target);
   }
 
-  // The machine code of the chain for its current bindings (ExternalBinding)
-  // and rowCount rows, or null where it has none: a step it does not
+  // The machine code of the chain for its current bindings (ExternalBinding,
+  // and bindingCount of them) and rowCount rows, or null where it has none: a step it does not
   // compute, too many values at once, a processor without AVX2 and FMA, or
   // memory that cannot be made executable.
-  static std::shared_ptr<TMachineCode> Make(const TChain& chain, int rowCount);
+  static std::shared_ptr<TMachineCode> Make(const TChain& chain, int rowCount, int bindingCount);
 
  private:
   using TProc = TMachineRun (*)(const TColumnBinding*, double*, const double*, const double*);
@@ -134,17 +134,5 @@ uint64_t MachineCodeMade();
 // The folder every function made from now on is also written to (see the
 // top of this file); "" for none.
 void SetMachineCodeDump(const std::string& folder);
-
-// The short way of a small data set (TExpressionParser::
-// EvaluateCompiledColumnQuick) on one chain: Done as there, and with
-// target, Squares the sum of (results - target)^2 in the fixed order.
-// Given back in registers (xmm0 and rax).
-struct TQuickColumn {
-  double Squares;
-  bool Done;
-};
-TQuickColumn QuickColumn(TChain& chain, int rowCount, const TColumnBinding* bindings,
-                         int bindingCount, double* results, uint64_t DataGeneration,
-                         const double* target);
 
 }  // namespace qv::expr

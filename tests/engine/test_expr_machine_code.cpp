@@ -782,6 +782,12 @@ TEST_P(ExprMachineCodeTest, RepeatedCallsFollowChangesOfParametersColumnsRowsAnd
   step("bindings in another order", 16, one);
   b = Bound(3);
   step("the first bindings again", 16, one);
+  // A variable the chain does not read is left on the last row all the
+  // same, by a function made for the bindings' number.
+  b = Bound(4);
+  step("w bound too", 16, one);
+  b = Bound(3);
+  step("the first bindings once more", 16, one);
   Y[2] = 0;  // y^-2 raises at row 2
   step("a row that raises", 16, 0);
   Y[2] = 0.5;
