@@ -274,7 +274,7 @@ class TDesktopSession {
   // window From, moved in steps to (ToX, ToY) of the window To, released.
   void Drag(const std::string& From, int X, int Y, const std::string& To, int ToX, int ToY,
             int Steps = 8) {
-    XDo({"mousemove", "--sync", "--window", From, std::to_string(X), std::to_string(Y)});
+    MovePointer({"--window", From, std::to_string(X), std::to_string(Y)});
     XDo({"mousedown", "1"});
     const TGeometry from = Geometry(From), to = Geometry(To);
     for (int i = 1; i <= Steps; ++i) {
@@ -302,6 +302,23 @@ class TDesktopSession {
     XDo({"windowfocus", "--sync", Window});
     return WaitUntil([&] { return XDo({"getwindowfocus"}) == Window; }, 5000);
   }
+  // The number after "Key=" in xdotool's --shell output, 0 where there is
+  // none.
+  static int ShellValue(const std::string& Out, const std::string& Key) {
+    const auto at = Out.find(Key + "=");
+    return at == std::string::npos ? 0 : std::atoi(Out.c_str() + at + Key.size() + 1);
+  }
+  // Moves the pointer to the place Target gives (xdotool mousemove's
+  // arguments) and waits until it is there. xdotool's --sync waits for the
+  // pointer to leave the place it stood at, in vain (some 15 s) when that
+  // is the target already: the same call first moves it a pixel aside.
+  void MovePointer(const std::vector<std::string>& Target) {
+    const std::string at = XDo({"getmouselocation", "--shell"});
+    std::vector<std::string> args = {"mousemove", std::to_string(ShellValue(at, "X") ^ 1),
+                                     std::to_string(ShellValue(at, "Y")), "mousemove", "--sync"};
+    args.insert(args.end(), Target.begin(), Target.end());
+    XDo(args);
+  }
   // Real key presses to the focused window, e.g. "ctrl+space", "F9".
   void Key(const std::string& Keys) { XDo({"key", "--delay", "30", Keys}); }
   void Type(const std::string& Text) { XDo({"type", "--delay", "30", Text}); }
@@ -311,7 +328,7 @@ class TDesktopSession {
   // is chosen. The pointer is moved out of the way first, so that no item
   // is chosen by lying under it.
   bool OpenMenu(const std::string& Window, int Index) {
-    XDo({"mousemove", "--sync", "1279", "1023"});
+    MovePointer({"1279", "1023"});
     if (!Focus(Window)) return false;
     Key("alt");
     Key("Down");
@@ -321,7 +338,7 @@ class TDesktopSession {
   // Moves the pointer to (X, Y) of the window and clicks Count times with
   // Button (1 left, 3 right), as a user does.
   void Click(const std::string& Window, int X, int Y, int Count = 1, int Button = 1) {
-    XDo({"mousemove", "--sync", "--window", Window, std::to_string(X), std::to_string(Y)});
+    MovePointer({"--window", Window, std::to_string(X), std::to_string(Y)});
     XDo({"click", "--repeat", std::to_string(Count), "--delay", "80", std::to_string(Button)});
   }
   // Clicks with Button into the middle of the window's largest area of one
@@ -346,15 +363,11 @@ class TDesktopSession {
   };
   TGeometry Geometry(const std::string& Window) {
     TGeometry g;
-    std::string out = XDo({"getwindowgeometry", "--shell", Window});
-    auto value = [&](const std::string& key) {
-      auto at = out.find(key + "=");
-      return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + key.size() + 1);
-    };
-    g.X = value("X");
-    g.Y = value("Y");
-    g.Width = value("WIDTH");
-    g.Height = value("HEIGHT");
+    const std::string out = XDo({"getwindowgeometry", "--shell", Window});
+    g.X = ShellValue(out, "X");
+    g.Y = ShellValue(out, "Y");
+    g.Width = ShellValue(out, "WIDTH");
+    g.Height = ShellValue(out, "HEIGHT");
     return g;
   }
 
