@@ -37,6 +37,20 @@ std::string ModelFolder() {
   return QDir::homePath().toStdString();
 }
 
+std::vector<std::string> HelpFolders(const std::string& ProgramFolder) {
+  const std::string program = IncludeTrailingPathDelimiter(ProgramFolder);
+  std::vector<std::string> folders;
+  for (const char* sub : {"help", "../share/doc/quorvane/help"})
+    folders.push_back(IncludeTrailingPathDelimiter(ExpandFileName(program + sub)));
+  return folders;
+}
+
+std::string HelpIndexFile(const std::string& ProgramFolder) {
+  for (const std::string& folder : HelpFolders(ProgramFolder))
+    if (FileExists(folder + kHelpIndexName)) return folder + kHelpIndexName;
+  return {};
+}
+
 TDateTime FileModifiedTime(const std::string& FileName) {
   struct stat st {};
   if (::stat(FileName.c_str(), &st) != 0) return 0;

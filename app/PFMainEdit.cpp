@@ -347,12 +347,13 @@ void TFitForm::About1Click() {
 }
 
 void TFitForm::Content1Click() {
-  std::string help;
-  for (const std::string& f :
-       {programFolder_ + "Quorvane.chm", programFolder_ + "../share/doc/quorvane/Quorvane.chm"})
-    if (FileExists(f)) help = f;
+  // The help is a folder of HTML pages beside the program (or where it is
+  // installed); the desktop's opener shows its first page in a browser.
+  const std::string help = HelpIndexFile(programFolder_);
   if (help.empty()) {
-    ShowInformation("The help file \"Quorvane.chm\" is not installed.");
+    const std::vector<std::string> folders = HelpFolders(programFolder_);
+    ShowInformation(std::string("The help file \"") + kHelpIndexName + "\" is not installed in \"" +
+                    folders[0] + "\" nor in \"" + folders[1] + "\".");
     return;
   }
   // The opener runs on its own; a failure it meets is told when it ends.

@@ -27,6 +27,7 @@
 
 #include "MainWindowFixture.h"
 #include "app/AppControls.h"
+#include "app/AppPaths.h"
 #include "app/DataSheetHooks.h"
 #include "app/PFMainUnit.h"
 #include "app/SettingsPage.h"
@@ -1222,8 +1223,12 @@ TEST_F(MainWindowTest, GoToLineAndHelpSayWhatTheyCannotDo) {
   EXPECT_EQ(Messages().back(), "'five' is not a valid line number");
   EXPECT_EQ(form->CodeMemo().CaretY(), 5);
 
+  // The test program's folder holds no help pages: the message names the
+  // folders looked in.
   form->Content1Click();
-  EXPECT_EQ(Messages().back(), "The help file \"Quorvane.chm\" is not installed.");
+  const std::vector<std::string> folders = HelpFolders(ProgramFolder());
+  EXPECT_EQ(Messages().back(), "The help file \"index.html\" is not installed in \"" + folders[0] +
+                                   "\" nor in \"" + folders[1] + "\".");
   // The opener runs on its own; its failure is told when it has ended.
   SetShellOpenProgram("/bin/false");
   const std::size_t shown = Messages().size();
