@@ -96,6 +96,9 @@ void TFitForm::NewActionExecute() {
   code.SetModified(false);
   Get<QToolButton>("charttestbt")->setEnabled(false);
   Action("D23Analysis")->setEnabled(false);
+  // The editor's text was replaced without an edit of the user's: nothing
+  // of the last run may be resumed under the new model.
+  CodeMemoChange();
   fileName_.clear();
   askBeforeProgram_ = false;
   SetCaptionFor("");
@@ -127,9 +130,7 @@ bool TFitForm::OpenModel(const std::string& Name) {
   SetActivePageIndex(0);
   Get<QToolButton>("charttestbt")->setEnabled(false);
   Action("D23Analysis")->setEnabled(false);
-  engine_->Model.RebuildNeeded = true;
-  Get<QToolButton>("ResumeBT1")->setEnabled(false);
-  Action("ResumeBT")->setEnabled(false);
+  CodeMemoChange();
   CodeMemoStatusChange();
   return true;
 }
@@ -310,6 +311,8 @@ void TFitForm::ClearRecentFiles() { reopenFiles_.Clear(); }
 
 // ---- editor events ------------------------------------------------------------------
 
+// The model text changed (an edit, New, or a model opened): a program model
+// is built again, and the last run's search is not resumed.
 void TFitForm::CodeMemoChange() {
   engine_->Model.RebuildNeeded = true;
   Get<QToolButton>("ResumeBT1")->setEnabled(false);
