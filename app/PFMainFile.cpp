@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QToolButton>
+#include <cerrno>
+#include <filesystem>
 
 #include "app/AppControls.h"
 #include "app/PFMainUnit.h"
@@ -28,6 +30,28 @@ constexpr int kRecentLimit = 10;
 QString MenuCaption(const std::string& name) { return QStr(name).replace("&", "&&"); }
 
 void ShowError(const std::string& text) { Dialogs().MessageBox(text, "Error", mtError, mbOK); }
+
+// Whether anything at all stands under the name (a file, a folder, a pipe,
+// a device), found without opening it: a pipe without a writer would keep
+// an open waiting.
+bool NamePresent(const std::string& Name) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::status(Name, ec));
+}
+
+// A model is read from a regular file only. What is missing "not exist!";
+// a folder, a pipe or a device is refused with its reason, as the data
+// sheet refuses it.
+void ShowNotOpened(const std::string& Name) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(Name, ec);
+  if (!std::filesystem::exists(status))
+    ShowError("File \"" + Name + "\" not exist!");
+  else
+    ShowError("Cannot open file \"" + Name + "\". " +
+              (std::filesystem::is_directory(status) ? SysErrorMessage(EISDIR)
+                                                     : std::string("Not a regular file")));
+}
 
 }  // namespace
 
@@ -109,7 +133,7 @@ void TFitForm::NewActionExecute() {
 
 bool TFitForm::OpenModel(const std::string& Name) {
   if (!FileExists(Name)) {
-    ShowError("File \"" + Name + "\" not exist!");
+    ShowNotOpened(Name);
     return false;
   }
   try {
@@ -298,7 +322,7 @@ void TFitForm::File1Click() {
 
 void TFitForm::OpenRecentFile(const std::string& Name) {
   if (SearchRunning() || inRun_ || !CodeModifiyCheck()) return;
-  if (!FileExists(Name)) {
+  if (!NamePresent(Name)) {
     ShowError("File \"" + Name + "\" not exist!");
     const int i = reopenFiles_.IndexOf(Name);
     if (i >= 0) reopenFiles_.Delete(i);

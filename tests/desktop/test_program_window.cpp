@@ -1,10 +1,13 @@
 // The program's main window on a real X display: it opens on a model given
 // on the command line, shows the model's text, and ends on the keyboard's
-// Exit; and after File › New nothing of the last run is resumed by F8.
+// Exit; a pipe given as the model is refused with its reason at once; and
+// after File › New nothing of the last run is resumed by F8.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "DesktopSession.h"
@@ -43,6 +46,48 @@ TEST(ProgramWindow, OpensOnAModelAndEndsOnEscape) {
   ASSERT_NE(status, -1) << "the program did not end on Escape";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A pipe named as the model on the command line: the window says so at
+// once, without waiting for a writer, and then shows a new model. Its
+// message is not the one of a missing file ("not exist!"): the same name
+// without the pipe shows another.
+TEST(ProgramWindow, APipeAsTheModelIsRefusedWithItsReason) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-pipe");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string pipe = session.Folder() + "/model.mff";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // The message box's picture, once it is shown; then it is closed and
+  // the window shows a new model.
+  auto message = [&](const std::string& Picture) {
+    const pid_t program = session.Start(QuorvaneProgram(), {pipe});
+    EXPECT_GT(program, 0);
+    const std::string box = session.WaitWindow("^Error$");
+    EXPECT_FALSE(box.empty()) << "no message about " << Picture;
+    if (box.empty()) return TPicture();
+    TPicture shown;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shown = session.WindowPicture(box, session.Folder() + "/" + Picture + ".png");
+          return !shown.Empty();
+        },
+        10000));
+    EXPECT_TRUE(session.Focus(box));
+    session.Key("Return");
+    EXPECT_TRUE(session.WaitWindowGone("^Error$"));
+    const std::string main = session.WaitWindow("^Quorvane - \\[Untitled\\]$");
+    EXPECT_FALSE(main.empty()) << "no new model after " << Picture;
+    if (!main.empty() && session.Focus(main)) session.Key("Escape");
+    EXPECT_NE(session.WaitExit(program, 30000), -1);
+    return shown;
+  };
+  const TPicture refused = message("pipe-message");
+  std::filesystem::remove(pipe);
+  const TPicture missing = message("missing-message");
+  ASSERT_FALSE(refused.Empty());
+  ASSERT_FALSE(missing.Empty());
+  EXPECT_FALSE(refused == missing)
+      << "the pipe was said not to exist (pipe-message.png, missing-message.png)";
 }
 
 // Whether the picture shows the results page: the result chart's coloured
