@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QToolButton>
+#include <cerrno>
+#include <filesystem>
 
 #include "app/AppControls.h"
 #include "app/PFMainUnit.h"
@@ -28,6 +30,28 @@ constexpr int kRecentLimit = 10;
 QString MenuCaption(const std::string& name) { return QStr(name).replace("&", "&&"); }
 
 void ShowError(const std::string& text) { Dialogs().MessageBox(text, "Error", mtError, mbOK); }
+
+// Whether anything at all stands under the name (a file, a folder, a pipe,
+// a device), found without opening it: a pipe without a writer would keep
+// an open waiting.
+bool NamePresent(const std::string& Name) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::status(Name, ec));
+}
+
+// A model is read from a regular file only. What is missing "not exist!";
+// a folder, a pipe or a device is refused with its reason, as the data
+// sheet refuses it.
+void ShowNotOpened(const std::string& Name) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(Name, ec);
+  if (!std::filesystem::exists(status))
+    ShowError("File \"" + Name + "\" not exist!");
+  else
+    ShowError("Cannot open file \"" + Name + "\". " +
+              (std::filesystem::is_directory(status) ? SysErrorMessage(EISDIR)
+                                                     : std::string("Not a regular file")));
+}
 
 }  // namespace
 
@@ -96,6 +120,9 @@ void TFitForm::NewActionExecute() {
   code.SetModified(false);
   Get<QToolButton>("charttestbt")->setEnabled(false);
   Action("D23Analysis")->setEnabled(false);
+  // The editor's text was replaced without an edit of the user's: nothing
+  // of the last run may be resumed under the new model.
+  CodeMemoChange();
   fileName_.clear();
   askBeforeProgram_ = false;
   SetCaptionFor("");
@@ -106,7 +133,7 @@ void TFitForm::NewActionExecute() {
 
 bool TFitForm::OpenModel(const std::string& Name) {
   if (!FileExists(Name)) {
-    ShowError("File \"" + Name + "\" not exist!");
+    ShowNotOpened(Name);
     return false;
   }
   try {
@@ -127,9 +154,7 @@ bool TFitForm::OpenModel(const std::string& Name) {
   SetActivePageIndex(0);
   Get<QToolButton>("charttestbt")->setEnabled(false);
   Action("D23Analysis")->setEnabled(false);
-  engine_->Model.RebuildNeeded = true;
-  Get<QToolButton>("ResumeBT1")->setEnabled(false);
-  Action("ResumeBT")->setEnabled(false);
+  CodeMemoChange();
   CodeMemoStatusChange();
   return true;
 }
@@ -297,7 +322,7 @@ void TFitForm::File1Click() {
 
 void TFitForm::OpenRecentFile(const std::string& Name) {
   if (SearchRunning() || inRun_ || !CodeModifiyCheck()) return;
-  if (!FileExists(Name)) {
+  if (!NamePresent(Name)) {
     ShowError("File \"" + Name + "\" not exist!");
     const int i = reopenFiles_.IndexOf(Name);
     if (i >= 0) reopenFiles_.Delete(i);
@@ -310,6 +335,8 @@ void TFitForm::ClearRecentFiles() { reopenFiles_.Clear(); }
 
 // ---- editor events ------------------------------------------------------------------
 
+// The model text changed (an edit, New, or a model opened): a program model
+// is built again, and the last run's search is not resumed.
 void TFitForm::CodeMemoChange() {
   engine_->Model.RebuildNeeded = true;
   Get<QToolButton>("ResumeBT1")->setEnabled(false);

@@ -591,10 +591,17 @@ class TCustomChart : public TCustomAxisPanel {
   void Paint(TCanvas& c, const TRect& r) override;
 
   // -- mouse
+  // A zoom or scroll drag lasts while its button is held (s carries the
+  // buttons held, ssLeft, ssRight, ssMiddle): a move or a press without
+  // it, a press of the same button again, the mouse leaving the chart and
+  // the chart losing the focus end it, as its release would, when a popup
+  // menu or a dialog took the release.
   TChartClickedPart CalcClickedPart(int x, int y, bool onlyClickable);
   void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
   void MouseMove(TShiftState s, int x, int y) override;
   void MouseUp(TMouseButton b, TShiftState s, int x, int y) override;
+  void MouseLeave() override;
+  void FocusOut() override;
   // Wheel notches scroll the vertical axes by 3 % of their range each.
   bool MouseWheel(TShiftState s, int delta, int x, int y) override;
   bool DoMouseWheelDown(TShiftState s, int x, int y);
@@ -644,6 +651,10 @@ class TCustomChart : public TCustomAxisPanel {
   void StartZoomOrScroll(TMouseButton b, TShiftState s, int x, int y);
   // Shows the zoom rectangle's new state.
   void RedrawDragRect();
+  // Takes the zoom rectangle off the picture once its drag has ended.
+  void EraseDragRect();
+  // Ends the drags whose button is not among Held.
+  void EndReleasedDrags(TShiftState held);
   bool PanAxes(bool horizontal, int newPixel, int oldPixel);
 
   std::unique_ptr<TChartBackWall> backWall_;

@@ -8,6 +8,20 @@
 
 namespace qv {
 
+namespace {
+// The shift-state flag that tells that Button is held.
+TShiftState HeldFlag(TMouseButton Button) {
+  switch (Button) {
+    case mbRight:
+      return ssRight;
+    case mbMiddle:
+      return ssMiddle;
+    default:
+      return ssLeft;
+  }
+}
+}  // namespace
+
 TChartClickedPart TCustomChart::CalcClickedPart(int x, int y, bool onlyClickable) {
   TChartClickedPart part;
   if (legend_->Visible()) {
@@ -91,7 +105,41 @@ void TCustomChart::RedrawDragRect() {
     PaintDragRect();
 }
 
+void TCustomChart::EraseDragRect() {
+  if (Host())
+    Host()->Invalidate();
+  else if (canvas_.ReferenceCanvas()) {
+    PaintDragRect();  // erased
+    canvas_.Ref().Pen.SetMode(pmCopy);
+  }
+}
+
+void TCustomChart::EndReleasedDrags(TShiftState held) {
+  // A drag lasts while its button is held. The release may never come
+  // here: a popup menu opened by the press, or a dialog, takes the mouse
+  // and with it the release. Such a drag ends without zooming or
+  // scrolling any further.
+  TPlotZoom& zoom = Zoom();
+  if (zoom.Active && !(held & HeldFlag(zoom.MouseButton))) {
+    zoom.Active = false;
+    EraseDragRect();
+  }
+  if (DragRect.Active && !(held & HeldFlag(ScrollMouseButton))) DragRect.Active = false;
+}
+
+void TCustomChart::MouseLeave() {
+  TCustomPlotPanel::MouseLeave();
+  EndReleasedDrags(0);
+}
+
+void TCustomChart::FocusOut() {
+  TCustomPlotPanel::FocusOut();
+  EndReleasedDrags(0);
+}
+
 void TCustomChart::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+  // The button pressed now was up before: a drag of its own has ended.
+  EndReleasedDrags(s & ~HeldFlag(b));
   TCustomPlotPanel::MouseDown(b, s, x, y);
   if (MouseTaken || Zoom().Active || DragRect.Active) return;
   MouseTaken = false;
@@ -174,6 +222,7 @@ bool TCustomChart::PanAxes(bool horizontal, int newPixel, int oldPixel) {
 }
 
 void TCustomChart::MouseMove(TShiftState s, int x, int y) {
+  EndReleasedDrags(s);
   TCustomPlotPanel::MouseMove(s, x, y);
   if (!Designing) NotifyToolsMouse(cmeMove, mbLeft, s, x, y);
   if (MouseTaken) return;
@@ -221,12 +270,7 @@ void TCustomChart::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
   TPlotZoom& zoom = Zoom();
   if (zoom.Active && b == zoom.MouseButton) {
     zoom.Active = false;
-    if (Host())
-      Host()->Invalidate();
-    else if (canvas_.ReferenceCanvas()) {
-      PaintDragRect();  // erased
-      canvas_.Ref().Pen.SetMode(pmCopy);
-    }
+    EraseDragRect();
     if (zoom.Direction == tzdVertical) x = ChartRect.Right;
     if (zoom.Direction == tzdHorizontal) y = ChartRect.Bottom;
     zoom.X1 = x;

@@ -1,12 +1,17 @@
 // The curve-fitting model parser (outputs given by function expressions),
 // name replacement and the reading of data sets shared with the other
 // parsers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <new>
 
 #include "engine/ModelParser.h"
 #include "engine/ModelTools.h"
@@ -123,32 +128,54 @@ bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Err
     if (Error) *Error = FileName + ": " + why;
     return false;
   };
+  auto unreadable = [&](int err) {
+    return fail(std::string("cannot be read (") + std::strerror(err) + ")");
+  };
   std::error_code ec;
   const auto status = std::filesystem::status(FileName, ec);
   if (!std::filesystem::exists(status)) return fail("no such file");
   if (std::filesystem::is_directory(status)) return fail("a folder, not a file");
   if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-  // The whole file in one block, not cleared first: one read of its size
-  // on disk, then what a file still growing has added.
-  const auto size = std::filesystem::file_size(FileName, ec);
-  const size_t expected = ec ? 0 : static_cast<size_t>(size);
-  Text.Bytes.reset(new char[expected]);
-  in.read(Text.Bytes.get(), static_cast<std::streamsize>(expected));
-  Text.Size = static_cast<size_t>(in.gcount());
-  std::string more;
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    more.append(block, static_cast<size_t>(in.gcount()));
-  if (in.bad()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-  if (!more.empty()) {
-    std::unique_ptr<char[]> all(new char[Text.Size + more.size()]);
-    std::memcpy(all.get(), Text.Bytes.get(), Text.Size);
-    std::memcpy(all.get() + Text.Size, more.data(), more.size());
-    Text.Bytes = std::move(all);
-    Text.Size += more.size();
+  // Opened without waiting for a writer, and looked at again once open: a
+  // name that has become a pipe in between would block the open for ever.
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return unreadable(errno);
+  struct TCloser {
+    int fd;
+    ~TCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return unreadable(errno);
+  if (S_ISDIR(st.st_mode)) return fail("a folder, not a file");
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // The size found now is all that is read: a file that grows meanwhile
+  // gives what it held when it was opened. A file larger than the memory
+  // left is refused before anything is taken for it.
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  const std::uint64_t available = MemoryAvailable();
+  if (size > available || size > std::uint64_t(PTRDIFF_MAX))
+    return fail("too large to open: it holds " + MegaBytesText(size) + ", and only " +
+                MegaBytesText(available) + " of memory are available");
+  // The whole file in one block, not cleared first, read at once.
+  Text.Bytes.reset(new (std::nothrow) char[static_cast<size_t>(size)]);
+  if (!Text.Bytes)
+    return fail("too large to open: its " + MegaBytesText(size) + " do not fit in the memory left");
+  size_t done = 0;
+  while (done < size) {
+    const size_t part = static_cast<size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
+    const ssize_t n = ::read(fd, Text.Bytes.get() + done, part);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      Text = TFileText();
+      return unreadable(err);
+    }
+    if (n == 0) break;  // the file became shorter
+    done += static_cast<size_t>(n);
   }
+  Text.Size = done;
   return true;
 }
 

@@ -114,7 +114,10 @@ struct TFileText {
   std::string_view View() const { return {Bytes.get(), Size}; }
 };
 // The whole text of a data file, read at once; false (Error as there) when
-// it is missing, not a file, or cannot be read.
+// it is missing, not a regular file (a pipe is refused without waiting for
+// a writer), larger than the memory available ("<file>: too large to open:
+// it holds N MB, and only M MB of memory are available"), or cannot be
+// read. No more is read than the size the file had when it was opened.
 bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Error);
 // The non-empty trimmed lines of a data file's text one after another (a
 // UTF-8 byte-order mark before the first skipped), in place: Line() is the

@@ -1,7 +1,10 @@
 // Chart mouse: zoom by dragging (minimum size, undo by a reverse drag,
-// animated steps), scrolling by dragging and by the wheel, and which click
-// events a press raises.
+// animated steps), scrolling by dragging and by the wheel, drags whose
+// release went elsewhere, and which click events a press raises.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 #include "ChartTestSupport.h"
 
@@ -22,10 +25,14 @@ struct MouseChart : ::testing::Test {
     for (int i = 0; i <= 100; i += 10) series.AddXY(i, i * 10);
     d.Draw();
   }
+  // The moves of a drag carry its button as held, as a window's do.
+  static TShiftState Held(TMouseButton b) {
+    return b == mbRight ? ssRight : b == mbMiddle ? ssMiddle : ssLeft;
+  }
   void Drag(TMouseButton b, int x0, int y0, int x1, int y1, TShiftState s = 0) {
-    chart.MouseDown(b, s, x0, y0);
-    chart.MouseMove(s, (x0 + x1) / 2, (y0 + y1) / 2);
-    chart.MouseMove(s, x1, y1);
+    chart.MouseDown(b, s | Held(b), x0, y0);
+    chart.MouseMove(s | Held(b), (x0 + x1) / 2, (y0 + y1) / 2);
+    chart.MouseMove(s | Held(b), x1, y1);
     chart.MouseUp(b, s, x1, y1);
   }
   void Click(TMouseButton b, int x, int y) {
@@ -145,9 +152,9 @@ TEST_F(MouseChart, RightDragScrollsByTheDraggedDistance) {
   chart.OnScroll = [&](TCustomChart*) { ++scrolls; };
   // Two steps to the left, ten pixels each: the axis moves right by twenty.
   const int x = r.Left + 100, y = r.Top + 50;
-  chart.MouseDown(mbRight, 0, x, y);
-  chart.MouseMove(0, x - 10, y);
-  chart.MouseMove(0, x - 20, y);
+  chart.MouseDown(mbRight, ssRight, x, y);
+  chart.MouseMove(ssRight, x - 10, y);
+  chart.MouseMove(ssRight, x - 20, y);
   chart.MouseUp(mbRight, 0, x - 20, y);
   EXPECT_EQ(scrolls, 2);
   EXPECT_NEAR(b.Minimum(), lo + 20 * perPixel, 1e-9);
@@ -162,16 +169,63 @@ TEST_F(MouseChart, AllowScrollCanKeepAnAxisInPlace) {
   chart.OnAllowScroll = [&](TChartAxis* a, double&, double&, bool& allow) {
     if (a == &chart.BottomAxis()) allow = false;
   };
-  chart.MouseDown(mbRight, 0, r.Left + 100, r.Top + 50);
-  chart.MouseMove(0, r.Left + 80, r.Top + 60);
+  chart.MouseDown(mbRight, ssRight, r.Left + 100, r.Top + 50);
+  chart.MouseMove(ssRight, r.Left + 80, r.Top + 60);
   chart.MouseUp(mbRight, 0, r.Left + 80, r.Top + 60);
   EXPECT_EQ(scrolls, 1);
   EXPECT_DOUBLE_EQ(chart.BottomAxis().Minimum(), lo);
   EXPECT_FALSE(chart.LeftAxis().Automatic());
   // Leaving the chart rectangle ends the scroll.
-  chart.MouseDown(mbRight, 0, r.Left + 100, r.Top + 50);
-  chart.MouseMove(0, r.Left - 5, r.Top + 50);
+  chart.MouseDown(mbRight, ssRight, r.Left + 100, r.Top + 50);
+  chart.MouseMove(ssRight, r.Left - 5, r.Top + 50);
   EXPECT_FALSE(chart.DragRect.Active);
+}
+
+// A drag whose release went elsewhere (the press opened a popup menu, or
+// a dialog took the mouse) has ended: later moves without its button
+// neither scroll nor drag a rectangle, and the next left drag zooms into
+// its own rectangle. The drag ends on a move without its button, on the
+// focus lost, on the mouse leaving, and on a new press of its button.
+TEST_F(MouseChart, ADragWhoseReleaseWentElsewhereEnds) {
+  const struct {
+    const char* How;
+    std::function<void()> Lose;
+  } cases[] = {
+      {"a move without the button", [&] { chart.MouseMove(0, R().Left + 95, R().Top + 50); }},
+      {"the focus lost", [&] { chart.FocusOut(); }},
+      {"the mouse gone", [&] { chart.MouseLeave(); }},
+      {"its button pressed again", {}},
+  };
+  for (TMouseButton b : {mbRight, mbLeft})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(b == mbRight ? "scroll, " : "zoom, ") + c.How);
+      chart.UndoZoom();
+      d.Draw();
+      const TRect r = R();
+      chart.MouseDown(b, Held(b), r.Left + 100, r.Top + 50);
+      chart.MouseMove(Held(b), r.Left + 90, r.Top + 50);
+      ASSERT_TRUE(b == mbRight ? chart.DragRect.Active : chart.Zoom().Active);
+      if (c.Lose) {
+        c.Lose();
+        const TChartAxis& x = chart.BottomAxis();
+        const double lo = x.Minimum(), hi = x.Maximum();
+        chart.MouseMove(0, r.Left + 40, r.Top + 80);
+        chart.MouseMove(0, r.Left + 20, r.Top + 90);
+        EXPECT_FALSE(chart.DragRect.Active);
+        EXPECT_FALSE(chart.Zoom().Active);
+        EXPECT_DOUBLE_EQ(x.Minimum(), lo);
+        EXPECT_DOUBLE_EQ(x.Maximum(), hi);
+      }
+      const double xlo = chart.BottomAxis().PixelToValue(r.Left + 30);
+      const double xhi = chart.BottomAxis().PixelToValue(r.Left + 130);
+      const double yhi = chart.LeftAxis().PixelToValue(r.Top + 10);
+      Drag(mbLeft, r.Left + 30, r.Top + 10, r.Left + 130, r.Top + 90);
+      EXPECT_TRUE(chart.Zoomed);
+      EXPECT_DOUBLE_EQ(chart.BottomAxis().Minimum(), xlo);
+      EXPECT_DOUBLE_EQ(chart.BottomAxis().Maximum(), xhi);
+      EXPECT_DOUBLE_EQ(chart.LeftAxis().Maximum(), yhi);
+      EXPECT_FALSE(chart.Zoom().Active);
+    }
 }
 
 TEST_F(MouseChart, ClicksRaiseTheirEvents) {
@@ -245,8 +299,8 @@ TEST_F(MouseChart, ZoomRectangleDrawnTwiceRestoresThePicture) {
   // Without a window the rectangle is drawn on the canvas in not-XOR mode:
   // each move erases the old one and draws the new one.
   d.Canvas.Clear();
-  chart.MouseDown(mbLeft, 0, r.Left + 10, r.Top + 10);
-  chart.MouseMove(0, r.Left + 40, r.Top + 40);
+  chart.MouseDown(mbLeft, ssLeft, r.Left + 10, r.Top + 10);
+  chart.MouseMove(ssLeft, r.Left + 40, r.Top + 40);
   chart.MouseUp(mbLeft, 0, r.Left + 40, r.Top + 40);
   const auto rects = d.Canvas.Find("Rectangle");
   ASSERT_EQ(rects.size(), 4u);  // shown, erased, shown, erased

@@ -3,7 +3,10 @@
 // - View Data after Catch Data: the data sheet holds the drawn data alone,
 //   titled "X" and "Y", nothing of the results that were there;
 // - Print goes through the print dialog, and a cancelled dialog leaves the
-//   file an earlier print wrote as it was.
+//   file an earlier print wrote as it was;
+// - a right click whose popup menu Escape closes leaves no drag behind:
+//   moving the mouse scrolls nothing, and a drag zooms and a reverse drag
+//   undoes the zoom.
 // Pictures of the windows are kept in the session folders.
 #include <gtest/gtest.h>
 
@@ -216,6 +219,56 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
   session.Key("Escape");
   ASSERT_TRUE(session.WaitWindowGone("^Chart Draw$", 10000)) << "the chart window did not answer";
   EXPECT_EQ(Bytes(pdf), printed) << "the earlier print's file was written over";
+}
+
+// The right press opens the popup menu, which takes the release; the
+// scroll the press started ends with it.
+TEST(ChartWindow, ARightClickClosedWithEscapeLeavesNoDragBehind) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-chart-right-click");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  ASSERT_GT(session.Start(QuorvaneProgram(), {ExamplesFolder() + kLinear}), 0);
+  const std::string main = session.WaitWindow("^Quorvane - .*Linear Fit");
+  ASSERT_FALSE(main.empty());
+  RunModel(session, main);
+  const std::string chart = OpenChartWindow(session, main);
+  ASSERT_FALSE(chart.empty()) << "no chart analysis window";
+  DrawFirstParameter(session, chart);
+  const TPicture drawn = session.WindowPicture(chart, session.Folder() + "/drawn.png");
+  // The plot area: the window's largest grey area.
+  const auto [x, y] = drawn.AreaMiddle(0xC0, 0xC0, 0xC0, 40);
+  ASSERT_GE(x, 0) << "no plot area";
+
+  session.Click(chart, x, y, 1, 3);
+  // The menu holds the keyboard while it is open: Escape closes it.
+  session.Key("Escape");
+  // The pointer wanders over the plot: nothing moves.
+  for (int i = 1; i <= 6; ++i)
+    session.MovePointer({"--window", chart, std::to_string(x - 10 * i), std::to_string(y + 7 * i)});
+  TPicture after;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        after = session.WindowPicture(chart, session.Folder() + "/after-escape.png");
+        return !after.Empty();
+      },
+      10000));
+  EXPECT_TRUE(after == drawn) << "the mouse scrolled the chart (drawn.png, after-escape.png)";
+
+  // A drag towards the lower right zooms in; one towards the upper left
+  // undoes it, back to the picture drawn.
+  session.Drag(chart, x - 40, y - 30, chart, x + 40, y + 30);
+  TPicture zoomed;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        zoomed = session.WindowPicture(chart, session.Folder() + "/zoomed.png");
+        return !zoomed.Empty() && !(zoomed == drawn);
+      },
+      10000))
+      << "the drag did not zoom";
+  session.Drag(chart, x + 40, y + 30, chart, x - 40, y - 30);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return session.WindowPicture(chart, session.Folder() + "/unzoomed.png") == drawn; },
+      10000))
+      << "the reverse drag did not undo the zoom (drawn.png, unzoomed.png)";
 }
 
 }  // namespace

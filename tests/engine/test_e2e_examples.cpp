@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "E2eDriver.h"
 #include "engine/FitSettings.h"
+#include "platform/core/SysUtils.h"
 
 using namespace qv;
 
@@ -305,6 +309,34 @@ TEST(DriverCommandLine, DataTooLargeForTheStatisticsIsRefused) {
             "deviations exceeds the largest number, so RMSE, SSE and DC cannot be computed. Scale "
             "the data.\n");
   EXPECT_TRUE(run.Out.empty());
+}
+
+// A data file larger than the memory available (a sparse file: no disk
+// used) is refused before anything is taken for it: the model error on
+// stderr and status 2, at once, rather than running out of memory.
+TEST(DriverCommandLine, DataFileLargerThanTheMemoryIsRefused) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-big-data";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string data = dir + "/big.csv", model = dir + "/big.mff";
+  {
+    std::ofstream(data) << "1 2\n2 3\n3 4\n";
+    std::ofstream(model) << "Variables x, y;\nParameters a [0, 10];\nFunction y = a*x;\n"
+                            "datafile big.csv;\n";
+  }
+  // 100 GB, or more on a machine with more memory than that.
+  const std::uint64_t size = std::max(std::uint64_t{100} << 30, 4 * MemoryAvailable());
+  std::filesystem::resize_file(data, size);
+  TDriverRun run = RunDriver({model}, 60000);
+  EXPECT_EQ(run.Exit, 2);
+  const std::string start = "warning: File \"big.csv\" not exist!\n" + data +
+                            ": too large to open: it holds " + MegaBytesText(size) + ", and only ";
+  EXPECT_EQ(run.Err.substr(0, start.size()), start);
+  const std::string end = " MB of memory are available\n";
+  ASSERT_GT(run.Err.size(), end.size()) << run.Err;
+  EXPECT_EQ(run.Err.substr(run.Err.size() - end.size()), end) << run.Err;
+  EXPECT_TRUE(run.Out.empty());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ExampleModels, EvaluatesAnExpression) {

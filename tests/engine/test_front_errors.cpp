@@ -1,8 +1,13 @@
 // Every model error message of the readers and parsers: exact text and
-// dialog kind, one message per failed read, and nothing started.
+// dialog kind, one message per failed read, and nothing started; data
+// files read within bounds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/FitSettings.h"
 #include "test_front_support.h"
@@ -117,6 +122,47 @@ TEST(FrontModelErrors, FunctionModelMessages) {
        "The parameter \"p2\" has been multi-declared!", mtWarning},
   };
   for (const auto& c : cases) ExpectError(c.text, c.message, c.kind, c.stage);
+}
+
+// Data files are read within bounds. One larger than the memory available
+// (a sparse file: no disk used) is refused before anything is taken for
+// it, and a pipe at once, without waiting for a writer, in every kind of
+// model. A file is read no further than the size it had when it was
+// opened: a kernel file, which says it is empty when opened and yields
+// text when read, gives no rows.
+TEST(FrontModelErrors, DataFilesAreReadWithinTheirBounds) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/front-data-bounds";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string big = dir + "/big.csv", pipe = dir + "/pipe.csv";
+  { std::ofstream(big) << "1 2\n2 3\n3 4\n"; }
+  std::filesystem::resize_file(big, std::uintmax_t{100} << 30);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct TLimit {
+    TLimit() { SetMemoryAvailableLimit(std::uint64_t{64} << 20); }
+    ~TLimit() { SetMemoryAvailableLimit(0); }
+  } limit;
+  const std::string tooLarge =
+      big + ": too large to open: it holds 102400 MB, and only 64 MB of memory are available";
+  const ErrorCase cases[] = {
+      {Fit("datafile " + big + ";"), "File \"" + big + "\" not exist!\n" + tooLarge, mtWarning},
+      {Prog("datafile " + big + ";"), "File \"" + big + "\" not exist!\n" + tooLarge, mtWarning,
+       Stage::ProgramParser},
+      {Fit("datafile " + pipe + ";"),
+       "File \"" + pipe + "\" not exist!\n" + pipe + ": not a regular file", mtWarning},
+      {Prog("datafile " + pipe + ";"),
+       "File \"" + pipe + "\" not exist!\n" + pipe + ": not a regular file", mtWarning,
+       Stage::ProgramParser},
+      {Fit("datafile /proc/self/status;"), "There are no enougth data for processing!", mtError},
+  };
+  for (const auto& c : cases) ExpectError(c.text, c.message, c.kind, c.stage);
+  // Under the limit, the same rows are read.
+  std::filesystem::resize_file(big, 12);
+  fronttest::FixLocale();
+  TEngineState s;
+  TRecordingFitHost host;
+  EXPECT_TRUE(ReadModel(s, host, Lines(Fit("datafile " + big + ";")), host.Options));
+  EXPECT_EQ(s.Model.PointCount, std::vector<int>{3});
 }
 
 TEST(FrontModelErrors, DefinitionReaderMessages) {

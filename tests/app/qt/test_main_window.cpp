@@ -4,6 +4,7 @@
 // kept over a restart, model files saved and read back, closing during a
 // run, and the results page commands.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -595,6 +596,51 @@ TEST_F(MainWindowTest, FileFaultsAreReportedAndNothingIsLost) {
   form->OpenRecentFile(work + "gone.mff");
   EXPECT_EQ(Messages().back(), "File \"" + work + "gone.mff\" not exist!");
   EXPECT_EQ(form->ReopenFileList().IndexOf(work + "gone.mff"), -1);
+}
+
+// A model name that is no regular file (a pipe, a device, a folder) is
+// refused with its reason, as the data sheet refuses it, however it comes
+// (the command line, Open, a recent file, a drop), without waiting for a
+// pipe's writer; the model shown stays.
+TEST_F(MainWindowTest, AModelThatIsNoRegularFileIsRefusedWithItsReason) {
+  const std::string pipe = work + "pipe.mff";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Start({pipe});
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Cannot open file \"" + pipe + "\". Not a regular file");
+  EXPECT_EQ(form->windowTitle().toStdString(), "Quorvane - [Untitled]");
+  EXPECT_EQ(form->CodeMemo().Lines()[0], "Title \"Type your title here\";");
+
+  ASSERT_TRUE(form->OpenModel(kLinear));
+  const std::vector<std::string> shown = Lines(form->CodeMemo().Lines());
+  const struct {
+    const char* How;
+    std::function<void(const std::string&)> Open;
+  } ways[] = {
+      {"Open",
+       [&](const std::string& name) {
+         dialogs.PushFile(name);
+         form->OpenActionExecute();
+       }},
+      {"a recent file",
+       [&](const std::string& name) {
+         form->AddRecentFile(name);
+         form->OpenRecentFile(name);
+       }},
+      {"a drop", [&](const std::string& name) { form->CodeMemoDropFiles({name}); }},
+  };
+  const std::pair<std::string, std::string> names[] = {
+      {pipe, "Not a regular file"}, {"/dev/null", "Not a regular file"}, {work, "Is a directory"}};
+  for (const auto& way : ways)
+    for (const auto& [name, reason] : names) {
+      SCOPED_TRACE(std::string(way.How) + ": " + name);
+      dialogs.ClearLog();
+      way.Open(name);
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages()[0], "Cannot open file \"" + name + "\". " + reason);
+      EXPECT_EQ(form->windowTitle().toStdString(), "Quorvane - [" + kLinear + "]");
+      EXPECT_EQ(Lines(form->CodeMemo().Lines()), shown);
+    }
 }
 
 TEST_F(MainWindowTest, InsertFileDataKeepsTheResultText) {

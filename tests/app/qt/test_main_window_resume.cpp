@@ -3,7 +3,8 @@
 // model and a fit by several functions. A resumed search goes on from the
 // kept population, counts its own iterations from 0 again, and every figure
 // of its report (statistics, calculated column, chart) belongs to the
-// parameters the report shows.
+// parameters the report shows. Another model in the editor leaves nothing
+// to resume.
 //
 // The program-model case needs Free Pascal (fpc).
 #include <gtest/gtest.h>
@@ -310,6 +311,59 @@ TEST_F(MainWindowResumeTest, SeveralFunctionsResumeTheFunctionThatWasRunning) {
   StopAfter(50);
   Resume();
   expectResults("first function resumed");
+}
+
+// A model that replaces the one run (New, Open, a recent file, a dropped
+// file) leaves nothing of that run to resume: Resume is off on the tool
+// bar and in the menu, F8 does nothing, the 2D-3D analysis is off, and a
+// program model would be built again.
+TEST_F(MainWindowResumeTest, NothingOfTheLastRunIsResumedUnderAnotherModel) {
+  const struct {
+    const char* How;
+    std::function<void()> Replace;
+  } cases[] = {
+      {"New", [&] { form->NewActionExecute(); }},
+      {"Open",
+       [&] {
+         dialogs.PushFile(kRosenbrock);
+         form->OpenActionExecute();
+       }},
+      {"a recent file",
+       [&] {
+         form->AddRecentFile(kRosenbrock);
+         form->OpenRecentFile(kRosenbrock);
+       }},
+      {"a dropped file", [&] { form->CodeMemoDropFiles({kRosenbrock}); }},
+  };
+  Start({kDecay});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    ASSERT_TRUE(form->OpenModel(kDecay));
+    StopAfter(5);
+    Key(Qt::Key_F9);
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+    ASSERT_TRUE(form->Get<QToolButton>("charttestbt")->isEnabled());
+    form->Engine().Model.RebuildNeeded = false;
+    const std::vector<std::string> report = Report();
+
+    c.Replace();
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    EXPECT_FALSE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+    EXPECT_FALSE(form->Action("ResumeBT")->isEnabled());
+    EXPECT_FALSE(form->Get<QToolButton>("charttestbt")->isEnabled());
+    EXPECT_FALSE(form->Action("D23Analysis")->isEnabled());
+    EXPECT_TRUE(form->Engine().Model.RebuildNeeded);
+    form->Program1Click();
+    EXPECT_FALSE(form->Action("ResumeBT")->isEnabled());
+    // F8 resumes nothing: the last run's report stays as it was.
+    Key(Qt::Key_F8);
+    form->Resume1Click();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(form->SearchRunning());
+    EXPECT_EQ(Report(), report);
+    EXPECT_FALSE(form->CodeMemo().Modified());
+  }
 }
 
 }  // namespace

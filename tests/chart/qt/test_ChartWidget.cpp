@@ -1,11 +1,13 @@
 // The chart on a Qt widget: painting shows the chart, a dragged rectangle
-// zooms and a reverse drag undoes it, the wheel scrolls, and a fast line
-// with AutoRepaint off grows on the window without a new picture.
+// zooms and a reverse drag undoes it, a scroll whose release a popup took
+// ends, the wheel scrolls, and a fast line with AutoRepaint off grows on the
+// window without a new picture.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <functional>
 
 #include "chart/Series.h"
 #include "chart/qt/ChartWidget.h"
@@ -71,6 +73,46 @@ TEST_F(ChartWidgetTest, DragZoomsAndReverseDragUndoes) {
   Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, r.Left + 60, r.Top + 30);
   EXPECT_FALSE(chart.Zoomed);
   EXPECT_TRUE(chart.BottomAxis().Automatic());
+}
+
+// A right press starts a scroll, and the popup menu it opens takes the
+// release. The widget hears of it by a move without the button or by the
+// focus going to the popup: the scroll has ended, moves scroll no more,
+// and a left drag zooms into its rectangle again.
+TEST_F(ChartWidgetTest, AScrollWhoseReleaseAPopupTookEnds) {
+  const struct {
+    const char* How;
+    std::function<void()> Lose;
+  } cases[] = {
+      {"a move without the button",
+       [&] {
+         const TRect r = chart.ChartRect;
+         Mouse(QEvent::MouseMove, Qt::NoButton, r.Left + 95, r.Top + 50);
+       }},
+      {"the focus gone to the popup",
+       [&] {
+         QFocusEvent e(QEvent::FocusOut, Qt::PopupFocusReason);
+         QApplication::sendEvent(&widget, &e);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    chart.UndoZoom();
+    Shot();
+    const TRect r = chart.ChartRect;
+    const double before = chart.BottomAxis().Minimum();
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, r.Left + 100, r.Top + 50);
+    Mouse(QEvent::MouseMove, Qt::RightButton, r.Left + 90, r.Top + 50);
+    ASSERT_NE(chart.BottomAxis().Minimum(), before);
+    c.Lose();
+    const double lo = chart.BottomAxis().Minimum();
+    Mouse(QEvent::MouseMove, Qt::NoButton, r.Left + 40, r.Top + 80);
+    EXPECT_DOUBLE_EQ(chart.BottomAxis().Minimum(), lo);
+    const double target = chart.BottomAxis().PixelToValue(r.Left + 30);
+    Drag(r.Left + 30, r.Top + 10, r.Left + 130, r.Top + 90);
+    EXPECT_TRUE(chart.Zoomed);
+    EXPECT_DOUBLE_EQ(chart.BottomAxis().Minimum(), target);
+  }
 }
 
 TEST_F(ChartWidgetTest, HandCursorOfTheChart) {
