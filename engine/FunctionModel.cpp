@@ -196,6 +196,14 @@ bool TDataFileRows::Next(std::string_view& Row) {
   return false;
 }
 
+std::string DataFileErrorMessage(const std::string& ShownName, const std::string& Path,
+                                 const std::string& Why) {
+  std::error_code ec;
+  const bool present = std::filesystem::exists(std::filesystem::status(Path, ec));
+  return (present ? "Cannot open file " + ShownName + "." : "File " + ShownName + " not exist!") +
+         "\n" + Why;
+}
+
 bool ReadDataFileText(const std::string& FileName, TFileText& Text,
                       std::vector<std::string_view>& Rows, std::vector<int>* LineNumbers,
                       std::string* Error) {
@@ -471,7 +479,8 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
     if (sets[f].File) {
       std::string why;
       if (!ReadDataFile(sets[f].Name, fileTexts[f], &why)) {
-        Host.ShowMessage(mtWarning, "File \"" + S.Model.DataSetNames[f] + "\" not exist!\n" + why);
+        Host.ShowMessage(mtWarning, DataFileErrorMessage("\"" + S.Model.DataSetNames[f] + "\"",
+                                                         sets[f].Name, why));
         return false;
       }
     }

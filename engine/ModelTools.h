@@ -119,6 +119,12 @@ struct TFileText {
 // it holds N MB, and only M MB of memory are available"), or cannot be
 // read. No more is read than the size the file had when it was opened.
 bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Error);
+// The message of a data file that could not be read: "File "<name>" not
+// exist!" when nothing stands under its path, else "Cannot open file
+// "<name>"." (a folder, a pipe, a file too large or unreadable); Why, the
+// reader's reason, follows on the next line.
+std::string DataFileErrorMessage(const std::string& ShownName, const std::string& Path,
+                                 const std::string& Why);
 // The non-empty trimmed lines of a data file's text one after another (a
 // UTF-8 byte-order mark before the first skipped), in place: Line() is the
 // 1-based line in the file of the row given last.

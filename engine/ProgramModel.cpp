@@ -132,7 +132,7 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
         set.Path = ResolveDataFileName(S, text);
         std::string why;
         if (!ReadDataFileLines(set.Path, set.Rows, nullptr, &why)) {
-          Host.ShowMessage(mtWarning, "File " + Quoted(text) + " not exist!\n" + why);
+          Host.ShowMessage(mtWarning, DataFileErrorMessage(Quoted(text), set.Path, why));
           return false;
         }
       } else {

@@ -329,7 +329,7 @@ TEST(DriverCommandLine, DataFileLargerThanTheMemoryIsRefused) {
   std::filesystem::resize_file(data, size);
   TDriverRun run = RunDriver({model}, 60000);
   EXPECT_EQ(run.Exit, 2);
-  const std::string start = "warning: File \"big.csv\" not exist!\n" + data +
+  const std::string start = "warning: Cannot open file \"big.csv\".\n" + data +
                             ": too large to open: it holds " + MegaBytesText(size) + ", and only ";
   EXPECT_EQ(run.Err.substr(0, start.size()), start);
   const std::string end = " MB of memory are available\n";

@@ -96,7 +96,7 @@ TEST(FrontModelErrors, FunctionModelMessages) {
       {"variables x, y;\nparameters a;\nfunction y=a*x;\ndatafile missing.csv;",
        "File \"missing.csv\" not exist!\n" + InData("missing.csv") + ": no such file", mtWarning},
       {"variables x, y;\nparameters a;\nfunction y=a*x;\ndatafile \".\";",
-       "File \".\" not exist!\n" + InData(".") + ": a folder, not a file", mtWarning},
+       "Cannot open file \".\".\n" + InData(".") + ": a folder, not a file", mtWarning},
       {"variables x, y, z;\nparameters a;\nfunction z=a*x*y;\ndata;\n1 2 3\n2 3\n3 4 5",
        "Read data error!\ndata row 2: 2 3", mtError},
       {"variables x, y;\nparameters a;\nfunction y=a*x;\ndata;\n1 2\n2 b\n3 4",
@@ -145,13 +145,13 @@ TEST(FrontModelErrors, DataFilesAreReadWithinTheirBounds) {
   const std::string tooLarge =
       big + ": too large to open: it holds 102400 MB, and only 64 MB of memory are available";
   const ErrorCase cases[] = {
-      {Fit("datafile " + big + ";"), "File \"" + big + "\" not exist!\n" + tooLarge, mtWarning},
-      {Prog("datafile " + big + ";"), "File \"" + big + "\" not exist!\n" + tooLarge, mtWarning,
+      {Fit("datafile " + big + ";"), "Cannot open file \"" + big + "\".\n" + tooLarge, mtWarning},
+      {Prog("datafile " + big + ";"), "Cannot open file \"" + big + "\".\n" + tooLarge, mtWarning,
        Stage::ProgramParser},
       {Fit("datafile " + pipe + ";"),
-       "File \"" + pipe + "\" not exist!\n" + pipe + ": not a regular file", mtWarning},
+       "Cannot open file \"" + pipe + "\".\n" + pipe + ": not a regular file", mtWarning},
       {Prog("datafile " + pipe + ";"),
-       "File \"" + pipe + "\" not exist!\n" + pipe + ": not a regular file", mtWarning,
+       "Cannot open file \"" + pipe + "\".\n" + pipe + ": not a regular file", mtWarning,
        Stage::ProgramParser},
       {Fit("datafile /proc/self/status;"), "There are no enougth data for processing!", mtError},
   };
