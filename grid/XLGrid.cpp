@@ -687,11 +687,61 @@ void TXLGrid::Relayout(int axis) {
       }
     }
   }
+  // A row count of more digits widens the numbered titles: refitted
+  // whatever axis changed.
+  FitNumberTitles();
   AlignViews();
   ClipViews();
   for (auto& v : views_) v->InvalidateAll();
   View(skClient).UpdateScrollBars();
   edit_->UpdatePlacement();
+}
+
+int TXLGrid::NumberTitleWidth() const {
+  if (!sheet_ || !sheet_->NumberedRows || sheet_->TitleCols() <= 0 || sheet_->RowCount() <= 0)
+    return 0;
+  const int last = sheet_->RowCount() - 1;
+  const TXLCell* cell = sheet_->ValueCell(-1, last);
+  if (!cell) return 0;
+  // The font as the painter sets it for a marked title.
+  TFont font;
+  font.Assign(cell->Font());
+  font.SetStyle(font.Style().Include(fsBold));
+  const std::int64_t scaled = std::int64_t(font.Height()) * scale_ / 100;
+  const int h = static_cast<int>(std::clamp<std::int64_t>(scaled, -2000, 2000));
+  if (h != 0) font.SetHeight(h);
+  TControlHost* host = View(skRowTitles).Host();
+  TFontService& fonts = host ? host->Fonts() : FontService();
+  // No number of the sheet is wider than its widest digit written as many
+  // times as the last number has digits.
+  char widest = '0';
+  int widestPx = -1;
+  for (char d = '0'; d <= '9'; ++d) {
+    const int px = fonts.TextExtent(font, std::string(1, d)).cx;
+    if (px > widestPx) {
+      widestPx = px;
+      widest = d;
+    }
+  }
+  const std::string digits(std::to_string(std::int64_t(last) + 1).size(), widest);
+  const TXLSection& titles = sheet_->Section(skRowTitles);
+  const int indent = UnpackLayout(titles.AttrAt(titles.ColCount() - 1, last, xaLayout)).Indent;
+  // A raised frame takes 2 pixels on each side, and 2 more on each side
+  // keep the digits off it.
+  constexpr int kFramePixels = 2 * (2 + 2);
+  return fonts.TextExtent(font, digits).cx + kFramePixels + 2 * indent;
+}
+
+bool TXLGrid::FitNumberTitles() {
+  if (!sheet_ || !sheet_->NumberedRows) return false;
+  TXLSizeList& titles = sizes_[0][1];
+  const int line = sheet_->TitleCols() - 1;
+  if (line < 0 || line >= titles.Count()) return false;
+  const int own = std::max(1, ToPixels(sheet_->SizeList(0, true).Get(line)));
+  const int width = std::max(own, NumberTitleWidth());
+  if (titles.Get(line) == width) return false;
+  titles.Put(line, width);
+  return true;
 }
 
 void TXLGrid::Resize(int width, int height) {
@@ -1033,6 +1083,7 @@ void TXLGrid::SheetSizeChanged(int axis, int index) {
   TXLSizeList& list = sizes_[axis][title ? 1 : 0];
   if (line >= list.Count()) return;
   list.Put(line, ToPixels(sheet_->SizeList(axis, title).Get(line)));
+  if (title && axis == 0) FitNumberTitles();
   if (title) AlignViews();
   for (auto& v : views_) {
     const TXLSizeList& mine = axis == 0 ? v->Cols() : v->Rows();
@@ -1064,6 +1115,14 @@ void TXLGrid::SheetDestroying() {
 }
 
 void TXLGrid::SheetRefresh() {
+  // What changed between BeginUpdate and EndUpdate (the titles' font or
+  // indent) may ask for another width of the numbered titles.
+  if (FitNumberTitles()) {
+    AlignViews();
+    ClipViews();
+    View(skClient).UpdateScrollBars();
+    edit_->UpdatePlacement();
+  }
   for (auto& v : views_) v->InvalidateAll();
 }
 

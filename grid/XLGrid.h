@@ -417,6 +417,16 @@ class TXLGrid : public TXLGridLink {
   // ---- layout ----
   // Rebuilds the scaled lists of an axis (-1 both) and lays the views out.
   void Relayout(int axis);
+  // The pixels that the numbers of a sheet's numbered row titles
+  // (TXLSheet::NumberedRows) need: the widest number of as many digits as
+  // the last row's, bold as a marked title draws it, in the titles' font at
+  // the grid's scale, inside the widest frame and the indent on both sides;
+  // 0 when the sheet numbers no rows.
+  int NumberTitleWidth() const;
+  // Gives the numbered title column the sheet's width, scaled, or the
+  // width its numbers need when that is more; the sheet keeps its own
+  // width. Whether the column's width changed.
+  bool FitNumberTitles();
   void AlignViews();
   // Clips the views' cursors, selections and scroll positions.
   void ClipViews();

@@ -269,11 +269,14 @@ class TSpreadDocument {
   std::string caption_;
 };
 
-// Splits one line of delimited text into cells of sheet from (c, r): at the
-// largest of the first positions of ";", "," and TAB, else at the first
-// blank, decided anew for each field; fields are trimmed, the last piece
-// kept as it is. Writes through SetCellText, growing the sheet's columns
-// when a field lies beyond them. Returns the last column written.
+// Splits one line of delimited text into cells of sheet from (c, r): a line
+// holding a TAB at every TAB (one at the line's end only ends the last
+// field, as the sheet's own text save writes it), else a line holding ";"
+// at every ";", empty fields keeping their columns; any other line at each
+// ",", else at the first blank, decided anew for each field. Fields are
+// trimmed at both ends, except a line of one piece, kept as it is. Writes
+// through SetCellText, growing the sheet's columns when a field lies
+// beyond them. Returns the last column written.
 int SplitTextLine(TXLSheet& sheet, int c, int r, std::string_view text);
 
 // Memory for delimited text. Before a text file is read into a sheet, the

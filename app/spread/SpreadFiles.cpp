@@ -46,29 +46,48 @@ void ForEachLine(std::string_view text, F&& f) {
   if (start < n) f(text.substr(start));
 }
 
-// The rest of the line is the range [s, e). Each field looks for the first
-// ";", "," and TAB of the rest; the position found for each separator is
-// kept until the rest starts beyond it, so every separator's search walks
-// the line once and a line splits in time linear in its length. Calls
-// put(column, field) for every field; returns the last column.
+// Fields of a line that holds sep (TAB or ";"): every sep ends a field, so
+// empty fields keep their columns, and each field is trimmed at both ends;
+// a field's inner blanks, and the other separators, stay in it. With
+// lastEnds, a sep at the very end of the line ends the last field and
+// opens none (the sheet's own text save follows every cell with a TAB).
+// One walk along the line.
 template <class Put>
-int SplitFields(std::string_view line, int c, Put&& put) {
+int SplitAt(std::string_view line, char sep, bool lastEnds, int c, Put&& put) {
   constexpr size_t npos = std::string_view::npos;
-  constexpr char seps[3] = {';', ',', '\t'};
-  size_t next[3] = {0, 0, 0};
-  bool searched[3] = {false, false, false};
+  size_t s = 0;
+  int col = c;
+  for (;;) {
+    const size_t p = line.find(sep, s);
+    if (p == npos) {
+      put(col, TrimView(line.substr(s)));
+      return col;
+    }
+    put(col, TrimView(line.substr(s, p - s)));
+    s = p + 1;
+    if (lastEnds && s == line.size()) return col;
+    ++col;
+  }
+}
+
+// Fields of a line without TAB and ";": apart by commas, else by blanks.
+// The rest of the line is the range [s, e); the position of the next ","
+// is kept until the rest starts beyond it, so the line is searched once
+// and splits in time linear in its length.
+template <class Put>
+int SplitCommaOrBlank(std::string_view line, int c, Put&& put) {
+  constexpr size_t npos = std::string_view::npos;
+  size_t next = 0;
+  bool searched = false;
   size_t s = 0, e = line.size();
   int col = c;
   for (;;) {
-    // p: the largest of the first positions of the three separators.
     size_t p = npos;
-    for (int k = 0; k < 3; ++k) {
-      if (!searched[k] || (next[k] != npos && next[k] < s)) {
-        next[k] = line.find(seps[k], s);
-        searched[k] = true;
-      }
-      if (next[k] != npos && next[k] < e && (p == npos || next[k] > p)) p = next[k];
+    if (!searched || (next != npos && next < s)) {
+      next = line.find(',', s);
+      searched = true;
     }
+    if (next != npos && next < e) p = next;
     if (p == npos) {
       // Fields apart by blanks: leading blanks make no empty field.
       const size_t lead = line.find_first_not_of(' ', s);
@@ -90,6 +109,20 @@ int SplitFields(std::string_view line, int c, Put&& put) {
     while (e > s && IsBlankChar(line[e - 1])) --e;
     ++col;
   }
+}
+
+// Splits a line into fields, calling put(column, field) for each from
+// column c on; returns the last column. A line holding a TAB is split at
+// every TAB (the form the sheet's own text save writes, whose cells may
+// hold blanks, ";" and ","), a line holding ";" but no TAB at every ";"
+// (numbers with a decimal comma stay whole), any other line at commas or
+// else at blanks (columns of numbers apart by blanks).
+template <class Put>
+int SplitFields(std::string_view line, int c, Put&& put) {
+  constexpr size_t npos = std::string_view::npos;
+  if (line.find('\t') != npos) return SplitAt(line, '\t', true, c, put);
+  if (line.find(';') != npos) return SplitAt(line, ';', false, c, put);
+  return SplitCommaOrBlank(line, c, put);
 }
 
 std::uint64_t gSheetMemoryLimit = 0;

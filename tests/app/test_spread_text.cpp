@@ -32,8 +32,6 @@ TEST_F(SpreadText, LineSplitter) {
       {"1;2;3", {"1", "2", "3", ""}},
       {"two words", {"two", "words", "", ""}},
       {"whole", {"whole", "", "", ""}},
-      // The later of the first ";" and the first "," splits first.
-      {"1;2,3", {"1;2", "3", "", ""}},
       {"a, b ;c", {"a, b", "c", "", ""}},
       {"1\t2\t3", {"1", "2", "3", ""}},
       {"a;;b", {"a", "", "b", ""}},
@@ -41,14 +39,28 @@ TEST_F(SpreadText, LineSplitter) {
       // Blank-separated columns aligned to the right make no empty field.
       {"   12   3.5", {"12", "3.5", "", ""}},
       {"", {"", "", "", ""}},
-      // Each field takes the later of the first separators of what is left,
-      // found again once the rest has moved past them.
-      {"1;2,3;4,5", {"1;2", "3;4", "5", ""}},
-      {"a,b\tc;d \t", {"a,b\tc", "d", "", ""}},
-      {"p;q\tr,s\tt", {"p;q\tr", "s", "t", ""}},
-      // A separator in the blanks at the end of the line ends no field.
-      {"1,2\t", {"1,2", "", "", ""}},
+      // Commas split a line without TAB and ";", and then blanks.
+      {"1,2,3", {"1", "2", "3", ""}},
+      {"1, 2 ,3", {"1", "2", "3", ""}},
+      {"a,b c", {"a", "b", "c", ""}},
+      // A line with ";" but no TAB splits at ";" only: decimal commas and
+      // blanks stay in their fields.
+      {"1;2,3", {"1", "2,3", "", ""}},
+      {"1;2,3;4,5", {"1", "2,3", "4,5", ""}},
+      {"0;20,00;1013,25", {"0", "20,00", "1013,25", ""}},
+      {"1;2 3", {"1", "2 3", "", ""}},
+      {";a", {"", "a", "", ""}},
       {"u v;w", {"u v", "w", "", ""}},
+      // A line with a TAB splits at every TAB: empty fields keep their
+      // columns, and ";", "," and blanks stay in their fields.
+      {"a,b\tc;d \t", {"a,b", "c;d", "", ""}},
+      {"p;q\tr,s\tt", {"p;q", "r,s", "t", ""}},
+      {"0\t0.000\t0.000000\t\t45\t", {"0", "0.000", "0.000000", ""}},
+      {"\t\tx", {"", "", "x", ""}},
+      {"a\t\t\tb", {"a", "", "", "b"}},
+      {"1\tnaïve résumé", {"1", "naïve résumé", "", ""}},
+      {" x \t y  z ", {"x", "y  z", "", ""}},
+      {"1,2\t", {"1,2", "", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -57,6 +69,37 @@ TEST_F(SpreadText, LineSplitter) {
     SplitTextLine(s, 1, 2, c.line);
     EXPECT_EQ(Row(s, 2, 1, 5), c.cells);
     EXPECT_EQ(s.GetCellText(0, 2), "");
+  }
+}
+
+// The last column a line reaches: every separator opens a field, but a TAB
+// at the very end of a line only ends the last one (the sheet's own text
+// save follows every cell with a TAB).
+TEST_F(SpreadText, TheLastColumnALineReaches) {
+  struct Case {
+    const char* line;
+    int last;
+  };
+  const Case cases[] = {
+      {"", 2},
+      {"x", 2},
+      {"a b", 3},
+      {"1,2,", 4},
+      {"1;2;", 4},
+      {";", 3},
+      {"\t", 2},
+      {"a\t", 2},
+      {"a\tb\t", 3},
+      {"a\t\t\t", 4},
+      {"\t\t\tb", 5},
+      {"a\tb\t ", 4},
+      {"0\t0.000\t0.000000\t\t45\t", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TXLSheet s;
+    TSpreadDocument::InitNewWorksheet(s, 1);
+    EXPECT_EQ(SplitTextLine(s, 2, 0, c.line), c.last);
   }
 }
 
@@ -146,6 +189,73 @@ TEST_F(SpreadText, SaveTextWritesEveryTextFollowedByATab) {
   doc.ExportSelection(file);
   EXPECT_EQ(readFileBytes(file), "\tc with tab\t\r\n2.5\t\t\r\n");
   EXPECT_TRUE(doc.Modified());
+}
+
+// What the sheet saves as text opens into the same cells, whatever they
+// hold: empty cells before, between and after others, a first column left
+// empty, blanks, ";" and "," inside a cell, letters beyond ASCII, numbers
+// with a decimal comma. Only the blanks at a cell's ends, and TAB, CR and
+// LF in it (saved as blanks), do not come back.
+TEST_F(SpreadText, TheSheetsOwnTextOpensIntoTheSameCells) {
+  using TRows = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* what;
+    TRows cells;
+    TRows back = {};  // empty: the same as cells
+  };
+  const Case cases[] = {
+      {"empty cells in the middle", {{"0", "0.000", "0.000000", "", "45"}, {"", "x", "", "", "y"}}},
+      {"a first column left empty", {{"", "1", "2"}, {"", "", "3"}, {"", "4", ""}}},
+      {"blanks inside a cell", {{"naïve résumé", "two  blanks"}}},
+      {"separators inside a cell",
+       {{"1;2,3", "a, b", "x;y", ",", ";"}, {"20,00", "1013,25", "", ""}}},
+      {"letters beyond ASCII", {{"Größe", "Δt", "日"}}},
+      {"a line of one empty column", {{"a", "b"}, {"", ""}, {"", "c"}}},
+      {"blanks at a cell's ends", {{" padded ", "   ", "x"}}, {{"padded", "", "x"}}},
+      {"TAB, CR and LF inside a cell", {{"a\tb", "c\r\nd"}}, {{"a b", "c  d"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TRows& back = c.back.empty() ? c.cells : c.back;
+    // The block saved: up to the last column and row holding a text.
+    int cols = 0, rows = 0;
+    for (size_t r = 0; r < c.cells.size(); ++r)
+      for (size_t col = 0; col < c.cells[r].size(); ++col)
+        if (!c.cells[r][col].empty()) {
+          cols = std::max(cols, int(col) + 1);
+          rows = std::max(rows, int(r) + 1);
+        }
+    auto expectCells = [&](const TXLSheet& s, int col, int row) {
+      for (int r = 0; r < int(back.size()); ++r)
+        EXPECT_EQ(Row(s, row + r, col, col + int(back[size_t(r)].size())), back[size_t(r)])
+            << "row " << r;
+      // Nothing beside or below the block.
+      for (int r = 0; r <= rows; ++r) EXPECT_EQ(s.GetCellText(col + cols, row + r), "");
+      for (int k = 0; k <= cols; ++k) EXPECT_EQ(s.GetCellText(col + k, row + rows), "");
+    };
+    // Saved, then opened as a document: the block read is selected, no
+    // column more.
+    const std::string file = OutFile("text", "roundtrip.txt");
+    TSpreadDocument doc;
+    doc.NewDocument(1);
+    TXLSheet& s = *doc.CurrentSheet();
+    test::Put(s, 0, 0, c.cells);
+    doc.SaveText(file);
+    TSpreadDocument again;
+    again.NewDocument(1);
+    ASSERT_TRUE(again.OpenFile(file));
+    expectCells(*again.CurrentSheet(), 0, 0);
+    EXPECT_EQ(again.View().Selection(), TRect(0, 0, cols, rows));
+
+    // A selection exported, and imported elsewhere.
+    doc.View().Select(TRect(0, 0, cols, rows));
+    doc.ExportSelection(file);
+    TXLSheet u;
+    TSpreadDocument::InitNewWorksheet(u, 2);
+    doc.ImportText(1, 5, u, file);
+    expectCells(u, 1, 5);
+    EXPECT_EQ(u.GetCellText(0, 5), "");
+  }
 }
 
 TEST_F(SpreadText, ATextThatCannotBeReadFailsWithTheReason) {

@@ -2,7 +2,8 @@
 // as text, through the document's Open road (OpenFile): the memory weighed
 // before a cell is made, the line splitter, the sheet growing. Every input
 // must open or be refused with a message, leaving the document as it was;
-// a sheet that opened saves to a text that opens again.
+// a sheet that opened saves to a text that opens again into the same cells
+// (each cell's text trimmed at its ends, as the splitter trims fields).
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,12 +15,32 @@
 #include "app/spread/SpreadDocument.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Services.h"
+#include "platform/core/SysUtils.h"
 
 using namespace qv;
 
 namespace {
 
 const std::string& Folder() { return fuzz::InputFolder("text"); }
+
+// Whether every cell of a has its text, trimmed at both ends, in b. (A
+// byte-order mark that begins the first cell begins the saved file, where
+// it is read as the file's own.)
+bool CellsIn(const TXLSheet& a, const TXLSheet& b) {
+  bool same = true;
+  const TXLSection& cells = a.Section(skClient);
+  cells.ForEachCellIn(cells.Extent(), [&](TXLCell* cell) {
+    const std::string text = cell->GetAsString();
+    const std::string there = b.GetCellText(cell->Col(), cell->RowIndex());
+    std::string_view mine = TrimView(text), theirs = TrimView(there);
+    if (cell->Col() == 0 && cell->RowIndex() == 0) {
+      for (std::string_view* t : {&mine, &theirs})
+        if (t->substr(0, 3) == "\xEF\xBB\xBF") *t = TrimView(t->substr(3));
+    }
+    if (mine != theirs) same = false;
+  });
+  return same;
+}
 
 }  // namespace
 
@@ -31,6 +52,8 @@ extern "C" void QvFuzzSeeds(std::vector<std::string>* seeds) {
       "caf\xC3\xA9\t\xE9t\xE9\n" +
       std::string(300, 'w') + ";z\n");
   seeds->push_back("1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\t16\t17\t18\t19\t20\n");
+  seeds->push_back("Zeit;Temperatur;Druck\r\n0;20,00;1013,25\r\n");
+  seeds->push_back("0\t0.000\t0.000000\t\t45\t\r\n\t\tnaïve résumé\t\r\n");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,5 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TSpreadDocument again;
   again.NewDocument(1);
   if (!again.OpenFile(saved)) __builtin_trap();
+  const TXLSheet& first = *doc.CurrentSheet();
+  const TXLSheet& second = *again.CurrentSheet();
+  if (!CellsIn(first, second) || !CellsIn(second, first)) __builtin_trap();
   return 0;
 }

@@ -548,6 +548,83 @@ TEST_F(GridControlTest, LayoutFollowsTheSheet) {
   grid.SetSheet(&sheet);
 }
 
+// A sheet that numbers its rows shows every number whole: the title column
+// next to the data is as wide as the widest digit written as many times as
+// the last row's number has digits, drawn bold (a marked title is), inside
+// a raised frame and a gap (2 + 2 pixels a side). It follows the row
+// count both ways, the zoom, and the titles' indent; a width of the sheet's
+// own that is wider stays, and the sheet keeps its own width.
+TEST_F(GridControlTest, NumberedTitlesFitTheLastRowsNumber) {
+  // Digits 8 pixels wide, "7" 9, in a title font 16 pixels high; the cells
+  // grow with the font.
+  TFakeFontService fonts(8, 16);
+  fonts.SetCharWidth(U'7', 9);
+  fonts.SetScaleWithHeight(true);
+  for (auto& view : rig.Host->Views) view->FontsOverride = &fonts;
+  sheet.BaseTitleStyle().EditFont().SetHeight(-16);
+  sheet.SetSize(-1, 0, 30);
+  sheet.SetRowCount(1000000);
+  // Without numbered rows the title column keeps the sheet's width.
+  EXPECT_EQ(grid.Sizes(0, true).Get(0), 30);
+  sheet.NumberedRows = true;
+  struct Case {
+    int rows, width;
+  };
+  const Case cases[] = {
+      {5, 30},   {99, 30},      {999, 35},   {1000, 44},
+      {200, 35}, {1000000, 71}, {99999, 53}, {1000000, 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    sheet.SetRowCount(c.rows);
+    EXPECT_EQ(grid.Sizes(0, true).Get(0), c.width);
+    EXPECT_EQ(rig.Host->Bounds[skRowTitles], TRect(0, 15, c.width, 300));
+    EXPECT_EQ(rig.Host->Bounds[skClient].Left, c.width);
+    EXPECT_EQ(sheet.GetSize(-1, 0), 30);
+  }
+  // A wider width of the sheet's own stays; a narrower one gives way.
+  sheet.SetSize(-1, 0, 100);
+  EXPECT_EQ(grid.Sizes(0, true).Get(0), 100);
+  sheet.SetSize(-1, 0, 40);
+  EXPECT_EQ(grid.Sizes(0, true).Get(0), 71);
+  // The titles' indent, on both sides.
+  {
+    TXLUpdateScope update(sheet);
+    sheet.BaseTitleStyle().SetIndent(3);
+  }
+  EXPECT_EQ(grid.Sizes(0, true).Get(0), 77);
+  // At 200 % the font is 32 pixels high: "7" is 18 wide.
+  sheet.BaseTitleStyle().SetIndent(0);
+  grid.SetScale(200);
+  EXPECT_EQ(grid.Sizes(0, true).Get(0), 7 * 18 + 8);
+  grid.SetScale(100);
+
+  // The last row's title, drawn marked (bold) as the cursor's row, shows
+  // its number within its content rectangle.
+  sheet.SelectedTitleColor = clYellow;
+  rig.Key(VK_END, ssCtrl);
+  ASSERT_EQ(grid.CurRow(), 999999);
+  TXLView& titles = rig.RowTitles();
+  const TSize size = titles.ClientSize();
+  TRecordingCanvas canvas(TRect(0, 0, size.cx, size.cy), &fonts);
+  titles.Paint(canvas, TRect(0, 0, size.cx, size.cy));
+  const TCanvasCall* number = nullptr;
+  const TCanvasCall* clip = nullptr;
+  for (const TCanvasCall& call : canvas.Calls()) {
+    if (call.Op == "IntersectClipRect") clip = &call;
+    if (call.Op == "TextOut" && call.Text == "1000000") {
+      number = &call;
+      break;
+    }
+  }
+  ASSERT_NE(number, nullptr) << canvas.Log();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_TRUE(number->State.FontStyle.Contains(fsBold));
+  const int x = number->Args[0];
+  EXPECT_GE(x, clip->Args[0]);
+  EXPECT_LE(x + 7 * 8, clip->Args[2]) << canvas.Log();
+}
+
 // ---- painting ----------------------------------------------------------------------
 
 TEST_F(GridControlTest, SelectionInvertedAroundTheCursorWithAFocusFrame) {

@@ -1,0 +1,261 @@
+// Text files in the data sheet window (qvsheet) on a real X display, driven
+// with real input, in the session's locale (also a German one, whose own
+// decimal separator is the comma: the files read the same):
+// - a TAB-separated file with empty fields opens into its columns, a cell's
+//   blanks kept;
+// - a ";"-separated file with decimal commas opens with each number whole,
+//   and saved as text it opens again into the same cells;
+// - a text of a million rows shows the last row's number whole after
+//   Ctrl+End: the row-title column widens for seven digits.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "DesktopSession.h"
+
+namespace qv::desktop {
+namespace {
+
+void WriteFile(const std::string& Path, const std::string& Bytes) {
+  std::ofstream out(Path, std::ios::binary);
+  out << Bytes;
+}
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A regular expression matching Text as it stands.
+std::string Literal(const std::string& Text) {
+  std::string out;
+  for (char c : Text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The sheet window of a text file opened by qvsheet.
+std::string SheetWindow(TDesktopSession& Session, const std::string& File) {
+  return Session.WaitWindow("^Quorvane SpreadSheet - \\[" + Literal(File) + "\\]$", 60000);
+}
+
+// Selects the cells from A1 over Cols x Rows and copies them; the
+// clipboard's text (TAB between cells, CR LF after each row).
+std::string CopyCells(TDesktopSession& Session, const std::string& Sheet, int Cols, int Rows) {
+  if (!Session.Focus(Sheet)) return {};
+  Session.Key("ctrl+Home");
+  for (int c = 1; c < Cols; ++c) Session.Key("shift+Right");
+  for (int r = 1; r < Rows; ++r) Session.Key("shift+Down");
+  Session.Key("ctrl+c");
+  std::string text;
+  WaitUntil(
+      [&] {
+        text = Session.ClipboardText();
+        return !text.empty();
+      },
+      10000);
+  return text;
+}
+
+// Ends a program of the session and waits for it.
+void EndProgram(TDesktopSession& Session, pid_t Program) {
+  ::kill(Program, SIGTERM);
+  EXPECT_NE(Session.WaitExit(Program, 30000), -1) << "the sheet did not end";
+}
+
+TEST(SheetText, ATabFileOpensIntoItsColumns) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-sheet-text-tab");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  // The sheet's own text save: every cell followed by a TAB, empty cells
+  // in the middle and in the first columns, blanks inside a cell.
+  const std::string file = session.Folder() + "/tabs.txt";
+  WriteFile(file,
+            "0\t0.000\t0.000000\t\t45\t\r\n"
+            "\t\tnaïve résumé\t\t\t\r\n"
+            "x\t\t\t\t\t\r\n");
+  pid_t program = session.Start(SheetProgram(), {file});
+  ASSERT_GT(program, 0);
+  const std::string sheet = SheetWindow(session, file);
+  ASSERT_FALSE(sheet.empty()) << "no sheet window";
+  EXPECT_EQ(CopyCells(session, sheet, 5, 3),
+            "0\t0.000\t0.000000\t\t45\r\n"
+            "\t\tnaïve résumé\t\t\r\n"
+            "x\t\t\t\t\r\n");
+  session.WindowPicture(sheet, session.Folder() + "/tabs.png");
+  EndProgram(session, program);
+}
+
+// File › Save as... (the menu's sixth item): "Text Files" chosen as the
+// dialog's type (the third, in the next control after the name), the name
+// typed (after the type, which gives a name its own extension), then Return.
+void SaveAsText(TDesktopSession& Session, const std::string& Sheet, const std::string& Name) {
+  ASSERT_TRUE(Session.Focus(Sheet));
+  Session.Key("alt+f");
+  for (int i = 0; i < 5; ++i) Session.Key("Down");
+  Session.Key("Return");
+  const std::string dialog = Session.WaitWindow("^Save As$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog";
+  ASSERT_TRUE(Session.Focus(dialog));
+  Session.Key("Tab");
+  for (int i = 0; i < 2; ++i) Session.Key("Down");
+  Session.Key("shift+Tab");
+  Session.Key("ctrl+a");
+  Session.Type(Name);
+  Session.Key("Return");
+  ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
+}
+
+TEST(SheetText, DecimalCommasStayInTheirCellsAndTheSavedTextOpensAgain) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-sheet-text-semicolon");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string file = session.Folder() + "/messung.csv";
+  WriteFile(file,
+            "Zeit;Temperatur;Druck\r\n"
+            "0;20,00;1013,25\r\n"
+            "1;20,5;1012,75\r\n");
+  const std::string cells =
+      "Zeit\tTemperatur\tDruck\r\n"
+      "0\t20,00\t1013,25\r\n"
+      "1\t20,5\t1012,75\r\n";
+  pid_t program = session.Start(SheetProgram(), {file});
+  ASSERT_GT(program, 0);
+  const std::string sheet = SheetWindow(session, file);
+  ASSERT_FALSE(sheet.empty()) << "no sheet window";
+  EXPECT_EQ(CopyCells(session, sheet, 3, 3), cells);
+  session.WindowPicture(sheet, session.Folder() + "/semicolon.png");
+
+  // Saved as text: every cell followed by a TAB.
+  const std::string saved = session.Folder() + "/saved.txt";
+  SaveAsText(session, sheet, saved);
+  ASSERT_FALSE(SheetWindow(session, saved).empty()) << "the caption does not name saved.txt";
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(saved); }, 10000));
+  EXPECT_EQ(ReadFile(saved),
+            "Zeit\tTemperatur\tDruck\t\r\n"
+            "0\t20,00\t1013,25\t\r\n"
+            "1\t20,5\t1012,75\t\r\n");
+  EndProgram(session, program);
+
+  // Opened again: the same cells, and nothing beside them.
+  pid_t again = session.Start(SheetProgram(), {saved}, "reopen");
+  ASSERT_GT(again, 0);
+  const std::string reopened = SheetWindow(session, saved);
+  ASSERT_FALSE(reopened.empty()) << "the saved text did not open";
+  EXPECT_EQ(CopyCells(session, reopened, 4, 4),
+            "Zeit\tTemperatur\tDruck\t\r\n"
+            "0\t20,00\t1013,25\t\r\n"
+            "1\t20,5\t1012,75\t\r\n"
+            "\t\t\t\r\n");
+  EndProgram(session, again);
+}
+
+// The glyphs drawn in a rectangle of a picture: runs of columns holding
+// ink (pixels at least Darker than the Background brightness), each with
+// the height from its highest to its lowest ink.
+struct TInkRun {
+  int Left = 0, Right = 0, Top = 0, Bottom = 0;
+  int Height() const { return Bottom - Top + 1; }
+};
+std::vector<TInkRun> InkRuns(const TPicture& Picture, int X0, int Y0, int X1, int Y1,
+                             int Background, int Darker) {
+  std::vector<TInkRun> runs;
+  bool inRun = false;
+  for (int x = X0; x < X1; ++x) {
+    int top = Y1, bottom = Y0 - 1;
+    for (int y = Y0; y < Y1; ++y)
+      if (Picture.Brightness(x, y) <= Background - Darker) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    if (bottom < top) {
+      inRun = false;
+      continue;
+    }
+    if (!inRun) runs.push_back({x, x, top, bottom});
+    inRun = true;
+    TInkRun& run = runs.back();
+    run.Right = x;
+    run.Top = std::min(run.Top, top);
+    run.Bottom = std::max(run.Bottom, bottom);
+  }
+  return runs;
+}
+
+TEST(SheetText, TheLastOfAMillionRowNumbersShowsWhole) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-sheet-text-million");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string file = session.Folder() + "/million.csv";
+  {
+    std::string text;
+    text.reserve(20u << 20);
+    for (int r = 0; r < 1000000; ++r)
+      text += std::to_string(r) + "," + std::to_string(r % 997) + ".5\n";
+    WriteFile(file, text);
+  }
+  pid_t program = session.Start(SheetProgram(), {file});
+  ASSERT_GT(program, 0);
+  const std::string sheet = SheetWindow(session, file);
+  ASSERT_FALSE(sheet.empty()) << "no sheet window";
+  ASSERT_TRUE(session.Focus(sheet));
+  session.Key("ctrl+End");
+
+  // The cursor's row title is marked in CA9C91 (red 0x91, green 0x9C, blue
+  // 0xCA): the marked pixels lowest in the window are the last row's
+  // title, the leftmost of them its column.
+  auto marked = [](int r, int g, int b) { return r == 0x91 && g == 0x9C && b == 0xCA; };
+  const std::string png = session.Folder() + "/million.png";
+  TPicture shown;
+  int bottom = -1;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shown = session.WindowPicture(sheet, png);
+        if (shown.Empty()) return false;
+        bottom = -1;
+        for (int y = shown.Height - 1; y >= 0 && bottom < 0; --y)
+          if (shown.Count(marked, 0, y, shown.Width, y + 1) > 0) bottom = y;
+        // The last row is shown (its title marked below the column titles).
+        return bottom > shown.Height / 2;
+      },
+      60000))
+      << "no marked row title at the bottom of the sheet (" << png << ")";
+  int top = bottom;
+  while (top > 0 && shown.Count(marked, 0, top - 1, shown.Width, top) > 0) --top;
+  int left = shown.Width, right = -1;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = 0; x < shown.Width; ++x)
+      if (marked(shown.At(x, y)[0], shown.At(x, y)[1], shown.At(x, y)[2])) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_LT(left, right);
+  // The title holds "1000000": seven glyphs of the digits' height, none cut
+  // off at the title's edges, and no ellipsis (dots below the digits'
+  // height).
+  const int background = 0x91 + 0x9C + 0xCA;
+  const std::vector<TInkRun> glyphs =
+      InkRuns(shown, left, top, right + 1, bottom + 1, background, 250);
+  int tallest = 0;
+  for (const TInkRun& g : glyphs) tallest = std::max(tallest, g.Height());
+  std::string shape;
+  for (const TInkRun& g : glyphs)
+    shape += " " + std::to_string(g.Left) + "-" + std::to_string(g.Right) + "/" +
+             std::to_string(g.Height());
+  EXPECT_EQ(glyphs.size(), 7u) << "glyphs (x-x/height):" << shape << " in " << png;
+  for (const TInkRun& g : glyphs)
+    EXPECT_GE(g.Height() * 4, tallest * 3) << "a glyph lower than a digit:" << shape;
+  ASSERT_FALSE(glyphs.empty());
+  EXPECT_GT(glyphs.front().Left, left) << shape;
+  EXPECT_LT(glyphs.back().Right, right) << shape;
+  // Wider than the 30 pixels of a new worksheet's title column.
+  EXPECT_GT(right - left + 1, 30);
+  EndProgram(session, program);
+}
+
+}  // namespace
+}  // namespace qv::desktop
