@@ -1,7 +1,8 @@
 // Every algorithm variant fits a straight line and an exponential decay to a
 // determination coefficient above 0.9999 with a fixed seed, a fixed seed
 // gives the same result twice, a short run follows its recorded trace bit
-// for bit, and members keep their bounds while the best never gets worse.
+// for bit, and members keep their bounds while the best never gets worse;
+// each family reaches the certified fit of a NIST problem within a budget.
 #include <gtest/gtest.h>
 
 #include <bit>
