@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <limits>
 
 #include "chart/Chart.h"
 #include "chart/PlotSurfa.h"
@@ -13,6 +12,7 @@
 #include "engine/ParseExpr.h"
 #include "engine/ProgramMode.h"
 #include "engine/ProgramRuntime.h"
+#include "engine/ResultReport.h"
 #include "engine/SearchState.h"
 #include "platform/core/SysUtils.h"
 
@@ -66,11 +66,16 @@ bool ChartLargerIsBetter(const TEngineState& S, bool Rmse) {
 
 namespace {
 
+// A measure that could not be computed: the grid keeps kNotComputable,
+// which the chart leaves out, which is never the best, and which the data
+// texts write as kNotComputableText.
+double Measured(double Value) { return std::isfinite(Value) ? Value : kNotComputable; }
+
 // The fit measure of the current function over its data set: the
 // engine's fitness of the parameter values (a search scores a member with
 // those values alike). A DC shows as everywhere, never below -100; a point
-// with a row that cannot be computed has no finite measure, which the chart
-// leaves out.
+// with a row that cannot be computed, or whose squares overflow, has no
+// measure.
 double FittingMeasure(TEngineState& S, bool Rmse) {
   TEngineModel& M = S.Model;
   const int f = M.CurrentFile, o = M.CurrentOutput;
@@ -78,35 +83,41 @@ double FittingMeasure(TEngineState& S, bool Rmse) {
       o < 0 || o >= int(M.Calculated[f].size()) || f >= int(M.TargetData.size()) ||
       o >= int(M.TargetData[f].size()) || int(M.Calculated[f][o].size()) < M.PointCount[f] ||
       int(M.TargetData[f][o].size()) < M.PointCount[f])
-    return 0;
+    return kNotComputable;
   const Double1Array values = M.ParameterValues;
   const double fitness = ParameterFitnessByExpression(S, Rmse ? crRMSE : crDC, values);
-  return !Rmse && std::isfinite(fitness) ? ShownDC(fitness) : fitness;
+  return Measured(Rmse ? fitness : ShownDC(fitness));
 }
 
 // Sum over the fitted data sets and their outputs of DC (or RMSE). A data
-// set whose call raises is not computable, as in the search: the point has
-// no finite measure (nor has it when squares overflow under RMSE), which
-// the chart leaves out, where counting the data set as nothing made such
-// points look better than every honest one.
+// set whose call raises is not computable, as in the search, and so is an
+// output whose measure cannot be computed (its squares overflow): the
+// point has no measure, where counting them as nothing (or a DC as -100)
+// made such points look better than every honest one.
 double ProgramMeasure(TEngineState& S, bool Rmse) {
   TEngineModel& M = S.Model;
   double sum = 0;
   for (int f = 0; f < M.DataFileCount; ++f) {
     if (f < int(M.IsTestFile.size()) && M.IsTestFile[f]) continue;
-    if (!RunFitDll(S, f)) return std::numeric_limits<double>::quiet_NaN();
+    if (!RunFitDll(S, f)) return kNotComputable;
     M.CurrentFile = f;
     for (int o = 0; o < M.OutputCount; ++o) {
+      double measure = kNotComputable;
       try {
-        sum += Rmse ? RankingRootMeanSquareError(S, o, M.Calculated)
-                    : ShownDC(CalcDeterminationCoef(S, o, M.Calculated));
+        measure = Rmse ? RankingRootMeanSquareError(S, o, M.Calculated)
+                       : ShownDC(CalcDeterminationCoef(S, o, M.Calculated));
       } catch (const std::exception&) {
       }
+      if (!std::isfinite(measure)) return kNotComputable;
+      sum += measure;
     }
   }
-  return sum;
+  return Measured(sum);
 }
 
+// The objective (or, without one, the constraints' absolute sum). An
+// objective or constraint that raises leaves the point without a value, as
+// it would end a search: never a 0 that wins.
 double OptimisationMeasure(TEngineState& S) {
   double sum = 0;
   try {
@@ -116,9 +127,9 @@ double OptimisationMeasure(TEngineState& S) {
       for (int i = 0; i < S.Model.ObjectiveCount; ++i) sum += ObjectiveValue(S, i);
     }
   } catch (const std::exception&) {
-    return 0;
+    return kNotComputable;
   }
-  return sum;
+  return Measured(sum);
 }
 
 }  // namespace
@@ -245,8 +256,15 @@ std::unique_ptr<TChartSeries> BuildLineSeries(TChart& Chart, const TChartGrid& G
   auto s = std::make_unique<TLineSeries>();
   s->SetParentChart(&Chart);
   if (Grid.Active.empty()) return s;
-  for (std::size_t i = 0; i < Grid.Values.size(); ++i)
-    s->AddXY(Grid.Active[0].Value(int(i)), Grid.Values[i][0]);
+  // A point without a measure is a null point: no line leads to it or
+  // from it.
+  for (std::size_t i = 0; i < Grid.Values.size(); ++i) {
+    const double x = Grid.Active[0].Value(int(i)), y = Grid.Values[i][0];
+    if (std::isfinite(y))
+      s->AddXY(x, y);
+    else
+      s->AddNullXY(x, y);
+  }
   return s;
 }
 
@@ -255,7 +273,9 @@ std::vector<std::string> ChartDataLines(const TChartGrid& Grid, TChartTextForm F
                                         const std::string& NumberFormat) {
   std::vector<std::string> lines;
   if (Grid.Empty()) return lines;
-  auto num = [&](double v) { return Format(NumberFormat, v); };
+  auto num = [&](double v) {
+    return std::isnan(v) ? std::string(kNotComputableText) : Format(NumberFormat, v);
+  };
   const TChartRange& a = Grid.Active[0];
   const int n1 = int(Grid.Values.size());
   if (Grid.Active.size() == 1 || Form == TChartTextForm::ctLine) {

@@ -67,16 +67,20 @@ bool ChartLargerIsBetter(const TEngineState& S, bool Rmse);
 // Evaluates the grid. Parameters: every parameter's value (the fixed ones
 // keep theirs); Rmse: RMSE is the measure of fitting and program models.
 // Progress is called once per step of the first range. An evaluation that
-// raises never stops the grid. The measure of a fitting model is the
-// engine's fitness of the point's parameter values
+// raises never stops the grid. A point whose measure cannot be computed
+// holds kNotComputable (NaN): the chart leaves it out, it is never the best,
+// and the data texts write it as kNotComputableText. The measure of a
+// fitting model is the engine's fitness of the point's parameter values
 // (ParameterFitnessByExpression), its DC never shown below -100; a point
-// with a data row that cannot be computed has none (DC -infinity, RMSE
-// +infinity), and the chart leaves it out. The measure of a program model is the sum over the
-// fitted data sets and their outputs of DC (shown) or RMSE; a point with a data set whose call
-// raises, or whose squares overflow under RMSE, has no finite measure and is left out alike.
-// Program models need the engine's loaded library: without it the result is empty and Error says
-// "Wrong to load lib!". The engine's parameter slots, current
-// data set and calculated values are restored.
+// with a data row that cannot be computed, or whose squares overflow, has
+// none. The measure of a program model is the sum over the fitted data sets
+// and their outputs of DC (shown) or RMSE; a point with a data set whose
+// call raises, or with an output whose measure overflows, has none. The
+// measure of an optimisation model is the objective value (without
+// objectives the constraints' absolute sum); a point where one raises has
+// none. Program models need the engine's loaded library: without it the
+// result is empty and Error says "Wrong to load lib!". The engine's
+// parameter slots, current data set and calculated values are restored.
 TChartGrid ComputeChartGrid(TEngineState& S, bool Rmse, const std::vector<double>& Parameters,
                             const std::vector<TChartRange>& Active, std::string& Error,
                             const std::function<void(int Step)>& Progress = {});
@@ -91,10 +95,12 @@ std::string ChartTitleText(const TChartGrid& Grid, const std::string& MeasureNam
 // own cell.
 std::unique_ptr<TChartSeries> BuildGridSeries(TChart& Chart, int Kind, const TChartGrid& Grid);
 
-// The line series of a one-range grid.
+// The line series of a one-range grid; a point without a measure is a null
+// point, which the line leaves out.
 std::unique_ptr<TChartSeries> BuildLineSeries(TChart& Chart, const TChartGrid& Grid);
 
-// The data as text, numbers "%0.6g" joined by Separator:
+// The data as text, numbers "%0.6g" (a measure not computable as
+// kNotComputableText) joined by Separator:
 //   ctLine  one range: "X,Y" then value, measure per step;
 //   ctGrid  two ranges: one line per value of the second range from its To
 //           down to its From, each the measures along the first range;

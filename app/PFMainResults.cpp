@@ -16,6 +16,7 @@
 #include "editor/qt/CodeEditWidget.h"
 #include "engine/EvaluationThreads.h"
 #include "engine/ResultReport.h"
+#include "engine/SearchReport.h"
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 
@@ -119,7 +120,8 @@ void TFitForm::WriteResultSummary(const std::vector<std::string>& Lines, bool Fi
       !S.Run.SearchRunning) {
     const double measures[] = {S.Pop.BestR, S.Pop.BestDC, S.Pop.BestRMSE, S.Pop.BestSSE};
     if (QTreeWidgetItem* item = functionList_->topLevelItem(S.Model.CurrentFunction))
-      item->setText(1, QStr(Format("%0.6g", measures[std::clamp(ComponentTag(panel11_), 0, 3)])));
+      item->setText(
+          1, QStr(StatisticText("%0.6g", measures[std::clamp(ComponentTag(panel11_), 0, 3)])));
   }
   UpdateResultChart(false);
 }
@@ -263,8 +265,10 @@ void TFitForm::UpdateResultChart(bool RefreshTarget) {
     const int f = S.Model.CurrentFile, o = S.Model.CurrentOutput;
     TStringList& foot = chart.Foot().Text();
     foot.Clear();
-    foot.Add(Format("R=%0.4g; DC=%0.4g; RMSE=%0.4g; SSE=%0.4g", MeasureOf(f, o, 0),
-                    MeasureOf(f, o, 1), MeasureOf(f, o, 2), MeasureOf(f, o, 3)));
+    foot.Add("R=" + StatisticText("%0.4g", MeasureOf(f, o, 0)) +
+             "; DC=" + StatisticText("%0.4g", MeasureOf(f, o, 1)) +
+             "; RMSE=" + StatisticText("%0.4g", MeasureOf(f, o, 2)) +
+             "; SSE=" + StatisticText("%0.4g", MeasureOf(f, o, 3)));
   }
   fitChart_->viewport()->update();
 }
@@ -277,7 +281,7 @@ void TFitForm::FillOutItemList(int Measure) {
   outItemList_->headerItem()->setText(1, QStr(MeasureName(Measure)));
   for (int j = 0; j < S.Model.OutputCount && j < outItemList_->topLevelItemCount(); ++j)
     outItemList_->topLevelItem(j)->setText(
-        1, QStr(Format("%0.6g", MeasureOf(S.Model.CurrentFile, j, Measure))));
+        1, QStr(StatisticText("%0.6g", MeasureOf(S.Model.CurrentFile, j, Measure))));
 }
 
 void TFitForm::FillFunctionListBox(int Measure) {
@@ -286,7 +290,7 @@ void TFitForm::FillFunctionListBox(int Measure) {
   for (int k = 0; k < functionList_->topLevelItemCount(); ++k) {
     if (S.Model.ModelMode == TModelMode::Function && k >= int(FunctionResults().size())) continue;
     QTreeWidgetItem* item = functionList_->topLevelItem(k);
-    item->setText(1, QStr(Format("%0.6g", ListMeasure(k, Measure))));
+    item->setText(1, QStr(StatisticText("%0.6g", ListMeasure(k, Measure))));
     // Program mode: a data file the engine marks (a test file) is red.
     const bool marked = S.Model.ModelMode == TModelMode::Program &&
                         k < int(S.Model.IsTestFile.size()) && S.Model.IsTestFile[k];
@@ -353,9 +357,9 @@ void TFitForm::FunctionListBoxClick() {
     lines.push_back(kOutputResults);
     lines.push_back("No. \tObserved " + r.Output + "\tCalculated " + r.Output);
     for (std::size_t i = 0; i < r.Observed.size(); ++i)
-      lines.push_back(
-          std::to_string(i + 1) + "\t" + FloatToStr(r.Observed[i]) + "\t" +
-          (i < r.Calculated.size() ? FormatFloat("0.0000000", r.Calculated[i]) : std::string()));
+      lines.push_back(std::to_string(i + 1) + "\t" + FloatToStr(r.Observed[i]) + "\t" +
+                      (i < r.Calculated.size() ? StatisticMaskText("0.0000000", r.Calculated[i])
+                                               : std::string()));
     SetResultLines(lines);
     SetupResultChart();
   } else {
@@ -405,7 +409,8 @@ void TFitForm::CopyAll1Click() {
   TStringList lines;
   lines.Add("Function\tR\tDC\tRMSE\tSSE");
   auto add = [&](const std::string& name, double r, double dc, double rmse, double sse) {
-    lines.Add(name + Format("\t%0.5f\t%0.5f\t%0.5f\t%0.5f", r, dc, rmse, sse));
+    lines.Add(name + "\t" + StatisticText("%0.5f", r) + "\t" + StatisticText("%0.5f", dc) + "\t" +
+              StatisticText("%0.5f", rmse) + "\t" + StatisticText("%0.5f", sse));
   };
   if (S.Model.ModelMode == TModelMode::Function) {
     for (const TFunctionResult& r : FunctionResults())

@@ -100,10 +100,11 @@ void RunFitSearch(TEngineState& S, TFitHost& Host, const TSearchSettings& Set) {
 
     if (Set.SaveResults && Logs.ResultsOpen() &&
         R.Iteration > Set.ResultsSaveRate * Logs.ResultRecords) {
-      Logs.AppendResults(FormatFloat("0.0000", P.BestR, ModelNumberForm()) + "\t" +
-                         FormatFloat("0.0000", P.BestDC, ModelNumberForm()) + "\t" +
-                         FormatFloat("0.000000", P.BestSSE, ModelNumberForm()) + "\t" +
-                         FormatFloat("0.000000", P.BestRMSE, ModelNumberForm()));
+      // A statistic that could not be computed is written as such.
+      Logs.AppendResults(StatisticMaskText("0.0000", P.BestR) + "\t" +
+                         StatisticMaskText("0.0000", P.BestDC) + "\t" +
+                         StatisticMaskText("0.000000", P.BestSSE) + "\t" +
+                         StatisticMaskText("0.000000", P.BestRMSE));
       ++Logs.ResultRecords;
     }
     if (Set.SaveParameters && Logs.ParametersOpen() &&

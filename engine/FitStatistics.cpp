@@ -8,15 +8,21 @@ namespace qv {
 
 namespace {
 
-// The lowest DC shown: statistics clamp a DC below it (or NaN) to it. The
-// fitness that ranks candidates keeps the DC unclamped, so that candidates
-// far from the data stay comparable (a model whose every start lies below
-// the clamp could otherwise never accept a step); a DC that is no number,
-// or an overflowing sum, ranks below every other.
-constexpr double kWorstDC = -100;
+// The fitness that ranks candidates keeps the DC unclamped, so that
+// candidates far from the data stay comparable (a model whose every start
+// lies below the clamp could otherwise never accept a step); a DC that is
+// no number, or an overflowing sum, ranks below every other.
 constexpr double kNoDC = -HUGE_VAL;
 
 double Sqr(double x) { return x * x; }
+
+// R = sqrt(Stc^2 / (Stt Scc)), not computable when a product overflows
+// (or vanishes): the quotient would then be 0 or infinite, never R.
+double Correlation(double stc, double stt, double scc) {
+  const double num = Sqr(stc), den = stt * scc;
+  if (!std::isfinite(num) || !std::isfinite(den) || den == 0) return kNotComputable;
+  return ComputedStatistic(std::sqrt(num / den));
+}
 
 }  // namespace
 
@@ -37,14 +43,13 @@ void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Cal
     stc += dt * dc;
     scc += dc * dc;
   }
-  // A row that is not computable leaves an error without bound: the
-  // statistics are those of an overflow, never those of a value 0.
-  if (!computable) sse = HUGE_VAL;
-  SSE = sse;
-  RMSE = n > 0 ? std::sqrt(sse / n) : 0;
-  DC = ShownDC(stt == 0 ? 0 : (stt - sse) / stt);
-  R = (!computable || stt == 0 || scc == 0) ? 0 : std::sqrt(Sqr(stc) / (stt * scc));
-  if (!std::isfinite(R)) R = 0;
+  // A row that is not computable, or a sum that overflows, leaves the
+  // statistics that need it uncomputed: never the figures of a value 0, nor
+  // an infinity shown as if it were a value.
+  SSE = computable ? ComputedStatistic(sse) : kNotComputable;
+  RMSE = n > 0 ? std::sqrt(SSE / n) : 0;
+  DC = stt == 0 ? 0 : computable ? ShownDC((stt - sse) / stt) : kNotComputable;
+  R = stt == 0 ? 0 : !computable ? kNotComputable : scc == 0 ? 0 : Correlation(stc, stt, scc);
 }
 
 double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, int Member) {
@@ -66,23 +71,6 @@ double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, i
   return RankingDC((stt - sse) / stt);
 }
 
-double CalcRootMeanSquareError(const TEngineState& S, int o, const Double3Array& Calc) {
-  const int f = S.Model.CurrentFile;
-  const Double1Array& T = S.Model.TargetData[f][o];
-  const Double1Array& C = Calc[f][o];
-  const int n = S.Model.PointCount[f];
-  double sum = 0;
-  int k = 0;
-  for (; k < n; ++k) {
-    const double sq = Sqr(T[k] - C[k]);
-    if (!std::isfinite(sq) || !std::isfinite(sum + sq)) break;
-    sum += sq;
-  }
-  if (k < n)  // overflow: the observed values stand in for the whole sum
-    for (int j = 0; j < n; ++j) sum += Sqr(T[j]);
-  return n > 0 ? std::sqrt(sum / n) : 0;
-}
-
 double RankingRootMeanSquareError(const TEngineState& S, int o, const Double3Array& Calc) {
   const int f = S.Model.CurrentFile;
   const Double1Array& T = S.Model.TargetData[f][o];
@@ -94,13 +82,9 @@ double RankingRootMeanSquareError(const TEngineState& S, int o, const Double3Arr
   return n > 0 ? std::sqrt(sum / n) : 0;
 }
 
-double ShownDC(double DC) { return std::isnan(DC) || DC < kWorstDC ? kWorstDC : DC; }
-
-double CalcDeterminationCoef(TEngineState& S, int o) {
-  return ShownDC(CalcDeterminationCoef(S, o, S.Model.Calculated, -1));
-}
-double CalcRootMeanSquareError(const TEngineState& S, int o) {
-  return CalcRootMeanSquareError(S, o, S.Model.Calculated);
+double ShownDC(double DC) {
+  if (!std::isfinite(DC)) return kNotComputable;
+  return DC < kWorstDC ? kWorstDC : DC;
 }
 
 }  // namespace qv

@@ -579,7 +579,7 @@ void UpdateBestStatistics(TEngineState& S) {
     S.Pop.BestLine.assign(files, std::vector<TLineEnds>(outs));
     S.Pop.FileSSE.assign(files, Double1Array(outs, 0));
     S.Pop.FileRMSE = S.Pop.FileDC = S.Pop.FileR = S.Pop.FileSSE;
-    double r = 0, dc = 0, rmse = 0, sse = 0;
+    double r = 0, dc = 0, rmse = 0, sse = 0, searchDC = 0;
     int fitted = 0;  // data sets that take part in the fit (test sets do not)
     for (int f = 0; f < files; ++f) {
       const bool test = f < static_cast<int>(S.Model.IsTestFile.size()) && S.Model.IsTestFile[f];
@@ -590,20 +590,23 @@ void UpdateBestStatistics(TEngineState& S) {
         StoreBestLine(S, f, o);
         if (test) continue;
         r += S.Pop.FileR[f][o], dc += S.Pop.FileDC[f][o], rmse += S.Pop.FileRMSE[f][o],
-            sse += S.Pop.FileSSE[f][o];
+            sse += S.Pop.FileSSE[f][o], searchDC += SearchDC(S.Pop.FileDC[f][o]);
       }
     }
+    // A mean or sum over a statistic not computable is not computable.
     const double count = static_cast<double>(fitted) * outs;
-    S.Pop.BestR = count > 0 ? r / count : 0;
-    S.Pop.BestDC = count > 0 ? dc / count : 0;
-    S.Pop.BestRMSE = count > 0 ? rmse / count : 0;
-    S.Pop.BestSSE = sse;
+    S.Pop.BestR = count > 0 ? ComputedStatistic(r / count) : 0;
+    S.Pop.BestDC = count > 0 ? ComputedStatistic(dc / count) : 0;
+    S.Pop.BestRMSE = count > 0 ? ComputedStatistic(rmse / count) : 0;
+    S.Pop.BestSSE = ComputedStatistic(sse);
+    S.Pop.SearchDC = count > 0 ? searchDC / count : 0;
     return;
   }
   const int f = S.Model.CurrentFile, o = S.Model.CurrentOutput;
   const auto statistics = [&] {
     CalcStatistics(S, f, o, S.Pop.BestCalculated, S.Pop.BestSSE, S.Pop.BestRMSE, S.Pop.BestDC,
                    S.Pop.BestR);
+    S.Pop.SearchDC = SearchDC(S.Pop.BestDC);
   };
   // The statistics and the line through the values read the same columns
   // and give different figures, each summed in its own fixed order: for a

@@ -96,10 +96,12 @@ void StoreBestCalculated(TEngineState& S);
 // that what is reported belongs to the reported parameters, also when the member that set the best
 // was drawn again by a fault in its own evaluation.
 void CalculateBest(TEngineState& S);
-// R, DC, SSE and RMSE of the best member into BestR .. BestRMSE, and the
-// observed-against-calculated line into BestLine: in program mode of every
-// data set and output (File* per set and output, the Best* means over the
-// fitted sets), otherwise of the current data set and output.
+// R, DC, SSE and RMSE of the best member into BestR .. BestRMSE (each
+// kNotComputable when it cannot be computed), the DC the steps read into
+// SearchDC, and the observed-against-calculated line into BestLine: in
+// program mode of every data set and output (File* per set and output, the
+// Best* means over the fitted sets), otherwise of the current data set and
+// output.
 void UpdateBestStatistics(TEngineState& S);
 // The observed-against-calculated line (TLineEnds) of the first n points of
 // T (observed) and C (calculated), those whose calculated value is not

@@ -181,7 +181,7 @@ void Mutate(const TEngineModel& M, TPopulation& P, TRunState& R, int child, int 
   if (M.ModelMode == TModelMode::Equation) {
     c = RepairValue(M, P, R, child, d, (B + c) / (4 * NonZeroRandom(R.Random)));
   } else {
-    const double s = P.BestDC >= 0.8 ? 0.01 : 1 - P.BestDC;
+    const double s = P.SearchDC >= 0.8 ? 0.01 : 1 - P.SearchDC;
     c = RepairValue(M, P, R, child, d, c + (2 * RandomReal(R.Random) - 1) * s * B);
   }
 }

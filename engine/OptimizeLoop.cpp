@@ -121,6 +121,9 @@ void RunOptimizeLoop(TEngineState& S, TFitHost& Host, const TSearchSettings& Set
   R.DisplayRound = 0;
   Logs.ResultRecords = Logs.ParameterRecords = 0;
   int unchanged = 0;
+  // A new search has no best until a member's objective is computed: a
+  // failure before that leaves nothing to show as the best value.
+  if (!R.Resuming) P.BestObjective = kNotComputable;
   double lastSeen = P.BestObjective;
   try {
     while (R.SearchRunning) {

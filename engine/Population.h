@@ -50,9 +50,16 @@ struct TPopulation {
   bool BestFeasible = true;
   double BestViolation = 0;  // the best's sum of broken amounts (see ObjectiveViolation)
   // Statistics of the best member (program mode: means over the fitted data
-  // sets and outputs) and, in program mode, per data set and output.
+  // sets and outputs) and, in program mode, per data set and output. A
+  // statistic that could not be computed is kNotComputable (NaN), and so is
+  // a mean or sum over one.
   double BestR = 0, BestDC = 0, BestSSE = 0, BestRMSE = 0;
   Double2Array FileR, FileDC, FileSSE, FileRMSE;  // [f][o]
+  // The best's DC as the steps of Zedovev Avedezo Rezividorodo and the
+  // genetic algorithm read it (their step sizes follow it): BestDC, with a
+  // DC that is not computable counted as the lowest shown, -100 (program
+  // mode: the mean over the fitted data sets and outputs, each so counted).
+  double SearchDC = 0;
   // The observed-against-calculated line of the best member's values, per
   // data set and output ([f][o]), sized and filled with the statistics.
   std::vector<std::vector<TLineEnds>> BestLine;

@@ -164,6 +164,33 @@ int BestRowsNotComputable(const TEngineState& S, int& Rows) {
   return count;
 }
 
+std::string StatisticText(const char* Fmt, double Value) {
+  return std::isnan(Value) ? std::string(kNotComputableText)
+                           : Format(ModelNumberForm(), Fmt, Value);
+}
+
+std::string StatisticMaskText(const char* Mask, double Value) {
+  return std::isnan(Value) ? std::string(kNotComputableText)
+                           : FormatFloat(Mask, Value, ModelNumberForm());
+}
+
+std::string NotComputableStatistics(const TPopulation& P) {
+  std::vector<std::string> names;
+  const std::pair<const char*, double> statistics[] = {
+      {"R", P.BestR}, {"DC", P.BestDC}, {"SSE", P.BestSSE}, {"RMSE", P.BestRMSE}};
+  for (const auto& [name, value] : statistics)
+    if (std::isnan(value)) names.push_back(name);
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
+std::string NotComputableStatisticsMessage(const std::string& Names, const std::string& Output) {
+  return "With the values shown, " + Names + " of " + Output +
+         " could not be computed: their sums exceed the range of numbers.";
+}
+
 std::string OutputNamesText(const TEngineState& S) {
   std::string names;
   for (int o = 0; o < S.Model.OutputCount && o < static_cast<int>(S.Model.OutputNames.size()); ++o)
@@ -195,13 +222,12 @@ std::vector<std::string> ResultSummaryLines(const TEngineState& S, bool Final) {
   lines.push_back((Final ? "Elapsed Time (Hr:Min:Sec:Msec): " : "Elapsed Time: ") +
                   ElapsedText(S.Run, Final));
   lines.push_back((Final ? "Root of Mean Square Error (RMSE): " : "RMSE: ") +
-                  Format(ModelNumberForm(), fmt, S.Pop.BestRMSE));
+                  StatisticText(fmt, S.Pop.BestRMSE));
   lines.push_back((Final ? "Sum of Square Error (SSE): " : "SSE: ") +
-                  Format(ModelNumberForm(), fmt, S.Pop.BestSSE));
-  lines.push_back((Final ? "Correlation Coef. (R): " : "R: ") +
-                  Format(ModelNumberForm(), fmt, S.Pop.BestR));
+                  StatisticText(fmt, S.Pop.BestSSE));
+  lines.push_back((Final ? "Correlation Coef. (R): " : "R: ") + StatisticText(fmt, S.Pop.BestR));
   lines.push_back((Final ? "Determination Coef. (DC): " : "DC: ") +
-                  Format(ModelNumberForm(), fmt, S.Pop.BestDC));
+                  StatisticText(fmt, S.Pop.BestDC));
   auto valueText = [&](int, double v) {
     return S.Model.EncodeDecode ? FloatToStr(v, ModelNumberForm())
                                 : Format(ModelNumberForm(), fmt, v);
@@ -308,13 +334,18 @@ void ShowProgress(TEngineState& S, TFitHost& Host, const TSearchSettings& Set, b
   for (int d = 0; d < S.Model.DimCount && d < static_cast<int>(S.Pop.BestPosition.size()); ++d)
     lines.push_back(S.Model.ParameterNames[S.Model.DimParameter(d)] + ": " +
                     FormatResultValue(S, d, S.Pop.BestPosition[d], Final));
+  // A best objective that was never computed (the search failed before
+  // any member's objective was) or whose sum overflowed shows as such.
   const double best = S.Pop.BestObjective;
+  const auto objective = [&](double v) {
+    return std::isfinite(v) ? FormatResultValue(S, -1, v, Final) : std::string(kNotComputableText);
+  };
   if (S.Model.Objective == TObjective::Maximum)
-    lines.push_back("Max. Value: " + FormatResultValue(S, -1, -best, Final));
+    lines.push_back("Max. Value: " + objective(-best));
   else if (S.Model.Objective == TObjective::Minimum)
-    lines.push_back("Min. Value: " + FormatResultValue(S, -1, best, Final));
+    lines.push_back("Min. Value: " + objective(best));
   else
-    lines.push_back("Min. Error: " + FormatResultValue(S, -1, best, Final));
+    lines.push_back("Min. Error: " + objective(best));
   // No member ever satisfied the constraints: the values above are the
   // least bad found, not a solution.
   if (S.Model.ConstraintCount > 0 && !S.Pop.BestFeasible) lines.push_back(kInfeasibleBestLine);
@@ -367,12 +398,17 @@ void ShowFinalResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Se
 
 void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Set, bool Final) {
   S.Run.SearchRunning = false;
-  int notComputable = 0;
   std::string message;
   if (!Final) {
     // Nothing to report: the window goes back to the model.
   } else if (S.Model.ModelMode == TModelMode::Program) {
     ShowFinalResults(S, Host, Set, false);
+    // Rows not computable come from failed calls, which the program mode
+    // reports itself; statistics that overflow are told here.
+    int rows = 0;
+    const std::string names = NotComputableStatistics(S.Pop);
+    if (BestRowsNotComputable(S, rows) == 0 && !names.empty() && HasBestCalculated(S))
+      message = NotComputableStatisticsMessage(names, OutputNamesText(S));
   } else if (S.Model.ModelMode == TModelMode::Equation) {
     const int back = Set.StopCriterion == crAutoDetect && S.Run.StopCode == scAutoDetect ? 2000 : 0;
     ShowProgress(S, Host, Set, true, back);
@@ -383,10 +419,12 @@ void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings&
     Host.WriteResultSummary(lines, true);
     InsertRunLines(S, lines, AlgorithmName(S, Set, true), ExpressionStopReason(S.Run.StopCode));
     const int rows = std::max(0, S.Model.PointCount[f]);
-    notComputable = NotComputableRows(S.Pop.BestCalculated[f][o], rows);
+    const int notComputable = NotComputableRows(S.Pop.BestCalculated[f][o], rows);
     if (notComputable > 0) {
       lines.push_back(NotComputableLine(notComputable, rows));
       message = NotComputableMessage(notComputable, rows, OutputName(S, o));
+    } else if (const std::string names = NotComputableStatistics(S.Pop); !names.empty()) {
+      message = NotComputableStatisticsMessage(names, OutputName(S, o));
     }
     TResultReport report(std::move(lines));
     if (LastFunction(S)) {
@@ -408,9 +446,9 @@ void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings&
                    : more ? TSearchEnd::FunctionDone
                           : TSearchEnd::Report);
   S.Run.Logs.Close();
-  // The best found leaves rows that cannot be computed: its figures are
-  // no fit, and the user is told so.
-  if (notComputable > 0) Host.ShowMessage(mtWarning, message);
+  // The best found leaves rows, or statistics, that cannot be computed: its
+  // figures are no fit, and the user is told so.
+  if (!message.empty()) Host.ShowMessage(mtWarning, message);
 }
 
 }  // namespace qv

@@ -38,6 +38,19 @@ std::string NotComputableMessage(int Count, int Rows, const std::string& Output)
 // some output not computable (its data set's call raised), Rows the rows
 // of all data sets; 0 without calculated values.
 int BestRowsNotComputable(const TEngineState& S, int& Rows);
+// A statistic as the reports, the window's lists and the logs show it: the
+// value by the format ("%0.10g") or, in Mask, by the number mask
+// ("0.0000"), in the model language's number form; kNotComputableText for
+// a statistic that could not be computed (kNotComputable), never a number
+// that stands in for it.
+std::string StatisticText(const char* Format, double Value);
+std::string StatisticMaskText(const char* Mask, double Value);
+// The best member's statistics that could not be computed, named in the
+// order of the results log ("R, DC, SSE and RMSE"); "" when each was.
+std::string NotComputableStatistics(const TPopulation& P);
+// The message to the user at the end of a run whose best member computes
+// every row but leaves those statistics (Names) of Output not computable.
+std::string NotComputableStatisticsMessage(const std::string& Names, const std::string& Output);
 // The names of the outputs, ", " between them.
 std::string OutputNamesText(const TEngineState& S);
 

@@ -107,7 +107,7 @@ void StepZedovevFit(const TEngineModel& M, TPopulation& P, TRunState& R,
   const bool local = P.NeighbourSize != P.PopSize;
   const double* B = P.BestPosition.data();
   const int dims = std::min(P.RandomDimCount, M.DimCount);
-  if (P.BestDC <= 0.00001) {
+  if (P.SearchDC <= 0.00001) {
     // Start phase: overshoot the best by up to five times the distance.
     for (int i = 0; i < P.PopSize; ++i)
       for (int d = 0; d < dims; ++d) {
@@ -117,7 +117,8 @@ void StepZedovevFit(const TEngineModel& M, TPopulation& P, TRunState& R,
       }
     return;
   }
-  const double A = P.BestDC <= 0.999 ? 2 * (1 - P.BestDC) * RandomReal(g) : 0.001 * RandomReal(g);
+  const double A =
+      P.SearchDC <= 0.999 ? 2 * (1 - P.SearchDC) * RandomReal(g) : 0.001 * RandomReal(g);
   const TZudScheme& scheme = Scheme(Set.ZudScheme);
   for (int i = 0; i < P.PopSize; ++i)
     for (int d = 0; d < dims; ++d) {
@@ -135,7 +136,7 @@ void StepZedovevFit(const TEngineModel& M, TPopulation& P, TRunState& R,
           v = local ? scheme.Local(g, in) : scheme.Global(g, in);
         }
       } else if (RandomReal(g) >= 0.1) {
-        const double s = P.BestDC >= 0.8 ? 0.01 : 1 - P.BestDC;
+        const double s = P.SearchDC >= 0.8 ? 0.01 : 1 - P.SearchDC;
         v = x + s * (2 * RandomReal(g) - 1) * B[d];
       } else {
         v = (B[d] + x) / (4 * RandomReal(g));

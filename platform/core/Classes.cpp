@@ -58,9 +58,6 @@ void TStrings::Assign(const TStrings& source) {
   TStringsUpdate update(*this);
   Clear();
   LineBreak = source.LineBreak;
-  Delimiter = source.Delimiter;
-  QuoteChar = source.QuoteChar;
-  StrictDelimiter = source.StrictDelimiter;
   NameValueSeparator = source.NameValueSeparator;
   AddStrings(source);
 }
@@ -149,104 +146,6 @@ void TStrings::SetText(std::string_view text) {
   TStringsUpdate update(*this);
   Clear();
   forEachTextLine(text, [&](std::string_view line) { Add(std::string(line)); });
-}
-
-std::string TStrings::DelimitedText() const {
-  const int n = GetCount();
-  if (n == 1 && Get(0).empty()) return std::string(2, QuoteChar);
-  std::string out;
-  for (int i = 0; i < n; ++i) {
-    const std::string s = Get(i);
-    bool quote = false;
-    for (char c : s) {
-      if ((!StrictDelimiter && static_cast<unsigned char>(c) <= ' ') || c == QuoteChar ||
-          c == Delimiter) {
-        quote = true;
-        break;
-      }
-    }
-    if (i > 0) out += Delimiter;
-    out += quote ? AnsiQuotedStr(s, QuoteChar) : s;
-  }
-  return out;
-}
-
-void TStrings::SetDelimitedText(std::string_view text) {
-  TStringsUpdate update(*this);
-  Clear();
-  size_t p = 0;
-  const size_t n = text.size();
-  auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  if (!StrictDelimiter)
-    while (p < n && isSpace(text[p])) ++p;
-  while (p < n) {
-    std::string s;
-    if (text[p] == QuoteChar) {
-      ++p;
-      while (p < n) {
-        if (text[p] == QuoteChar) {
-          if (p + 1 < n && text[p + 1] == QuoteChar) {
-            s += QuoteChar;
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        s += text[p++];
-      }
-    } else {
-      const size_t p1 = p;
-      while (p < n && (StrictDelimiter || static_cast<unsigned char>(text[p]) > ' ') &&
-             text[p] != Delimiter)
-        ++p;
-      s.assign(text.substr(p1, p - p1));
-    }
-    Add(s);
-    if (!StrictDelimiter)
-      while (p < n && isSpace(text[p])) ++p;
-    if (p < n && text[p] == Delimiter) {
-      if (p + 1 == n) Add(std::string());
-      do {
-        ++p;
-      } while (!StrictDelimiter && p < n && isSpace(text[p]));
-    }
-    // Otherwise text right after a closing quote starts the next item.
-  }
-}
-
-std::string TStrings::CommaText() const {
-  // CommaText always uses ',' and '"', whatever Delimiter and QuoteChar say.
-  auto* self = const_cast<TStrings*>(this);
-  const char d = Delimiter, q = QuoteChar;
-  const bool strict = StrictDelimiter;
-  self->Delimiter = ',';
-  self->QuoteChar = '"';
-  self->StrictDelimiter = false;
-  std::string r = DelimitedText();
-  self->Delimiter = d;
-  self->QuoteChar = q;
-  self->StrictDelimiter = strict;
-  return r;
-}
-
-void TStrings::SetCommaText(std::string_view text) {
-  const char d = Delimiter, q = QuoteChar;
-  const bool strict = StrictDelimiter;
-  Delimiter = ',';
-  QuoteChar = '"';
-  StrictDelimiter = false;
-  try {
-    SetDelimitedText(text);
-  } catch (...) {
-    Delimiter = d;
-    QuoteChar = q;
-    StrictDelimiter = strict;
-    throw;
-  }
-  Delimiter = d;
-  QuoteChar = q;
-  StrictDelimiter = strict;
 }
 
 std::string TStrings::Names(int index) const {

@@ -84,15 +84,6 @@ class TStrings {
   std::string Text() const;
   virtual void SetText(std::string_view text);
   std::string LineBreak = "\r\n";
-  // Delimited text: items joined by Delimiter; items holding blanks, the
-  // delimiter, QuoteChar or control characters are quoted (quote doubled).
-  char Delimiter = ',';
-  char QuoteChar = '"';
-  bool StrictDelimiter = false;
-  std::string DelimitedText() const;
-  void SetDelimitedText(std::string_view text);
-  std::string CommaText() const;
-  void SetCommaText(std::string_view text);
 
   // Name=value access (NameValueSeparator, default '='); names compare as
   // the list compares strings (case-insensitive unless the list says so).

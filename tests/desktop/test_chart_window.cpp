@@ -2,6 +2,8 @@
 // real run of an example model, driven with real input:
 // - View Data after Catch Data: the data sheet holds the drawn data alone,
 //   titled "X" and "Y", nothing of the results that were there;
+// - an optimisation model's points whose objective raises are left out of
+//   the drawing and its copied data;
 // - Print goes through the print dialog, and a cancelled dialog leaves the
 //   file an earlier print wrote as it was;
 // - a right click whose popup menu Escape closes leaves no drag behind:
@@ -10,6 +12,7 @@
 // Pictures of the windows are kept in the session folders.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +165,78 @@ TEST(ChartWindow, ViewDataAfterCatchDataShowsOnlyTheNewData) {
   }
   EXPECT_EQ(rows, 6) << text;
   EXPECT_EQ(text.find("Obs."), std::string::npos) << text;
+}
+
+// An optimisation model whose objective raises below x = 1: after a run,
+// the window's default range (half to twice the best x, about 0.55 to 2.2)
+// draws the objective where it can be computed; the points below 1 have no
+// value (Copy Data writes them as not computable), so the best is the
+// least computed value, not a 0 at x = 0.55.
+TEST(ChartWindow, OptimisationPointsWhoseObjectiveRaisesAreLeftOut) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-chart-ln");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string model = session.Folder() + "/Log.mff";
+  {
+    std::ofstream out(model);
+    out << "title Log;\nparameters x [1.1, 3];\nminimum = true;\nfunctions;\nln(x - 1) + 5;\n";
+  }
+  const std::string main = session.StartMainWindow({model}, ".*Log");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  session.Key("F9");
+  // The run has ended when its report says it finished (the result text,
+  // the results page's largest white area, read through the clipboard).
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!session.Focus(main) || !session.ClickArea(main)) return false;
+        session.Key("ctrl+a");
+        session.Key("ctrl+c");
+        return session.ClipboardText().find("====== Finished ======") != std::string::npos;
+      },
+      60000))
+      << "the run did not end";
+  const std::string chart = OpenChartWindow(session, main);
+  ASSERT_FALSE(chart.empty()) << "no chart analysis window";
+  DrawFirstParameter(session, chart);
+  session.WindowPicture(chart, session.Folder() + "/chart-ln.png");
+  // "Copy Data", the second item: X and Y of each point.
+  ChartMenuItem(session, chart, 2);
+  std::string text;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        text = session.ClipboardText();
+        return text.rfind("X\tY", 0) == 0;
+      },
+      10000))
+      << text;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  int points = 0, left = 0;
+  double best = 1e300;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const double x = std::strtod(line.c_str(), nullptr);
+    const std::string y = line.substr(tab + 1);
+    ++points;
+    if (x <= 1) {
+      EXPECT_EQ(y, "not computable") << line;
+      ++left;
+    } else {
+      char* end = nullptr;
+      const double v = std::strtod(y.c_str(), &end);
+      EXPECT_TRUE(!y.empty() && *end == 0) << line;
+      EXPECT_NEAR(v, std::log(x - 1) + 5, 1e-4 * std::fabs(v) + 1e-4) << line;
+      best = std::min(best, v);
+    }
+  }
+  EXPECT_EQ(points, 31);
+  EXPECT_GT(left, 0);
+  EXPECT_LT(best, 5);  // the least computed value, below every point's 5 near x = 2
+  ASSERT_TRUE(session.Focus(chart));
+  session.Key("Escape");
+  EXPECT_TRUE(session.WaitWindowGone("^Chart Draw$", 10000));
 }
 
 TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {

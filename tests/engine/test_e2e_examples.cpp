@@ -339,6 +339,27 @@ TEST(DriverCommandLine, DataFileLargerThanTheMemoryIsRefused) {
   std::filesystem::remove_all(dir);
 }
 
+// Rows that compute but whose squared errors overflow (y = a*x at
+// x = 1e200): the report says the statistics could not be computed, never
+// "Correlation Coef. (R): 0", "DC: -100" or INF, and a warning tells why.
+TEST(DriverCommandLine, StatisticsThatOverflowAreReportedNotComputable) {
+  TDriverRun run = Drive({std::string(QV_TEST_DATA_DIR) + "/driver/overflow_squares.txt", "--seed",
+                          "5", "--set", "RB2=True", "--set", "ComboBox1=50"});
+  EXPECT_EQ(run.Exit, 0);
+  for (const char* line :
+       {"Root of Mean Square Error (RMSE): not computable",
+        "Sum of Square Error (SSE): not computable", "Correlation Coef. (R): not computable",
+        "Determination Coef. (DC): not computable"})
+    EXPECT_TRUE(run.Has(line)) << line << "\n" << run.Out;
+  for (const char* name : {"Root of Mean Square Error (RMSE)", "Sum of Square Error (SSE)",
+                           "Correlation Coef. (R)", "Determination Coef. (DC)"})
+    EXPECT_TRUE(std::isnan(run.First(name))) << name;
+  EXPECT_TRUE(std::isfinite(run.First("a")));
+  EXPECT_EQ(run.Err,
+            "warning: With the values shown, R, DC, SSE and RMSE of y could not be computed: their "
+            "sums exceed the range of numbers.\n");
+}
+
 TEST(ExampleModels, EvaluatesAnExpression) {
   TDriverRun run = Drive({"--eval", "2*x+1", "--var", "x=3"});
   EXPECT_EQ(run.Exit, 0);

@@ -386,7 +386,10 @@ TEST_P(FitnessSmallDataSetTest, SearchFindsTheSameBestWithAndWithoutMachineCode)
         run->Host.StopAfterPumps = 60;  // also for RMSE, whose target is out of reach
         const uint64_t before = expr::MachineCodeMade();
         EXPECT_TRUE(run->Run(model.Text));
-        EXPECT_TRUE(run->Messages().empty());
+        // The only message: a best whose statistics overflow (the model
+        // whose powers overflow) is told so at the end.
+        for (const std::string& m : run->Messages())
+          EXPECT_EQ(m.rfind("With the values shown, ", 0), 0u) << m;
         if (machineCode && can) {
           EXPECT_GT(expr::MachineCodeMade(), before);
         }
@@ -396,6 +399,7 @@ TEST_P(FitnessSmallDataSetTest, SearchFindsTheSameBestWithAndWithoutMachineCode)
       const auto off = search(false);
       const TPopulation &a = on->State.Pop, &b = off->State.Pop;
       EXPECT_EQ(on->State.Run.Iteration, off->State.Run.Iteration);
+      EXPECT_EQ(on->Messages(), off->Messages());
       EXPECT_TRUE(SameBits(a.BestSSE, b.BestSSE)) << a.BestSSE << " against " << b.BestSSE;
       EXPECT_TRUE(SameBits(a.BestDC, b.BestDC)) << a.BestDC << " against " << b.BestDC;
       EXPECT_EQ(a.BestPosition, b.BestPosition);

@@ -517,8 +517,8 @@ TEST(ProgramFitness, SearchesEndAtParametersThatComputeEveryDataSetOrReportThose
   EXPECT_EQ(run.Messages(), (std::vector<std::string>{
                                 "No parameters were found that compute every row: with the values "
                                 "shown, 4 of 8 rows of y are not computable."}));
-  EXPECT_EQ(run.State.Pop.FileDC[1][0], -100);
-  EXPECT_EQ(run.State.Pop.FileSSE[1][0], HUGE_VAL);
+  EXPECT_TRUE(std::isnan(run.State.Pop.FileDC[1][0]));  // not computable, never -100
+  EXPECT_TRUE(std::isnan(run.State.Pop.FileSSE[1][0]));
   const std::string faults = run.Line("Failed calls of the program codes: ");
   EXPECT_NE(faults, "");
   // The window shows "two": its rows are not computable, never 0, and the

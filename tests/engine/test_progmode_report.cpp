@@ -6,6 +6,7 @@
 // folder, so later runs load it).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <regex>
 #include <string>
@@ -122,6 +123,30 @@ TEST(ProgramReport, StopReasonOfEveryCriterionWithTheTitleAndSummaryLines) {
     EXPECT_EQ(run.CallCount("ShowResultLists false true"), 1);
     EXPECT_EQ(run.CallCount("WriteResultSummary true"), 1);
   }
+}
+
+// A row x = 1e200 makes both outputs' squared errors overflow for every
+// parameter the search draws, though each call computes: the summary shows
+// the statistics (means over the data sets) as not computable, never R 0,
+// DC -100 or SSE INF, and the user is told once.
+TEST(ProgramReport, StatisticsThatOverflowAreReportedNotComputable) {
+  REQUIRE_COMPILER();
+  test::TSearchRun run(Search({{"RB2", "True"}, {"ComboBox1", "10"}}), 11);
+  std::string model = Model("", true);
+  model.replace(model.find("3 6 10\n"), 7, "1e200 6 10\n");
+  ASSERT_TRUE(run.Run(model)) << Messages(run);
+  ASSERT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+  for (const char* label : {"Root of Mean Square Error (RMSE): ", "Sum of Square Error (SSE): ",
+                            "Correlation Coef. (R): ", "Determination Coef. (DC): "})
+    EXPECT_EQ(run.Line(label), std::string(label) + "not computable");
+  EXPECT_EQ(run.Line("Rows not computable"), "");
+  // The second data set computes: its own figures are numbers.
+  EXPECT_TRUE(std::isnan(run.State.Pop.FileSSE[0][0]));
+  EXPECT_TRUE(std::isfinite(run.State.Pop.FileSSE[1][0]));
+  EXPECT_TRUE(std::isfinite(run.State.Pop.FileR[1][1]));
+  EXPECT_EQ(run.Messages(), (std::vector<std::string>{
+                                "With the values shown, R, DC, SSE and RMSE of y, z could not be "
+                                "computed: their sums exceed the range of numbers."}));
 }
 
 TEST(ProgramReport, AlgorithmLineNamesTheSchemeRouteAndVariant) {

@@ -1,7 +1,8 @@
 // Every algorithm variant fits a straight line and an exponential decay to a
 // determination coefficient above 0.9999 with a fixed seed, a fixed seed
 // gives the same result twice, a short run follows its recorded trace bit
-// for bit, and members keep their bounds while the best never gets worse.
+// for bit, and members keep their bounds while the best never gets worse;
+// each family reaches the certified fit of a NIST problem within a budget.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "NistData.h"
 #include "RecordedTraces.h"
 #include "SearchTestHost.h"
 
@@ -233,6 +235,51 @@ TEST_P(AlgorithmVariant, MembersStayInBoundsAndTheBestNeverGetsWorse) {
   ASSERT_TRUE(run.Run(kDecay));
   EXPECT_EQ(checked, 60);
 }
+
+// Each family, with its default settings, from the boxes built from the
+// published starts only (NistBox), reaches NIST's certified least-squares
+// fit of Misra1a (y = b1 (1 - exp(-b2 x)), lower difficulty) within a
+// small iteration budget and a fixed seed: the residual sum of squares and
+// both parameters agree with the certified values to the bounds below.
+// The bound comes from the problem, not from a recording of the code, so a
+// wrong term in an update rule that slows the search (a swapped sign, a
+// term of the wrong member) fails it even where the traces were recorded
+// anew. The budgets leave little room: a change of the draws that takes
+// another path may need a new budget, never a wider bound.
+struct TFamily {
+  const char* Name;
+  int Algorithm;   // RadioGroup2
+  int Iterations;  // some 1.2 to 1.4 times what the family needs here
+};
+
+void PrintTo(const TFamily& f, std::ostream* os) { *os << f.Name; }
+
+class FamilyReachesCertifiedFit : public ::testing::TestWithParam<TFamily> {};
+
+TEST_P(FamilyReachesCertifiedFit, Misra1a) {
+  TNistProblem p;
+  std::string error;
+  ASSERT_TRUE(LoadNistProblem("Misra1a", p, &error)) << error;
+  TSearchRun run({{"RadioGroup2", std::to_string(GetParam().Algorithm)},
+                  {"RB2", "True"},
+                  {"ComboBox1", std::to_string(GetParam().Iterations)},
+                  {"CBB2", "100000"}},
+                 1);
+  ASSERT_TRUE(run.Run(p.ModelText)) << (run.Messages().empty() ? "" : run.Messages()[0]);
+  const double rss = run.State.Pop.BestSSE;
+  EXPECT_NEAR(rss, p.CertifiedRss, 1e-6 * p.CertifiedRss) << "RSS " << rss;
+  ASSERT_EQ(run.State.Pop.BestPosition.size(), 2u);
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_NEAR(run.State.Pop.BestPosition[i], p.Certified[i], 1e-4 * p.Certified[i])
+        << "b" << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nist, FamilyReachesCertifiedFit,
+                         ::testing::Values(TFamily{"ZUD", 0, 2000}, TFamily{"GA", 1, 3500},
+                                           TFamily{"PSO", 2, 3200}, TFamily{"DE", 3, 160}),
+                         [](const ::testing::TestParamInfo<TFamily>& param) {
+                           return std::string(param.param.Name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(All, AlgorithmVariant, ::testing::ValuesIn(Variants()),
                          [](const ::testing::TestParamInfo<TVariant>& param) {

@@ -6,7 +6,9 @@
 // flags, the report without text, the reason after a failed search).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "SearchTestHost.h"
+#include "engine/FitStatistics.h"
 #include "engine/SearchReport.h"
 #include "engine/SearchSettings.h"
 #include "platform/core/SysUtils.h"
@@ -143,6 +146,48 @@ TEST(SearchReport, OptimisationFinalAndProgressTexts) {
   S.Model.Objective = TObjective::None;
   ShowProgress(S, host, Set, false, 0);
   EXPECT_EQ(host.Result[5], "Min. Error: 0.25");
+
+  // A best never computed (the search failed before any member's
+  // objective), or whose sum overflowed, shows as such in either text and
+  // under either direction: never a 0 or an infinity shown as a value.
+  for (double best : {kNotComputable, HUGE_VAL, -HUGE_VAL})
+    for (TObjective direction : {TObjective::None, TObjective::Minimum, TObjective::Maximum})
+      for (bool final : {false, true}) {
+        S.Pop.BestObjective = best;
+        S.Model.Objective = direction;
+        ShowProgress(S, host, Set, final, 0);
+        const std::string label = direction == TObjective::Maximum   ? "Max. Value: "
+                                  : direction == TObjective::Minimum ? "Min. Value: "
+                                                                     : "Min. Error: ";
+        EXPECT_NE(std::find(host.Result.begin(), host.Result.end(), label + "not computable"),
+                  host.Result.end())
+            << best << " " << final;
+      }
+}
+
+// An optimisation search whose first member's objective raises ends at
+// once: no objective was ever computed, and the report says so instead of
+// the value a state kept from before.
+TEST(SearchReport, OptimisationThatFailsBeforeAnyObjectiveShowsNoValue) {
+  // ln(x - 0.8) raises for nine tenths of the range: the check before the
+  // run finds a value that works, the first member mostly does not.
+  const char* model = R"(parameters x [-1, 1];
+minimum = true;
+functions;
+ln(x - 0.8);
+)";
+  int failed = 0;
+  for (uint32_t seed = 1; seed <= 40 && failed == 0; ++seed) {
+    TSearchRun run({{"RB2", "True"}, {"ComboBox1", "20"}}, seed);
+    run.State.Pop.BestObjective = 0;  // what an earlier run could have left
+    if (!run.Run(model)) continue;    // the check found no value that works
+    if (run.Line("Stop Reason: ") != "Stop Reason: Stopped by an error") continue;
+    ++failed;
+    EXPECT_EQ(run.Line("Min. Value: "), "Min. Value: not computable");
+    ASSERT_FALSE(run.Messages().empty());
+    EXPECT_EQ(run.Messages()[0].rfind("Function expression is wrong!", 0), 0u);
+  }
+  EXPECT_EQ(failed, 1) << "no seed made the first member fail";
 }
 
 TEST(SearchReport, OptimisationStopReasonsAndIterationCount) {
@@ -474,6 +519,31 @@ TEST_F(SetupLogs, NamesHeadersAndTheEqualNameCheck) {
       EXPECT_FALSE(p.Logs.ResultsOpen());
     }
   }
+}
+
+// The squared errors of y = a*x overflow at the row x = 1e200 for every a
+// a search draws: a results log writes the statistics never computed as
+// such under its header, never 0 or -100, nor an infinity as a value.
+TEST_F(SetupLogs, StatisticsNeverComputedAreLoggedAsSuch) {
+  TSearchRun run({{"RB2", "True"},
+                  {"ComboBox1", "5"},
+                  {"FileEdit", Path("fit.csv")},
+                  {"SREdit", "1"},
+                  {"FileEdit1", Path("par.csv")},
+                  {"SREdit1", "1"}});
+  ASSERT_TRUE(
+      run.Run("variables x, y;\nparameters a;\nfunction y = a*x;\ndata;\n1 1\n2 "
+              "2\n1e200 1\n3 3\n"));
+  const std::string log = Read(Dir / "fit.csv");
+  std::string expect = "R\tDC\tSSE\tRMSE\n";
+  for (int i = 0; i < run.State.Run.Logs.ResultRecords; ++i)
+    expect += "not computable\tnot computable\tnot computable\tnot computable\n";
+  EXPECT_GE(run.State.Run.Logs.ResultRecords, 5);
+  EXPECT_EQ(log, expect);
+  // The parameters were computed: they are logged as numbers.
+  const std::string parameters = Read(Dir / "par.csv");
+  EXPECT_EQ(parameters.rfind("a\t\n", 0), 0u) << parameters;
+  EXPECT_EQ(parameters.find("not computable"), std::string::npos) << parameters;
 }
 
 // Turns the results log into a folder after the given pump of the next

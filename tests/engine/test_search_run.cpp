@@ -184,16 +184,87 @@ TEST(FitnessRules, StatisticsAndEdgeValues) {
   EXPECT_EQ(dc, 0);
   EXPECT_EQ(r, 0);
   EXPECT_EQ(CalcDeterminationCoef(S, 0, calc), 0);
-  // A row not computable: no error is small enough, never that of a 0.
+  // A row not computable: the statistics are not computable either, never
+  // those of a 0, nor an infinity or -100 standing in for them.
   S.Model.TargetData = {{{1, 2, 3, 4}}};
   S.Model.TargetMean = {{2.5}};
   calc = {{{1, 2, kNotComputable, 4}}};
   S.Pop.CalculatedMean[0][0] = 7.0 / 3;
   CalcStatistics(S, 0, 0, calc, sse, rmse, dc, r);
-  EXPECT_EQ(sse, HUGE_VAL);
-  EXPECT_EQ(rmse, HUGE_VAL);
-  EXPECT_EQ(dc, -100);
-  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(std::isnan(sse));
+  EXPECT_TRUE(std::isnan(rmse));
+  EXPECT_TRUE(std::isnan(dc));
+  EXPECT_TRUE(std::isnan(r));
+  // Every row computes, but the squares and the calculated values' sums
+  // overflow: the four are not computable (R was shown as 0, DC as -100).
+  calc = {{{1, 2, 1e200, 3}}};
+  S.Pop.CalculatedMean[0][0] = 2.5e199;
+  CalcStatistics(S, 0, 0, calc, sse, rmse, dc, r);
+  EXPECT_TRUE(std::isnan(sse));
+  EXPECT_TRUE(std::isnan(rmse));
+  EXPECT_TRUE(std::isnan(dc));
+  EXPECT_TRUE(std::isnan(r));
+}
+
+// R, DC, SSE and RMSE of data sets whose figures were computed apart, with
+// NumPy (observed T, calculated C):
+//   R = |numpy.corrcoef(T, C)[0, 1]|,
+//   SSE = numpy.sum((T - C)**2), Stt = numpy.sum((T - T.mean())**2),
+//   DC = 1 - SSE / Stt, RMSE = numpy.sqrt(numpy.mean((T - C)**2)).
+// A constant model leaves R undefined there (no spread of C); R is then 0.
+TEST(FitnessRules, StatisticsOfDataSetsComputedApart) {
+  struct TCase {
+    const char* Name;
+    Double1Array T, C;
+    double R, DC, SSE, RMSE;
+  };
+  const TCase cases[] = {
+      {"a line through noisy points, C = 2.5x + 1.2",
+       {3.75, 6.17, 8.72, 11.14, 13.74, 16.21, 18.68, 21.23},
+       {3.7, 6.2, 8.7, 11.2, 13.7, 16.2, 18.7, 21.2},
+       0.99998057282951114,
+       0.99996037494446777,
+       0.010400000000000055,
+       0.036055512754639987},
+      {"a poor fit, DC below 0",
+       {1, 2, 3, 4, 5},
+       {3, 1, 4, 1, 5},
+       0.35355339059327379,
+       -0.5,
+       15,
+       1.7320508075688772},
+      {"anti-correlated",
+       {1, 2, 3, 4, 5},
+       {5.5, 4.1, 2.8, 2.2, 0.9},
+       0.99281418200990645,
+       -3.4749999999999996,
+       44.749999999999993,
+       2.9916550603303182},
+      {"a constant model",
+       {1, 2, 3, 4},
+       {3, 3, 3, 3},
+       0,
+       -0.19999999999999996,
+       6,
+       1.2247448713915889},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int n = static_cast<int>(c.T.size());
+    TEngineState S;
+    S.Model.PointCount = {n};
+    S.Model.TargetData = {{c.T}};
+    double mt = 0, mc = 0;
+    for (int k = 0; k < n; ++k) mt += c.T[k] / n, mc += c.C[k] / n;
+    S.Model.TargetMean = {{mt}};
+    S.Pop.CalculatedMean = {{mc}};
+    double sse, rmse, dc, r;
+    CalcStatistics(S, 0, 0, {{c.C}}, sse, rmse, dc, r);
+    EXPECT_NEAR(r, c.R, 1e-12);
+    EXPECT_NEAR(dc, c.DC, 1e-12);
+    EXPECT_NEAR(sse, c.SSE, 1e-12 * c.SSE);
+    EXPECT_NEAR(rmse, c.RMSE, 1e-12 * c.RMSE);
+  }
 }
 
 TEST(FitnessRules, ObservedAgainstCalculatedLine) {
@@ -384,9 +455,10 @@ data;
     ASSERT_TRUE(run.Run(model));
     EXPECT_EQ(run.Line("Stop Reason: "), "Stop Reason: auto-detected");
     EXPECT_EQ(run.Line("Root of Mean Square Error (RMSE): "),
-              "Root of Mean Square Error (RMSE): INF");
-    EXPECT_EQ(run.Line("Sum of Square Error (SSE): "), "Sum of Square Error (SSE): INF");
-    EXPECT_EQ(run.Line("Determination Coef. (DC): "), "Determination Coef. (DC): -100");
+              "Root of Mean Square Error (RMSE): not computable");
+    EXPECT_EQ(run.Line("Sum of Square Error (SSE): "), "Sum of Square Error (SSE): not computable");
+    EXPECT_EQ(run.Line("Correlation Coef. (R): "), "Correlation Coef. (R): not computable");
+    EXPECT_EQ(run.Line("Determination Coef. (DC): "), "Determination Coef. (DC): not computable");
     EXPECT_EQ(run.Line("Rows not computable: "), "Rows not computable: 1 of 14");
     EXPECT_EQ(run.Line("1\t"), "1\t3.75\tnot computable");
     EXPECT_TRUE(std::isnan(run.State.Pop.BestCalculated[0][0][0]));
@@ -396,6 +468,58 @@ data;
               "No parameters were found that compute every row: with the values shown, 1 of 14 "
               "rows of y are not computable.");
   }
+}
+
+// y = a*x through rows whose squared error overflows at x = 1e200 for any a
+// a search draws, though every row computes: the report (and the summary
+// during the run) shows the statistics as not computable, never R 0, DC -100
+// or SSE INF, and the user is told, with every family.
+TEST(FitnessRules, StatisticsThatOverflowAreReportedNotComputable) {
+  const char* model = R"(title Overflow;
+variables x, y;
+parameters a;
+function y = a*x;
+data;
+1 1
+2 2
+1e200 1
+3 3
+)";
+  for (int algorithm = 0; algorithm < 4; ++algorithm) {
+    SCOPED_TRACE(algorithm);
+    TSearchRun run({{"RB2", "True"},
+                    {"ComboBox1", "20"},
+                    {"CBB2", "5"},
+                    {"RadioGroup2", std::to_string(algorithm)}},
+                   3);
+    ASSERT_TRUE(run.Run(model));
+    EXPECT_EQ(run.Line("Root of Mean Square Error (RMSE): "),
+              "Root of Mean Square Error (RMSE): not computable");
+    EXPECT_EQ(run.Line("Sum of Square Error (SSE): "), "Sum of Square Error (SSE): not computable");
+    EXPECT_EQ(run.Line("Correlation Coef. (R): "), "Correlation Coef. (R): not computable");
+    EXPECT_EQ(run.Line("Determination Coef. (DC): "), "Determination Coef. (DC): not computable");
+    // The rows compute: no row is reported as not computable.
+    EXPECT_EQ(run.Line("Rows not computable"), "");
+    EXPECT_EQ(run.Line("3\t1\t").find(kNotComputableText), std::string::npos);
+    EXPECT_FALSE(run.Line("3\t1\t").empty());
+    // The summary the window shows during the run says so too.
+    ASSERT_FALSE(run.Host.Progress.empty());
+    const std::vector<std::string> expect = {"RMSE: not computable", "SSE: not computable",
+                                             "R: not computable", "DC: not computable"};
+    EXPECT_EQ(std::vector<std::string>(run.Host.Progress.back().begin() + 2,
+                                       run.Host.Progress.back().begin() + 6),
+              expect);
+    ASSERT_EQ(run.Host.Messages.size(), 1u);
+    EXPECT_EQ(run.Host.Messages[0].Kind, mtWarning);
+    EXPECT_EQ(run.Host.Messages[0].Text,
+              "With the values shown, R, DC, SSE and RMSE of y could not be computed: their sums "
+              "exceed the range of numbers.");
+  }
+  // A fit whose statistics compute reports numbers and tells nothing.
+  TSearchRun fine({{"RB2", "True"}, {"ComboBox1", "20"}});
+  ASSERT_TRUE(fine.Run(kStraightLine));
+  EXPECT_TRUE(std::isfinite(fine.Value("Correlation Coef. (R)")));
+  EXPECT_TRUE(fine.Messages().empty());
 }
 
 const char* kConstant = R"(title Constant;

@@ -145,7 +145,7 @@ TEST(ZedovevStep, FittingStepFollowsItsRecordedTrace) {
           TTrace trace;
           for (uint32_t seed : {1u, 77u, 4242u}) {
             TFixture f(members, 3, 2, 0, seed);
-            f.S.Pop.BestDC = dc;
+            f.S.Pop.SearchDC = dc;
             f.S.Pop.Population[0][1] = f.S.Pop.BestPosition[1];  // on the best: a random start
             if (local) f.S.Pop.NeighbourSize = members - 1;
             f.Set.ZudScheme = scheme;
@@ -167,7 +167,7 @@ TEST(ZedovevStep, FittingStepFollowsItsRecordedTrace) {
 
 TEST(ZedovevStep, FittingStepKeepsPersonalBestsOfLargerShares) {
   TFixture f(3, 2, 2, 0, 5);
-  f.S.Pop.BestDC = 0.5;
+  f.S.Pop.SearchDC = 0.5;
   f.S.Pop.RelativeFitness = {0.2, 0.5, 0.7};  // only the last is strictly larger than 0.5
   const Rows before = f.Pop();
   const Rows personal(f.S.Pop.PersonalBestPosition.begin(), f.S.Pop.PersonalBestPosition.end());
@@ -316,7 +316,7 @@ TEST(GeneticStep, SelectionCrossoverAndMutationFollowTheirRecordedTrace) {
     const uint32_t seed = 500 + 11 * c.Selection + c.Crossover + 100 * c.Truncation;
     const int n = 5, dims = 3;
     TFixture f(n, dims + 1, dims, c.Mode, seed);  // the last dimension is not drawn
-    f.S.Pop.BestDC = 0.6;
+    f.S.Pop.SearchDC = 0.6;
     const Double1Array share{0.25, 0.05, 0.4, 0.1, 0.2};
     f.S.Pop.RelativeFitness = share;
     f.Set.SelectionType = static_cast<TSelectionType>(c.Selection);

@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TStringList l;
   l.SetText(in);
-  l.SetCommaText(in);
   (void)l.Text();
 
   double d;

@@ -266,7 +266,7 @@ TEST(StringListTest, AnUpdateThatFailsHalfwayIsClosed) {
   EXPECT_EQ(changes, 3);
 }
 
-TEST(StringListTest, NamesValuesAndDelimitedText) {
+TEST(StringListTest, NamesAndValues) {
   TStringList l;
   l.Add("Width=10");
   l.Add("Caption=a=b");
@@ -281,24 +281,6 @@ TEST(StringListTest, NamesValuesAndDelimitedText) {
   EXPECT_EQ(l[3], "New=1");
   l.SetValue("Caption", "");
   EXPECT_EQ(l.IndexOfName("Caption"), -1);
-
-  TStringList d;
-  d.Add("a b");
-  d.Add("c");
-  d.Add("say \"hi\"");
-  d.Add("");
-  EXPECT_EQ(d.CommaText(), "\"a b\",c,\"say \"\"hi\"\"\",");
-  TStringList back;
-  back.SetCommaText(d.CommaText());
-  EXPECT_EQ(back.ToVector(), d.ToVector());
-  back.SetCommaText("x y, z");  // blanks separate unless quoted
-  EXPECT_EQ(back.ToVector(), (std::vector<std::string>{"x", "y", "z"}));
-  back.SetCommaText(std::string("a\0b", 3));  // a NUL byte is a blank, not an endless item
-  EXPECT_EQ(back.ToVector(), (std::vector<std::string>{"a", "b"}));
-  back.Delimiter = ';';
-  back.StrictDelimiter = true;
-  back.SetDelimitedText("a b;c");
-  EXPECT_EQ(back.ToVector(), (std::vector<std::string>{"a b", "c"}));
 }
 
 TEST(StringListTest, AssignCopiesLinesObjectsAndSettings) {

@@ -622,8 +622,11 @@ TEST_F(ChartFormTest, PointsAreScoredAsTheSearchScoresThemAlsoWhereTheLastRowRai
       const double c = 3 + 0.5 * i;
       S.Pop.Population[0] = {a, c};
       const double member = MemberFitnessByExpression(S, rmse ? crRMSE : crDC, 0);
-      const double shown = !rmse && std::isfinite(member) ? ShownDC(member) : member;
-      EXPECT_EQ(g.Values[std::size_t(i)][0], shown) << "c = " << c;
+      const double shown = rmse ? member : ShownDC(member);
+      if (std::isfinite(shown))
+        EXPECT_EQ(g.Values[std::size_t(i)][0], shown) << "c = " << c;
+      else
+        EXPECT_TRUE(std::isnan(g.Values[std::size_t(i)][0])) << "c = " << c;  // not computable
       EXPECT_EQ(std::isfinite(shown), c >= 4) << "c = " << c;
       EXPECT_EQ(chart->Chart1().GetSeries(0).IsNull(i), c < 4) << "c = " << c;
     }
@@ -696,6 +699,52 @@ TEST_F(ChartFormTest, ProgramPointsWhereADataSetRaisesHaveNoMeasure) {
     ASSERT_TRUE(g.HasBest);
     EXPECT_GT(g.BestArgument[0], 20);
   }
+}
+
+// ln(x - 1) + 5 raises below x = 1: the default range of the best x (near
+// 1.1: 0.55 to 2.2 in 30 steps) leaves those points without a value, out
+// of the line and its data, and the best is the least computed value, where
+// they counted as 0 and the title read "x=0.55; Min. Value=0".
+TEST_F(ChartFormTest, OptimisationPointsWhoseObjectiveRaisesHaveNoValue) {
+  const std::string model = work + "log.mff";
+  {
+    TStringList l;
+    for (const char* line : {"title Log;", "parameters x [1.1, 3];", "minimum = true;",
+                             "functions;", "ln(x - 1) + 5;"})
+      l.Add(line);
+    l.SaveToFile(model);
+  }
+  RunAndOpen(model);
+  MoveDown(0);
+  chart->DrawBTClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  const TChartGrid& g = chart->Grid();
+  ASSERT_EQ(g.Values.size(), 31u);
+  double bestX = 0, best = HUGE_VAL;
+  int left = 0;
+  for (int i = 0; i < 31; ++i) {
+    const double x = g.Active[0].Value(i), v = g.Values[std::size_t(i)][0];
+    EXPECT_EQ(chart->Chart1().GetSeries(0).IsNull(i), x <= 1) << "x = " << x;
+    // No line is drawn to a point without a value (a null point's colour).
+    EXPECT_EQ(chart->Chart1().GetSeries(0).GetValueColor(i) == clNone, x <= 1) << "x = " << x;
+    if (x <= 1) {
+      EXPECT_TRUE(std::isnan(v)) << "x = " << x;
+      ++left;
+      continue;
+    }
+    EXPECT_NEAR(v, std::log(x - 1) + 5, 1e-12) << "x = " << x;
+    if (v < best) best = v, bestX = x;
+  }
+  EXPECT_GT(left, 5);
+  ASSERT_TRUE(g.HasBest);
+  EXPECT_EQ(g.BestArgument, std::vector<double>{bestX});
+  EXPECT_EQ(g.Best, best);
+  EXPECT_EQ(chart->Chart1().SubFoot().Text()[0], Format("x=%0.5g; Min. Value=%0.5g", bestX, best));
+  // The data: the points left out are written as not computable.
+  const std::vector<std::string> data = ChartDataLines(g, TChartTextForm::ctLine, ",");
+  ASSERT_EQ(data.size(), 32u);
+  EXPECT_EQ(data[1], Format("%0.6g", g.Active[0].Value(0)) + ",not computable");
+  SavePicture("chart_form_log.png");
 }
 
 TEST_F(ChartFormTest, OptimisationDrawsTheObjective) {

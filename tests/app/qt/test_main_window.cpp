@@ -813,7 +813,8 @@ TEST_F(MainWindowTest, ARowNotComputableIsShownAsSuchEverywhere) {
   const TStrings& result = form->ResultMemo().Lines();
   EXPECT_TRUE(HasLine(result, "Rows not computable: 1 of 3"));
   EXPECT_TRUE(HasLine(result, "1\t3.75\tnot computable"));
-  EXPECT_TRUE(HasLine(result, "Root of Mean Square Error (RMSE): INF"));
+  EXPECT_TRUE(HasLine(result, "Root of Mean Square Error (RMSE): not computable"));
+  EXPECT_TRUE(HasLine(result, "Correlation Coef. (R): not computable"));
   ASSERT_EQ(form->ResultSeries().size(), 2u);
   const TChartSeries& calc = *form->ResultSeries()[0];
   ASSERT_EQ(calc.Count(), 3);
@@ -822,6 +823,59 @@ TEST_F(MainWindowTest, ARowNotComputableIsShownAsSuchEverywhere) {
   form->CatchDataClick();
   EXPECT_EQ(sheet.Cells[std::make_pair(1, 2)], "not computable");
   EXPECT_EQ(sheet.Cells[std::make_pair(1, 3)].find("not"), std::string::npos);
+}
+
+// Three functions: the second one's squared errors overflow at x = 100
+// (b*x^100 is near 1e200 there) for every b the search draws, though every
+// row computes; the third one's first row has no value (c/(x - 1) at x = 1).
+// The second function's statistics show as not computable in the function
+// list, its copies and its report, never as 0 or -100, while the first
+// function's are numbers; the third function's table, shown again from the
+// list, writes its row as not computable; the user is told of each.
+TEST_F(MainWindowTest, StatisticsNeverComputedShowAsSuchInTheLists) {
+  const std::string model = work + "three.mff";
+  {
+    TStringList l;
+    for (const char* line :
+         {"title Three;", "variables x, y, z, w;", "parameters a [0, 5], b [1, 2], c [1, 2];",
+          "function y = a*x;", "function z = b*x^100;", "function w = c/(x - 1);", "data;",
+          "1 2.1 1 5", "2 3.9 2 1.4", "3 6.2 3 0.8", "100 199 4 0.02"})
+      l.Add(line);
+    l.SaveToFile(model);
+  }
+  Start({model});
+  StopAfter(50);
+  form->RunButtonClick();
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"With the values shown, R, DC, SSE and RMSE of z could not "
+                                      "be computed: their sums exceed the range of numbers.",
+                                      "No parameters were found that compute every row: with the "
+                                      "values shown, 1 of 4 rows of w are not computable."}));
+  const auto& results = form->FunctionResults();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(std::isfinite(results[0].Statistics.R));
+  EXPECT_TRUE(std::isnan(results[1].Statistics.R));
+  auto* list = form->Get<QTreeWidget>("FunctionListBox");
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  for (int measure = 0; measure < 4; ++measure) {
+    form->SetPopupComponent("FunctionListBox");
+    form->R1Click(measure);
+    EXPECT_NE(list->topLevelItem(0)->text(1).toStdString(), "not computable");
+    EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), "not computable") << measure;
+  }
+  form->CopyAll1Click();
+  const std::string all = Clipboard().AsText();
+  EXPECT_NE(all.find("\r\nz\tnot computable\tnot computable\tnot computable\tnot computable"),
+            std::string::npos)
+      << all;
+  // The second function's page: its report.
+  list->setCurrentItem(list->topLevelItem(1));
+  EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "Correlation Coef. (R): not computable"));
+  EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "Determination Coef. (DC): not computable"));
+  // The third function's page: its table again, the raising row as such.
+  list->setCurrentItem(list->topLevelItem(2));
+  EXPECT_EQ(form->Engine().Model.CurrentFunction, 2);
+  EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "1\t5\tnot computable"));
 }
 
 // View Chromosomes opens a data sheet window of its own (not the program's
