@@ -59,9 +59,13 @@ double MemberObjective(TEngineState& S, bool FirstPass) {
   if (S.Model.ObjectiveCount == 0) {
     if (!FirstPass) return 0;
     for (int i = 0; i < S.Model.ConstraintCount; ++i) sum += std::fabs(ConstraintValue(S, i));
+    if (!std::isfinite(sum)) throw EInvalidOp("Invalid floating point operation");
     return sum;
   }
   for (int i = 0; i < S.Model.ObjectiveCount; ++i) sum += ObjectiveValue(S, i);
+  // Objectives each finite whose sum overflows have no value either: an
+  // infinite sum would otherwise win every comparison.
+  if (!std::isfinite(sum)) throw EInvalidOp("Invalid floating point operation");
   return S.Model.Objective == TObjective::Maximum ? -sum : sum;
 }
 

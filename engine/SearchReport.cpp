@@ -331,12 +331,15 @@ void ShowProgress(TEngineState& S, TFitHost& Host, const TSearchSettings& Set, b
     lines.push_back("Stop Reason: " + reason);
   }
   lines.push_back("Algorithms: " + AlgorithmName(S, Set, false));
+  // A best objective that was never computed (the search failed before
+  // any member's objective was) shows as such, and so do the places of
+  // that best, which no search found.
+  const double best = S.Pop.BestObjective;
+  const bool noBest = !std::isfinite(best);
   for (int d = 0; d < S.Model.DimCount && d < static_cast<int>(S.Pop.BestPosition.size()); ++d)
     lines.push_back(S.Model.ParameterNames[S.Model.DimParameter(d)] + ": " +
-                    FormatResultValue(S, d, S.Pop.BestPosition[d], Final));
-  // A best objective that was never computed (the search failed before
-  // any member's objective was) or whose sum overflowed shows as such.
-  const double best = S.Pop.BestObjective;
+                    (noBest ? std::string(kNotComputableText)
+                            : FormatResultValue(S, d, S.Pop.BestPosition[d], Final)));
   const auto objective = [&](double v) {
     return std::isfinite(v) ? FormatResultValue(S, -1, v, Final) : std::string(kNotComputableText);
   };

@@ -184,6 +184,7 @@ ln(x - 0.8);
     if (run.Line("Stop Reason: ") != "Stop Reason: Stopped by an error") continue;
     ++failed;
     EXPECT_EQ(run.Line("Min. Value: "), "Min. Value: not computable");
+    EXPECT_EQ(run.Line("x: "), "x: not computable");
     ASSERT_FALSE(run.Messages().empty());
     EXPECT_EQ(run.Messages()[0].rfind("Function expression is wrong!", 0), 0u);
   }
