@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/spread/SpreadEdits.h"
+#include "engine/EngineModel.h"
 #include "grid/XLRanges.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/Services.h"
@@ -139,6 +140,11 @@ bool TSpreadDocument::ShowWarnings(const TFileWarnings& warnings) {
   view_->SetBusy(false);
   Dialogs().MessageBox(text, "Warning", mtWarning, mbOK);
   return true;
+}
+
+int DefaultNumberBase() {
+  static const int base = TEngineModel().GeneBase;
+  return base;
 }
 
 // ---------------------------------------------------------------------------

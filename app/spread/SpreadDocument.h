@@ -353,4 +353,9 @@ std::string DecodeListText(std::string_view bytes);
 // empty text gives "Sheet" + (index + 1).
 std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken);
 
+// The engine's number base before any run (its model's gene base, which the
+// main window's "Base of Encode" box starts at): the base of the Tools
+// menu's conversions in a data sheet window that no engine stands behind.
+int DefaultNumberBase();
+
 }  // namespace qv
