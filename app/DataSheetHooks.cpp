@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/spread/qt/SpreadUnit.h"
+#include "engine/CommonUnit.h"
 
 namespace qv {
 
@@ -36,9 +37,12 @@ void TSpreadResultSheet::SetCurrentRow(int Row) {
 namespace {
 
 // The population as a sheet of its own: a data sheet window of one
-// worksheet holding Cells row by row, shown modally until it is closed.
-void ShowCellsModally(const std::vector<std::vector<std::string>>& Cells) {
+// worksheet holding Cells row by row, converting in NumberBase, shown
+// modally until it is closed.
+void ShowCellsModally(const std::vector<std::vector<std::string>>& Cells,
+                      const std::function<int()>& NumberBase) {
   auto* form = new TSpreadForm();
+  form->NumberBase = NumberBase;
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->setWindowModality(Qt::ApplicationModal);
   form->NewDocument(1);
@@ -55,15 +59,27 @@ void ShowCellsModally(const std::vector<std::vector<std::string>>& Cells) {
 
 }  // namespace
 
-void ConnectDataSheet(TFitFormHooks& Hooks, const QMainWindow* Main) {
+void ConnectDataSheet(TFitFormHooks& Hooks, TFitForm* Main) {
   // One adapter serves every call; it is pointed at the window each time
   // the window is shown, which may be a new one.
   auto sheet = std::make_shared<TSpreadResultSheet>();
   // The hooks belong to the main window, which outlives them.
   const QMainWindow* main = Main;
-  Hooks.ShowSheet = [sheet, main](bool& CreatedNow) -> TResultSheet* {
-    CreatedNow = SpreadForm == nullptr;
+  // The engine's number base as it is when a conversion runs.
+  const QPointer<TFitForm> engineWindow(Main);
+  const std::function<int()> numberBase = [engineWindow] {
+    return engineWindow ? engineWindow->Engine().Model.GeneBase : DefaultNumberBase();
+  };
+  // The program's data sheet window, made when there is none, converting
+  // in the engine's base.
+  auto show = [main, numberBase]() -> TSpreadForm& {
     TSpreadForm& form = ShowSpreadForm(main);
+    form.NumberBase = numberBase;
+    return form;
+  };
+  Hooks.ShowSheet = [sheet, show](bool& CreatedNow) -> TResultSheet* {
+    CreatedNow = SpreadForm == nullptr;
+    TSpreadForm& form = show();
     // A new window starts unmodified (its empty document was never edited).
     if (CreatedNow) form.SetModified(false);
     sheet->SetForm(&form);
@@ -78,11 +94,14 @@ void ConnectDataSheet(TFitFormHooks& Hooks, const QMainWindow* Main) {
   Hooks.SetSheetCaption = [](const std::string& Caption) {
     if (SpreadForm) SpreadForm->Document().SetCaption(Caption);
   };
-  Hooks.OpenSheetFile = [main](const std::string& FileName) {
+  Hooks.OpenSheetFile = [main, show](const std::string& FileName) {
+    show();
     OpenSheetFromCommandLine(FileName, main);
   };
   Hooks.CloseSheet = [] { return SpreadForm == nullptr || SpreadForm->close(); };
-  Hooks.ShowChromosomes = ShowCellsModally;
+  Hooks.ShowChromosomes = [numberBase](const std::vector<std::vector<std::string>>& Cells) {
+    ShowCellsModally(Cells, numberBase);
+  };
 }
 
 }  // namespace qv

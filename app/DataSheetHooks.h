@@ -10,7 +10,9 @@
 //   ConnectDataSheet(form.Hooks(), &form);
 //
 // The data sheet window frees itself when closed; the hooks make a new one
-// on next use, so they never hold on to a window that has gone.
+// on next use, so they never hold on to a window that has gone. Every data
+// sheet window the hooks make or show converts numbers in its Tools menu
+// in the current number base of the main window's engine.
 #pragma once
 
 #include <QPointer>
@@ -42,7 +44,10 @@ class TSpreadResultSheet : public TResultSheet {
 };
 
 // Sets the data sheet hooks of Hooks to the program's data sheet window,
-// which first opens beside the main window Main when one is given.
-void ConnectDataSheet(TFitFormHooks& Hooks, const QMainWindow* Main = nullptr);
+// which first opens beside the main window Main when one is given. The
+// windows' number base (TSpreadForm::NumberBase) is that of Main's engine
+// (TEngineModel::GeneBase as the last run left it); without Main, or once
+// Main has gone, the engine's default number base.
+void ConnectDataSheet(TFitFormHooks& Hooks, TFitForm* Main = nullptr);
 
 }  // namespace qv

@@ -31,29 +31,58 @@ std::uint16_t ReadWord(TStream& stream) { return stream.ReadLE<std::uint16_t>();
 
 void WriteWord(TStream& stream, std::uint16_t value) { stream.WriteLE<std::uint16_t>(value); }
 
+namespace {
+
+// The UTF-8 byte-order mark: a string whose bytes begin with it and are
+// UTF-8 after it holds UTF-8 text.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+}  // namespace
+
 std::string ReadString(TStream& stream) {
   const std::int32_t n = ReadInteger(stream);
   if (n < 1) return {};
   if (n > stream.Remaining()) throw EReadError("Stream read error");
-  return Cp1252ToUtf8(stream.ReadBytes(n));
+  const std::string bytes = stream.ReadBytes(n);
+  const std::string_view view(bytes);
+  if (view.substr(0, 3) == kUtf8Mark && IsValidUtf8(view.substr(3)))
+    return std::string(view.substr(3));
+  return Cp1252ToUtf8(bytes);
 }
 
 void WriteString(TStream& stream, std::string_view utf8) {
+  // Bytes that are no UTF-8 text cannot be kept: each malformed byte
+  // becomes "?", and the string is counted.
+  std::string text;
+  if (!IsValidUtf8(utf8)) {
+    text.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+      const std::size_t start = pos;
+      const char32_t cp = Utf8Next(utf8, pos);
+      // A malformed byte is passed over alone (a real U+FFFD takes three).
+      if (cp == 0xFFFD && pos == start + 1)
+        text += '?';
+      else
+        Utf8Append(text, cp);
+    }
+    if (TXLStreamReport* r = TXLReportScope::Current()) ++r->LossyStrings;
+    utf8 = text;
+  }
   std::string bytes;
   bytes.reserve(utf8.size());
-  bool lossy = false;
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const char32_t cp = Utf8Next(utf8, pos);
-    const int b = UnicodeToCp1252(cp);
-    if (b < 0) {
-      bytes += '?';
-      lossy = true;
-    } else {
+  bool whole = true;
+  for (std::size_t pos = 0; pos < utf8.size() && whole;) {
+    const int b = UnicodeToCp1252(Utf8Next(utf8, pos));
+    if (b < 0)
+      whole = false;
+    else
       bytes += static_cast<char>(b);
-    }
   }
-  if (lossy) {
-    if (TXLStreamReport* r = TXLReportScope::Current()) ++r->LossyStrings;
+  // Windows-1252 as the format always held it; a text the code page cannot
+  // hold, or whose bytes would begin like the mark, as the mark and UTF-8.
+  if (!whole || std::string_view(bytes).substr(0, 3) == kUtf8Mark) {
+    bytes = kUtf8Mark;
+    bytes += utf8;
   }
   WriteInteger(stream, static_cast<std::int32_t>(bytes.size()));
   stream.WriteString(bytes);
@@ -72,10 +101,18 @@ std::vector<std::string> TXLStreamReport::Messages() const {
     out.push_back(Format("%d entr(ies) lying outside the sheet were dropped.", OutsideEntries));
   if (LossyStrings > 0)
     out.push_back(Format(
-        "%d text(s) hold characters that the sheet format cannot store; they were saved as \"?\".",
+        "%d text(s) hold bytes that are no UTF-8 text; they were saved with \"?\" in their place.",
         LossyStrings));
   for (const std::string& e : Errors) out.push_back(e);
   return out;
+}
+
+void TXLStreamReport::Add(const TXLStreamReport& other) {
+  SkippedRecords += other.SkippedRecords;
+  UnknownClasses += other.UnknownClasses;
+  LossyStrings += other.LossyStrings;
+  OutsideEntries += other.OutsideEntries;
+  for (const std::string& e : other.Errors) NoteError(e);
 }
 
 void TXLStreamReport::NoteError(const std::string& text) {

@@ -4,9 +4,17 @@
 //
 // All values are little-endian: a 4-byte signed integer, an 8-byte IEEE
 // double, and a string written as a 4-byte signed length N followed by N
-// bytes of Windows-1252 text (no terminator; N < 1 reads as the empty
-// string). Strings are UTF-8 in memory: characters without a Windows-1252
-// form are written as "?" and counted in the current report.
+// bytes of text (no terminator; N < 1 reads as the empty string).
+// Strings are UTF-8 in memory. A text that Windows-1252 holds whole is
+// written in Windows-1252, as the format always held it. Any other text,
+// and one that begins with U+00EF U+00BB U+00BF (whose 1252 bytes are
+// EF BB BF), is written as the UTF-8 byte-order mark EF BB BF followed by
+// its UTF-8 bytes. The reader takes a string that begins with the mark and
+// is UTF-8 after it as UTF-8, any other as Windows-1252: a stream written
+// before reads as it did, unless one of its texts itself began with those
+// three characters followed by UTF-8 bytes. Only bytes that are no UTF-8
+// text are lost: each malformed byte is written as "?" and the string
+// counted in the current report.
 //
 // Reads never trust a length: a string longer than what remains in the
 // stream raises EReadError "Stream read error" before anything is
@@ -39,13 +47,13 @@ std::uint16_t ReadWord(TStream& stream);
 void WriteWord(TStream& stream, std::uint16_t value);
 
 // What went wrong, without stopping, while one stream was read or written:
-// records skipped by their frame, cells of unknown classes, strings that
-// lost characters to Windows-1252, entries outside the sheet. Messages()
+// records skipped by their frame, cells of unknown classes, strings whose
+// bytes were no UTF-8 text, entries outside the sheet. Messages()
 // gives one line per kind of event, ready to show.
 struct TXLStreamReport {
   int SkippedRecords = 0;           // framed records whose body failed to read
   int UnknownClasses = 0;           // cell records of a class id no class has
-  int LossyStrings = 0;             // strings written with "?" for a character
+  int LossyStrings = 0;             // strings written with "?" for malformed bytes
   int OutsideEntries = 0;           // cells, blocks or attributes outside the sheet
   std::vector<std::string> Errors;  // the first few error texts of skipped records
 
@@ -54,6 +62,9 @@ struct TXLStreamReport {
   }
   std::vector<std::string> Messages() const;
   void Clear() { *this = TXLStreamReport(); }
+  // Adds the counts and error texts of another report (of another stream
+  // of the same file).
+  void Add(const TXLStreamReport& other);
   // Keeps an error text (up to a handful, so a hostile stream cannot grow it).
   void NoteError(const std::string& text);
 };

@@ -24,14 +24,14 @@ uint64_t TSST2::keyHash(uint8_t type, std::string_view chars) {
   return h ^ (h >> 29);
 }
 
-int64_t TSST2::findEntry(uint8_t type, std::string_view chars, uint64_t hash) const {
+int64_t TSST2::findEntry(uint8_t type, std::string_view chars, bool cut, uint64_t hash) const {
   if (table_.empty()) return -1;
   const size_t mask = table_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     uint32_t e = table_[i];
     if (e == kEmpty) return -1;
     const TSlot& x = entries_[e];
-    if ((x.Type & 1) == (type & 1) && this->chars(x) == chars) return e;
+    if ((x.Type & 1) == (type & 1) && x.Cut == cut && this->chars(x) == chars) return e;
   }
 }
 
@@ -61,7 +61,7 @@ void TSST2::rebuildIndex() {
     bool dup = false;
     for (; table_[i] != kEmpty; i = (i + 1) & mask) {
       const TSlot& y = entries_[table_[i]];
-      if ((y.Type & 1) == (x.Type & 1) && chars(y) == chars(x)) {
+      if ((y.Type & 1) == (x.Type & 1) && y.Cut == x.Cut && chars(y) == chars(x)) {
         dup = true;
         break;
       }
@@ -71,13 +71,13 @@ void TSST2::rebuildIndex() {
   indexed_ = entries_.size();
 }
 
-uint32_t TSST2::add(uint8_t type, std::string_view text, uint16_t length) {
+uint32_t TSST2::add(uint8_t type, std::string_view text, uint16_t length, bool cut) {
   ++TotalCount;
   uint64_t h = 0;
   if (!NoDuplicateSearch) {
     if (indexed_ != entries_.size()) rebuildIndex();
     h = keyHash(type, text);
-    int64_t e = findEntry(type, text, h);
+    int64_t e = findEntry(type, text, cut, h);
     if (e >= 0) {
       ++entries_[static_cast<size_t>(e)].UseCount;
       return static_cast<uint32_t>(e);
@@ -90,6 +90,7 @@ uint32_t TSST2::add(uint8_t type, std::string_view text, uint16_t length) {
   e.UseCount = 1;
   e.Length = length;
   e.Type = type;
+  e.Cut = cut;
   pool_ += text;
   entries_.push_back(e);
   auto i = static_cast<uint32_t>(entries_.size() - 1);
@@ -100,21 +101,23 @@ uint32_t TSST2::add(uint8_t type, std::string_view text, uint16_t length) {
 uint32_t TSST2::AddString(std::string_view utf8, bool wide) {
   if (!wide && FitsLatin1(utf8)) {
     std::string b = Utf8ToLatin1(utf8);
-    if (b.size() > 0xFFFF) b.resize(0xFFFF);
+    const bool cut = b.size() > 0xFFFF;
+    if (cut) b.resize(0xFFFF);
     auto n = static_cast<uint16_t>(b.size());
-    return add(0, b, n);
+    return add(0, b, n, cut);
   }
   std::string w = Utf8ToUtf16LE(utf8);
-  if (w.size() > 0x1FFFE) w.resize(0x1FFFE);
-  auto n = static_cast<uint16_t>(w.size() / 2);
-  return add(1, w, n);
+  const size_t n = WholeUtf16Units(std::string_view(w), 0xFFFF);
+  const bool cut = n * 2 < w.size();
+  w.resize(n * 2);
+  return add(1, w, static_cast<uint16_t>(n), cut);
 }
 
 uint32_t TSST2::AddWideString(std::u16string_view text) {
-  size_t n = std::min<size_t>(text.size(), 0xFFFF);
+  const size_t n = WholeUtf16Units(text, 0xFFFF);
   std::string w(n * 2, '\0');
   for (size_t i = 0; i < n; ++i) writeLE<uint16_t>(w.data() + 2 * i, text[i]);
-  return add(1, w, static_cast<uint16_t>(n));
+  return add(1, w, static_cast<uint16_t>(n), n < text.size());
 }
 
 TSSTEntry TSST2::Entry(uint32_t index) const {
@@ -130,6 +133,7 @@ TSSTEntry TSST2::Entry(uint32_t index) const {
   x.Chars = all.substr(e.At, e.CharBytes);
   x.Runs = all.substr(e.At + e.CharBytes, e.RunBytes);
   x.Ext = all.substr(e.At + e.CharBytes + e.RunBytes, e.ExtBytes);
+  x.Cut = e.Cut;
   return x;
 }
 
@@ -302,13 +306,18 @@ void TSST2::Write(TXLSStream& s) const {
     used += n;
   };
   // Writes a block that may be split; an option byte starts each
-  // CONTINUE when optByte >= 0. unit keeps UTF-16 characters whole.
-  auto putSplit = [&](std::string_view bytes, int optByte, int64_t unit) {
+  // CONTINUE when optByte >= 0. unit keeps UTF-16 units whole; with
+  // wholePairs a record never ends between the two halves of a surrogate
+  // pair either (readers such as xlrd decode each record's part alone).
+  auto putSplit = [&](std::string_view bytes, int optByte, int64_t unit, bool wholePairs) {
     int64_t at = 0, total = static_cast<int64_t>(bytes.size());
     while (at < total) {
       int64_t room = maxRec - used;
       int64_t k = std::min(room, total - at);
       if (k < total - at) k -= k % unit;
+      if (wholePairs && k < total - at)
+        k = 2 * static_cast<int64_t>(WholeUtf16Units(bytes.substr(static_cast<size_t>(at)),
+                                                     static_cast<size_t>(k / 2)));
       if (k > 0) put(bytes.data() + at, k);
       at += k;
       if (at < total) {
@@ -345,9 +354,9 @@ void TSST2::Write(TXLSStream& s) const {
       hn += 4;
     }
     put(hb, hn);
-    putSplit(e.Chars, (e.Type & 1) ? 1 : 0, (e.Type & 1) ? 2 : 1);
-    putSplit(e.Runs, -1, 4);
-    putSplit(e.Ext, -1, 1);
+    putSplit(e.Chars, (e.Type & 1) ? 1 : 0, (e.Type & 1) ? 2 : 1, (e.Type & 1) != 0);
+    putSplit(e.Runs, -1, 4, false);
+    putSplit(e.Ext, -1, 1, false);
   }
   s.PatchWord(headerPos + 2, static_cast<uint16_t>(used));
   s.Seek(0, 2);

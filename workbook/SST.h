@@ -28,6 +28,7 @@ struct TSSTEntry {
   std::string_view Chars;  // Length or 2 * Length bytes
   std::string_view Runs;   // 4 bytes per run
   std::string_view Ext;    // extended (phonetic) data
+  bool Cut = false;        // the text added was longer than an entry holds
 };
 
 class TSST2 {
@@ -46,9 +47,12 @@ class TSST2 {
 
   // Adds a UTF-8 text and returns its index: stored with one byte per
   // character when every code point is below 256 (and wide is false),
-  // else as UTF-16. Texts longer than 65535 UTF-16 units are cut.
+  // else as UTF-16. A text longer than 65535 characters (UTF-16 units) is
+  // cut to 65535, or to 65534 where the cut would part a surrogate pair,
+  // and its entry marked Cut (a cut text and a whole one of the same
+  // characters are two entries).
   uint32_t AddString(std::string_view utf8, bool wide = false);
-  // Adds UTF-16 text, stored as UTF-16.
+  // Adds UTF-16 text, stored as UTF-16, cut as AddString cuts.
   uint32_t AddWideString(std::u16string_view text);
   // One more reference to an existing entry (a shared-string cell);
   // raises "SST index out of range (%d:%d)" for a bad index.
@@ -61,6 +65,9 @@ class TSST2 {
   size_t PoolSize() const { return pool_.size(); }
   // Raises "SST index out of range (%d:%d)" for a bad index.
   TSSTEntry Entry(uint32_t index) const;
+  // Whether the entry holds a text cut when it was added (false for an
+  // index outside the table).
+  bool WasCut(uint32_t index) const { return index < entries_.size() && entries_[index].Cut; }
   void Clear();
 
   // The hash of a character block: rotate the 16-bit value left by 5,
@@ -86,16 +93,18 @@ class TSST2 {
     uint16_t Length = 0;
     uint16_t Hash = 0;
     uint8_t Type = 0;
+    bool Cut = false;
   };
   std::string_view chars(const TSlot& e) const {
     return std::string_view(pool_).substr(e.At, e.CharBytes);
   }
-  uint32_t add(uint8_t type, std::string_view chars, uint16_t length);
+  uint32_t add(uint8_t type, std::string_view chars, uint16_t length, bool cut);
   // The duplicate search: an open-addressing table of entry indices keyed
-  // by the width bit and the characters; built on the first add after a
-  // read, kept up to date after that.
+  // by the width bit and the characters (entries of cut texts match only
+  // cut texts); built on the first add after a read, kept up to date after
+  // that.
   static uint64_t keyHash(uint8_t type, std::string_view chars);
-  int64_t findEntry(uint8_t type, std::string_view chars, uint64_t hash) const;
+  int64_t findEntry(uint8_t type, std::string_view chars, bool cut, uint64_t hash) const;
   void insertIndex(uint32_t index, uint64_t hash);
   void rebuildIndex();
 

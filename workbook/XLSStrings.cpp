@@ -305,25 +305,50 @@ std::string ReadBIFF8String(const TRecordView& r, size_t off, bool count16, size
   return s;
 }
 
-size_t AppendBIFF8Chars(std::string& out, std::string_view utf8, bool wide, size_t maxChars) {
+namespace {
+
+bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+}  // namespace
+
+size_t WholeUtf16Units(std::u16string_view text, size_t units) {
+  if (units >= text.size()) return text.size();
+  if (units > 0 && IsHighSurrogate(text[units - 1])) return units - 1;
+  return units;
+}
+
+size_t WholeUtf16Units(std::string_view utf16le, size_t units) {
+  const size_t total = utf16le.size() / 2;
+  if (units >= total) return total;
+  if (units > 0 && IsHighSurrogate(readLE<uint16_t>(utf16le.data() + 2 * (units - 1))))
+    return units - 1;
+  return units;
+}
+
+size_t AppendBIFF8Chars(std::string& out, std::string_view utf8, bool wide, size_t maxChars,
+                        bool* cut) {
   if (!wide && FitsLatin1(utf8)) {
     std::string b = Utf8ToLatin1(utf8);
+    if (cut) *cut = b.size() > maxChars;
     if (b.size() > maxChars) b.resize(maxChars);
     out += '\0';
     out += b;
     return b.size();
   }
   std::string w = Utf8ToUtf16LE(utf8);
-  if (w.size() / 2 > maxChars) w.resize(maxChars * 2);
+  const size_t n = WholeUtf16Units(std::string_view(w), maxChars);
+  if (cut) *cut = n * 2 < w.size();
+  w.resize(n * 2);
   out += '\x01';
   out += w;
-  return w.size() / 2;
+  return n;
 }
 
-void AppendBIFF8String(std::string& out, std::string_view utf8, bool count16, bool wide) {
+void AppendBIFF8String(std::string& out, std::string_view utf8, bool count16, bool wide,
+                       bool* cut) {
   size_t countPos = out.size();
   out.append(count16 ? 2 : 1, '\0');
-  size_t n = AppendBIFF8Chars(out, utf8, wide, count16 ? 0xFFFF : 0xFF);
+  size_t n = AppendBIFF8Chars(out, utf8, wide, count16 ? 0xFFFF : 0xFF, cut);
   if (count16)
     writeLE<uint16_t>(out.data() + countPos, static_cast<uint16_t>(n));
   else

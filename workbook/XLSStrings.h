@@ -70,11 +70,24 @@ std::string ReadBIFF8Chars(const TRecordView& r, size_t off, size_t count, size_
 // Appends a BIFF8 string: count (16-bit or 8-bit), option byte (always,
 // even for empty text), characters. One byte per character when every
 // code point fits and wide is false, else UTF-16. Texts are cut to the
-// count's range.
-void AppendBIFF8String(std::string& out, std::string_view utf8, bool count16, bool wide);
+// count's range, never inside a character (*cut, when given, tells whether
+// the text was cut).
+void AppendBIFF8String(std::string& out, std::string_view utf8, bool count16, bool wide,
+                       bool* cut = nullptr);
 // The option byte and characters only (the count is the caller's); returns
-// the number of characters.
-size_t AppendBIFF8Chars(std::string& out, std::string_view utf8, bool wide, size_t maxChars);
+// the number of characters. A text of more than maxChars characters is cut
+// to maxChars, or to one less where the cut would part the two halves of a
+// surrogate pair (*cut, when given, tells whether it was cut).
+size_t AppendBIFF8Chars(std::string& out, std::string_view utf8, bool wide, size_t maxChars,
+                        bool* cut = nullptr);
+// Where UTF-16 text of total units may end when at most units are kept:
+// units itself, or one less when the unit before would be the first half
+// of a surrogate pair, so that no character is parted (in a cut text, and
+// at the end of each record a text is divided over). Units at or above
+// total keep the whole text.
+size_t WholeUtf16Units(std::u16string_view text, size_t units);
+// The same for UTF-16LE bytes (units counts characters, not bytes).
+size_t WholeUtf16Units(std::string_view utf16le, size_t units);
 // The number of characters (UTF-16 units) of a text.
 size_t Utf16Length(std::string_view utf8);
 

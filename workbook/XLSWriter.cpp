@@ -100,10 +100,13 @@ class TXLSWriter::TImpl {
     }
     return b;
   }
-  // A counted string as the version writes it.
-  void counted(TRecordBuilder& b, const std::string& t, bool count16) {
+  // A counted string as the version writes it; with countCut a text cut
+  // to what the count holds is counted among the cut texts.
+  void counted(TRecordBuilder& b, const std::string& t, bool count16, bool countCut = false) {
     if (b8()) {
-      AppendBIFF8String(b.Str(), t, count16, wb_.WriteUnicodeStrings);
+      bool cut = false;
+      AppendBIFF8String(b.Str(), t, count16, wb_.WriteUnicodeStrings, &cut);
+      if (cut && countCut) ++cutTexts_;
     } else {
       std::string x = text8(t, count16 ? 0xFFFF : 0xFF);
       if (count16)
@@ -169,7 +172,9 @@ class TXLSWriter::TImpl {
   // could not hold.
   int codepage_ = 1252;
   size_t replaced_ = 0;
-  int cutTexts_ = 0;  // cell texts cut to 255 characters
+  // Cell texts and string results cut to what the version holds: 255
+  // characters before Excel 97, 65535 in Excel 97.
+  int cutTexts_ = 0;
   // Formula texts decoded while choosing the code page, for encoding the
   // formulas anew in this version's form.
   std::unordered_map<const TFormulaCell*, std::string> formulaTexts_;
@@ -444,7 +449,10 @@ void TXLSWriter::TImpl::Write(const std::string& fileName, TStream* target) {
   }
   wb_.Sheets.SST.MaxRecordSize = wb_.MaxRecordSize();
   s_.Close();
-  if (cutTexts_ > 0)
+  if (cutTexts_ > 0 && b8())
+    wb_.ShowMessage(Format("%d text(s) longer than 65535 characters were cut to fit in the %s file",
+                           cutTexts_, VersionName(v_)));
+  else if (cutTexts_ > 0)
     wb_.ShowMessage(Format("%d text(s) longer than 255 characters were cut to 255 in the %s file",
                            cutTexts_, VersionName(v_)));
   if (asValues_ > 0) {
@@ -1043,6 +1051,7 @@ void TXLSWriter::TImpl::cells(TSheet& sh) {
       case ctString: {
         uint32_t index = static_cast<TStringCell&>(c).Index;
         if (b8()) {
+          if (sst.WasCut(index)) ++cutTexts_;
           writeLE<uint16_t>(b, biff::LABELSST);
           writeLE<uint16_t>(b + 2, 10);
           writeLE<uint32_t>(b + 10, index);
@@ -1125,6 +1134,7 @@ void TXLSWriter::TImpl::formulaCell(TFormulaCell& c) {
     switch (type) {
       case ctStringFormula:
         if (b8()) {
+          if (wb_.Sheets.SST.WasCut(plan.StringIndex)) ++cutTexts_;
           rec(biff::LABELSST, b.U32(plan.StringIndex));
         } else {
           std::string t = cellText8(stringResult);
@@ -1158,7 +1168,7 @@ void TXLSWriter::TImpl::formulaCell(TFormulaCell& c) {
 void TXLSWriter::TImpl::stringRecord(const std::string& text) {
   TRecordBuilder sr;
   if (b8()) {
-    counted(sr, text, true);
+    counted(sr, text, true, true);
   } else {
     const std::string t = cellText8(text);
     sr.U16(static_cast<unsigned>(t.size())).Bytes(t);
@@ -1171,10 +1181,16 @@ void TXLSWriter::TImpl::stringRecord(const std::string& text) {
   std::string_view body = sr.Str();
   const char option = body[2];
   const size_t unit = (option & 1) ? 2 : 1;
-  size_t take = 3 + (maxBody - 3) / unit * unit;
+  // A part of UTF-16 characters ends before the first half of a surrogate
+  // pair whose second half would start the next part.
+  auto whole = [&](size_t at, size_t bytes) {
+    if (unit == 1 || at + bytes >= body.size()) return bytes;
+    return 2 * WholeUtf16Units(body.substr(at), bytes / 2);
+  };
+  size_t take = 3 + whole(3, (maxBody - 3) / unit * unit);
   s_.WriteRecord(biff::STRING, body.substr(0, take));
   for (size_t at = take; at < body.size(); at += take) {
-    take = std::min(body.size() - at, (maxBody - 1) / unit * unit);
+    take = whole(at, std::min(body.size() - at, (maxBody - 1) / unit * unit));
     std::string part(1, option);
     part += body.substr(at, take);
     s_.WriteRecord(biff::CONTINUE, part);
@@ -1270,7 +1286,7 @@ void TXLSWriter::TImpl::drawings(TSheet& sh) {
     }
     text = Trim(text);
     std::u16string w = Utf8ToUtf16(text);
-    size_t cch = std::min<size_t>(w.size(), 0xFFFF);
+    const size_t cch = WholeUtf16Units(w, 0xFFFF);
     rec(biff::TXO, TRecordBuilder()
                        .U16(0x0212)
                        .U16(0)
@@ -1282,8 +1298,9 @@ void TXLSWriter::TImpl::drawings(TSheet& sh) {
       // The text in CONTINUE records, each starting with its own flag.
       bool wide = !FitsLatin1(text);
       const size_t perRecord = wide ? 4000 : 8000;
-      for (size_t at = 0; at < cch; at += perRecord) {
-        size_t len = std::min(perRecord, cch - at);
+      for (size_t at = 0; at < cch;) {
+        // Each record holds whole characters: readers decode each alone.
+        const size_t len = WholeUtf16Units(std::u16string_view(w).substr(at, cch - at), perRecord);
         TRecordBuilder cb;
         cb.U8(wide ? 1 : 0);
         for (size_t j = 0; j < len; ++j) {
@@ -1293,6 +1310,7 @@ void TXLSWriter::TImpl::drawings(TSheet& sh) {
             cb.U8(w[at + j] & 0xFF);
         }
         rec(biff::CONTINUE, cb);
+        at += len;
       }
       rec(biff::CONTINUE,
           TRecordBuilder().U16(0).U16(0).U32(0).U16(static_cast<unsigned>(cch)).U16(0).U32(0));

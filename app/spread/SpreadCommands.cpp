@@ -129,8 +129,7 @@ bool TSpreadDocument::SaveCommand() {
     if (ext == ".ssf") {
       SaveSsf(name);
     } else if (ext == ".xls") {
-      SaveXls(name);
-      modified_ = false;
+      if (SaveXls(name)) modified_ = false;
     } else {
       SaveText(name);
     }
@@ -161,8 +160,7 @@ bool TSpreadDocument::SaveAsCommand() {
       if (ext == ".ssf") {
         SaveSsf(name);
       } else if (ext == ".xls") {
-        SaveXls(name);
-        modified_ = false;
+        if (SaveXls(name)) modified_ = false;
       } else {
         SaveText(name);
       }

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "app/spread/SpreadEdits.h"
+#include "engine/EngineModel.h"
 #include "grid/XLRanges.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
+#include "workbook/XLSWorkbook.h"
 
 namespace qv {
 
@@ -89,12 +91,25 @@ void AddText(TNamedStreams& streams, const std::string& name, std::string_view u
 
 [[noreturn]] void Corrupt() { throw ECorruptFile("File is corrupt."); }
 
-// A worksheet read from the stream of that name.
-std::unique_ptr<TXLSheet> ReadSheet(const TNamedStreams& streams, const std::string& stream) {
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Worksheets, workbooks and what their libraries report.
+
+std::vector<std::string> TFileWarnings::Lines() const {
+  std::vector<std::string> lines = report_.Messages();
+  lines.insert(lines.end(), messages_.begin(), messages_.end());
+  return lines;
+}
+
+std::unique_ptr<TXLSheet> TSpreadDocument::ReadWorksheet(const TNamedStreams& streams,
+                                                         const std::string& stream,
+                                                         TFileWarnings& warnings) {
   TMemoryStream ms;
   streams.GetStream(stream, ms);
   auto sheet = std::make_unique<TXLSheet>();
   sheet->LoadFromStream(ms);
+  warnings.Add(sheet->LastReport());
   // The grid marks the selection's titles itself; the sheet numbers its
   // rows (titles the file holds stay).
   ClearTitleMarks(*sheet);
@@ -103,7 +118,34 @@ std::unique_ptr<TXLSheet> ReadSheet(const TNamedStreams& streams, const std::str
   return sheet;
 }
 
-}  // namespace
+void TSpreadDocument::WriteWorksheet(const TXLSheet& sheet, TNamedStreams& streams,
+                                     const std::string& stream, TFileWarnings& warnings) {
+  TMemoryStream ms;
+  sheet.SaveToStream(ms);
+  warnings.Add(sheet.LastReport());
+  streams.AddStream(stream, &ms);
+}
+
+std::unique_ptr<TXLSWorkbook> TSpreadDocument::NewWorkbook(TFileWarnings& warnings) {
+  auto workbook = std::make_unique<TXLSWorkbook>();
+  workbook->OnMessage = [&warnings](const std::string& text) { warnings.Add(text); };
+  return workbook;
+}
+
+bool TSpreadDocument::ShowWarnings(const TFileWarnings& warnings) {
+  if (warnings.Empty()) return false;
+  std::string text;
+  for (const std::string& line : warnings.Lines()) text += (text.empty() ? "" : "\n") + line;
+  // No hourglass over a question the user reads.
+  view_->SetBusy(false);
+  Dialogs().MessageBox(text, "Warning", mtWarning, mbOK);
+  return true;
+}
+
+int DefaultNumberBase() {
+  static const int base = TEngineModel().GeneBase;
+  return base;
+}
 
 // ---------------------------------------------------------------------------
 // The document.
@@ -293,20 +335,6 @@ int TSpreadDocument::StoredTreeIndex() const {
 
 namespace {
 
-// The worksheets "InputSheet" and "OutputSheet" of a sibling product's file
-// below parent, numbered from n; appended worksheets take the stream's
-// name as their Title.
-void ReadOgySheets(const TNamedStreams& streams, TSheetTree& tree, TSheetNode* parent,
-                   std::map<int, std::unique_ptr<TXLSheet>>& sheets, int n, bool titled) {
-  for (const char* name : {"InputSheet", "OutputSheet"}) {
-    tree.Add(parent, name, n);
-    auto sheet = ReadSheet(streams, name);
-    if (titled) sheet->Title = name;
-    sheet->Name = SheetName(n);
-    sheets[n++] = std::move(sheet);
-  }
-}
-
 // The tree of a sheet document with every node's state and image taken from
 // the lists; ECorruptFile when the lists do not fit the tree.
 void ReadTreeStreams(const TNamedStreams& streams, TSheetTree& tree) {
@@ -325,17 +353,29 @@ void ReadTreeStreams(const TNamedStreams& streams, TSheetTree& tree) {
 
 }  // namespace
 
+void TSpreadDocument::ReadOgySheets(const TNamedStreams& streams, TSheetTree& tree,
+                                    TSheetNode* parent, TSheetMap& sheets, int n, bool titled,
+                                    TFileWarnings& warnings) {
+  for (const char* name : {"InputSheet", "OutputSheet"}) {
+    tree.Add(parent, name, n);
+    auto sheet = ReadWorksheet(streams, name, warnings);
+    if (titled) sheet->Title = name;
+    sheet->Name = SheetName(n);
+    sheets[n++] = std::move(sheet);
+  }
+}
+
 void TSpreadDocument::ReadSsfInto(const TNamedStreams& streams, bool isOgy, TSheetTree& tree,
-                                  TSheetMap& sheets) {
+                                  TSheetMap& sheets, TFileWarnings& warnings) {
   if (isOgy) {
-    ReadOgySheets(streams, tree, tree.Add(nullptr, "Base Folder", -1), sheets, 1, false);
+    ReadOgySheets(streams, tree, tree.Add(nullptr, "Base Folder", -1), sheets, 1, false, warnings);
     return;
   }
   ReadTreeStreams(streams, tree);
   for (const TSheetNode* node : tree.Worksheets()) {
     const int state = node->StateIndex;
     if (sheets.count(state)) Corrupt();  // two nodes of one worksheet
-    auto sheet = ReadSheet(streams, SheetName(state));
+    auto sheet = ReadWorksheet(streams, SheetName(state), warnings);
     sheet->Name = SheetName(state);
     sheets[state] = std::move(sheet);
   }
@@ -350,21 +390,23 @@ void TSpreadDocument::LoadSsf(const std::string& fileName, bool isOgy) {
 void TSpreadDocument::LoadSsfStreams(const TNamedStreams& streams, bool isOgy) {
   TSheetTree tree;
   TSheetMap sheets;
-  ReadSsfInto(streams, isOgy, tree, sheets);
+  TFileWarnings warnings;
+  ReadSsfInto(streams, isOgy, tree, sheets, warnings);
   TakeOver(tree, sheets);
   const int index = StoredTreeIndex();
   TSheetNode* node = tree_.Item(index);
   if (!node || !SheetOf(node)) node = tree_.WorksheetNear(index);
   SelectNode(node);
   modified_ = false;
+  ShowWarnings(warnings);
 }
 
 void TSpreadDocument::AppendSsfInto(const TNamedStreams& streams, const std::string& fileName,
                                     bool isOgy, TSheetTree& tree, TSheetMap& sheets,
-                                    int firstNumber) {
+                                    int firstNumber, TFileWarnings& warnings) {
   TSheetNode* folder = tree.Add(nullptr, ExtractFileName(fileName), -1);
   if (isOgy) {
-    ReadOgySheets(streams, tree, folder, sheets, firstNumber, true);
+    ReadOgySheets(streams, tree, folder, sheets, firstNumber, true, warnings);
     return;
   }
   TSheetTree part;
@@ -374,7 +416,7 @@ void TSpreadDocument::AppendSsfInto(const TNamedStreams& streams, const std::str
     node->Text = Trim(node->Text);
     if (!node->IsWorksheet()) continue;
     // The worksheet takes the next free number of this document.
-    auto sheet = ReadSheet(streams, SheetName(node->StateIndex));
+    auto sheet = ReadWorksheet(streams, SheetName(node->StateIndex), warnings);
     node->StateIndex = n;
     sheet->Name = SheetName(n);
     sheets[n++] = std::move(sheet);
@@ -393,11 +435,13 @@ void TSpreadDocument::AppendSsfStreams(const TNamedStreams& streams, const std::
                                        bool isOgy) {
   TSheetTree part;
   TSheetMap sheets;
-  AppendSsfInto(streams, fileName, isOgy, part, sheets, NextSheetNumber().Number);
+  TFileWarnings warnings;
+  AppendSsfInto(streams, fileName, isOgy, part, sheets, NextSheetNumber().Number, warnings);
   tree_.MoveRootsFrom(part, nullptr);
   for (auto& [n, sheet] : sheets) sheets_[n] = std::move(sheet);
   modified_ = true;
   view_->TreeChanged();
+  ShowWarnings(warnings);
 }
 
 void TSpreadDocument::SaveSsf(const std::string& fileName) {
@@ -406,20 +450,19 @@ void TSpreadDocument::SaveSsf(const std::string& fileName) {
   streams.Compressed = true;
   streams.Encrypted = false;
   std::string images, states;
+  TFileWarnings warnings;
   for (const TSheetNode* node : tree_.Items()) {
     images += std::to_string(node->ImageIndex) + "\r\n";
     states += std::to_string(node->StateIndex) + "\r\n";
-    if (const TXLSheet* sheet = SheetOf(node)) {
-      TMemoryStream ms;
-      sheet->SaveToStream(ms);
-      streams.AddStream(SheetName(node->StateIndex), &ms);
-    }
+    if (const TXLSheet* sheet = SheetOf(node))
+      WriteWorksheet(*sheet, streams, SheetName(node->StateIndex), warnings);
   }
   AddText(streams, "ImageID_Data", images);
   AddText(streams, "StateID_Data", states);
   AddText(streams, "SheetTree_Data", tree_.SaveText());
   streams.SaveToFile(fileName);
-  modified_ = false;
+  // What the file could not keep stays unsaved: closing still asks.
+  modified_ = ShowWarnings(warnings);
 }
 
 // ---------------------------------------------------------------------------

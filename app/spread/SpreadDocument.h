@@ -31,6 +31,15 @@
 // the document, the caption and the modified flag as they were and raises
 // (LoadXls/AppendXls show their message first). Writers save atomically,
 // so a failed save leaves the old file as it was.
+//
+// Warnings: what a read or a save of a file skipped, dropped or cut (the
+// stream reports of the worksheets, the messages of the workbook) is shown
+// in one "Warning" box when the operation has ended. Every worksheet the
+// document reads or writes goes through ReadWorksheet and WriteWorksheet,
+// and every workbook it uses is made by NewWorkbook: each takes the
+// operation's TFileWarnings, so no path can leave a library's report
+// unread. A save that lost anything leaves the document modified, so that
+// closing it still asks.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +53,25 @@
 #include "support/NamedStreamCol.h"
 
 namespace qv {
+
+class TXLSWorkbook;
+
+// What one file operation of the document skipped, dropped or cut on the
+// way: the stream reports of the worksheets it read or wrote, summed, and
+// the messages of the workbook it used, in order.
+class TFileWarnings {
+ public:
+  void Add(const TXLStreamReport& report) { report_.Add(report); }
+  void Add(const std::string& message) { messages_.push_back(message); }
+  bool Empty() const { return report_.Empty() && report_.Errors.empty() && messages_.empty(); }
+  // One line per kind of event (the worksheets' first), as the user reads
+  // them.
+  std::vector<std::string> Lines() const;
+
+ private:
+  TXLStreamReport report_;
+  std::vector<std::string> messages_;
+};
 
 // What the document needs of its window: the grid that shows one worksheet
 // and its selection. The defaults keep the state in the object, so that the
@@ -172,14 +200,19 @@ class TSpreadDocument {
   // folder.
   void LoadSsfStreams(const TNamedStreams& streams, bool isOgy);
   void AppendSsfStreams(const TNamedStreams& streams, const std::string& fileName, bool isOgy);
+  // Clears the modified flag, or sets it when a text could not be kept
+  // (the warning shown).
   void SaveSsf(const std::string& fileName);
   // ---- Excel workbooks ----
   // LoadXls and AppendXls show "Falied to load file "<name>"!" ("append")
   // on failure and answer false, the document left as it was.
   bool LoadXls(const std::string& fileName);
   bool AppendXls(const std::string& fileName);
-  // Raises what the workbook raises (nothing written then).
-  void SaveXls(const std::string& fileName);
+  // Raises what the workbook raises (nothing written then). True when the
+  // file holds every text; false when the workbook cut one (its message
+  // shown): the document is then marked modified. A whole save leaves the
+  // modified flag as it was.
+  bool SaveXls(const std::string& fileName);
   // ---- delimited text ----
   // Imports at (c0, r0) of sheet; grows the sheet to hold every line and
   // field; selects the block when the grid shows the sheet.
@@ -244,14 +277,32 @@ class TSpreadDocument {
  private:
   // Worksheets by number.
   using TSheetMap = std::map<int, std::unique_ptr<TXLSheet>>;
+  // The one way worksheets come from and go to a sheet document's streams
+  // and workbooks are made: each hands what its library reports to the
+  // operation's warnings.
+  static std::unique_ptr<TXLSheet> ReadWorksheet(const TNamedStreams& streams,
+                                                 const std::string& stream,
+                                                 TFileWarnings& warnings);
+  static void WriteWorksheet(const TXLSheet& sheet, TNamedStreams& streams,
+                             const std::string& stream, TFileWarnings& warnings);
+  static std::unique_ptr<TXLSWorkbook> NewWorkbook(TFileWarnings& warnings);
+  // Shows the warnings of an operation that has ended (nothing when there
+  // are none); true when there were some.
+  bool ShowWarnings(const TFileWarnings& warnings);
   // Takes a freshly read document over, replacing the current one.
   void TakeOver(TSheetTree& tree, TSheetMap& sheets);
+  // The worksheets "InputSheet" and "OutputSheet" of a sibling product's
+  // file below parent, numbered from n; appended worksheets take the
+  // stream's name as their Title.
+  static void ReadOgySheets(const TNamedStreams& streams, TSheetTree& tree, TSheetNode* parent,
+                            TSheetMap& sheets, int n, bool titled, TFileWarnings& warnings);
   // Reads the numbered worksheets of a collection into sheets.
-  void ReadSsfInto(const TNamedStreams& streams, bool isOgy, TSheetTree& tree, TSheetMap& sheets);
+  void ReadSsfInto(const TNamedStreams& streams, bool isOgy, TSheetTree& tree, TSheetMap& sheets,
+                   TFileWarnings& warnings);
   void AppendSsfInto(const TNamedStreams& streams, const std::string& fileName, bool isOgy,
-                     TSheetTree& tree, TSheetMap& sheets, int firstNumber);
+                     TSheetTree& tree, TSheetMap& sheets, int firstNumber, TFileWarnings& warnings);
   void ReadXlsInto(const std::string& fileName, TSheetTree& tree, TSheetNode* folder,
-                   TSheetMap& sheets, int firstNumber);
+                   TSheetMap& sheets, int firstNumber, TFileWarnings& warnings);
   // Reads a text file into sheet at (c0, r0); the block it filled.
   TRect ReadText(int c0, int r0, TXLSheet& sheet, const std::string& fileName);
   // A new one-worksheet document holding a text file.
@@ -304,5 +355,10 @@ std::string DecodeListText(std::string_view bytes);
 // name equal (ignoring case) to one of taken gets " (2)", " (3)" ...; an
 // empty text gives "Sheet" + (index + 1).
 std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken);
+
+// The engine's number base before any run (its model's gene base, which the
+// main window's "Base of Encode" box starts at): the base of the Tools
+// menu's conversions in a data sheet window that no engine stands behind.
+int DefaultNumberBase();
 
 }  // namespace qv

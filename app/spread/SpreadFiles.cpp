@@ -251,8 +251,9 @@ void TSpreadDocument::ExportSelection(const std::string& fileName) {
 // Excel workbooks.
 
 void TSpreadDocument::ReadXlsInto(const std::string& fileName, TSheetTree& tree, TSheetNode* folder,
-                                  TSheetMap& sheets, int firstNumber) {
-  TXLSWorkbook workbook;
+                                  TSheetMap& sheets, int firstNumber, TFileWarnings& warnings) {
+  const std::unique_ptr<TXLSWorkbook> book = NewWorkbook(warnings);
+  TXLSWorkbook& workbook = *book;
   workbook.Filename = fileName;
   workbook.Read();
   int n = firstNumber;
@@ -287,9 +288,10 @@ void TSpreadDocument::ReadXlsInto(const std::string& fileName, TSheetTree& tree,
 bool TSpreadDocument::LoadXls(const std::string& fileName) {
   TSheetTree tree;
   TSheetMap sheets;
+  TFileWarnings warnings;
   try {
     TSheetNode* root = tree.Add(nullptr, "Base Folder", -1);
-    ReadXlsInto(fileName, tree, root, sheets, 1);
+    ReadXlsInto(fileName, tree, root, sheets, 1, warnings);
   } catch (const std::exception&) {
     view_->SetBusy(false);
     Dialogs().MessageBox("Falied to load file \"" + fileName + "\"!", "Information", mtInformation,
@@ -299,15 +301,17 @@ bool TSpreadDocument::LoadXls(const std::string& fileName) {
   TakeOver(tree, sheets);
   SelectNode(tree_.Item(1) ? tree_.Item(1) : tree_.WorksheetNear(0));
   modified_ = false;
+  ShowWarnings(warnings);
   return true;
 }
 
 bool TSpreadDocument::AppendXls(const std::string& fileName) {
   TSheetTree part;
   TSheetMap sheets;
+  TFileWarnings warnings;
   try {
     TSheetNode* folder = part.Add(nullptr, ExtractFileName(fileName), -1);
-    ReadXlsInto(fileName, part, folder, sheets, NextSheetNumber().Number);
+    ReadXlsInto(fileName, part, folder, sheets, NextSheetNumber().Number, warnings);
   } catch (const std::exception&) {
     view_->SetBusy(false);
     Dialogs().MessageBox("Falied to append file \"" + fileName + "\"!", "Information",
@@ -318,6 +322,7 @@ bool TSpreadDocument::AppendXls(const std::string& fileName) {
   for (auto& [n, sheet] : sheets) sheets_[n] = std::move(sheet);
   modified_ = true;
   view_->TreeChanged();
+  ShowWarnings(warnings);
   return true;
 }
 
@@ -353,9 +358,11 @@ std::string ValidSheetName(std::string_view text, int index,
   return result;
 }
 
-void TSpreadDocument::SaveXls(const std::string& fileName) {
+bool TSpreadDocument::SaveXls(const std::string& fileName) {
   view_->EndEditing();
-  TXLSWorkbook workbook;
+  TFileWarnings warnings;
+  const std::unique_ptr<TXLSWorkbook> book = NewWorkbook(warnings);
+  TXLSWorkbook& workbook = *book;
   workbook.Filename = fileName;
   workbook.WriteUnicodeStrings = true;
   workbook.Sheets.Clear();
@@ -384,6 +391,10 @@ void TSpreadDocument::SaveXls(const std::string& fileName) {
     ++k;
   }
   workbook.Write();
+  // A text the file could not hold whole stays unsaved: closing still asks.
+  if (!ShowWarnings(warnings)) return true;
+  modified_ = true;
+  return false;
 }
 
 }  // namespace qv

@@ -48,6 +48,110 @@ std::string Stream(const TNamedStreams& ns, const std::string& name) {
 
 }  // namespace
 
+// Texts of every script, emoji included, survive the sheet document
+// whole, with no warning.
+TEST_F(SpreadDocument, TextsOfEveryScriptSurviveASheetDocument) {
+  const std::string file = OutFile("ssf", "scripts.ssf");
+  TSpreadDocument doc;
+  doc.NewDocument(1);
+  doc.Worksheet(1)->SetCellText(0, 0, "Grüße 😀 中文");
+  doc.Worksheet(1)->SetCellText(1, 0, "Größe €");
+  doc.Worksheet(1)->GetCell(2, 0)->SetHint("π ≈ 3.14");
+  doc.SetModified(true);
+  doc.SaveSsf(file);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(doc.Modified());
+  TSpreadDocument back;
+  back.LoadSsf(file, false);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(back.Worksheet(1)->GetCellText(0, 0), "Grüße 😀 中文");
+  EXPECT_EQ(back.Worksheet(1)->GetCellText(1, 0), "Größe €");
+  EXPECT_EQ(back.Worksheet(1)->FindCell(2, 0)->Hint(), "π ≈ 3.14");
+}
+
+// A save that cannot keep a text (bytes that are no UTF-8 text) says so,
+// and the document stays modified: closing it still asks. A whole save
+// then clears the flag.
+TEST_F(SpreadDocument, ASaveThatLosesATextSaysSoAndStaysModified) {
+  const std::string file = OutFile("ssf", "lossy.ssf");
+  TSpreadDocument doc;
+  doc.NewDocument(1);
+  doc.Worksheet(1)->SetCellText(0, 0, "a\xFF b");
+  doc.SetFileCaption(file);
+  doc.SetModified(false);
+  EXPECT_TRUE(doc.SaveCommand());
+  EXPECT_EQ(Warnings(), std::vector<std::string>{"1 text(s) hold bytes that are no UTF-8 text; "
+                                                 "they were saved with \"?\" in their place."});
+  EXPECT_TRUE(doc.Modified());
+  dialogs.ClearLog();
+  dialogs.PushResult(mrNo);
+  EXPECT_TRUE(doc.CloseQuery());
+  EXPECT_EQ(Messages(), std::vector<std::string>{kModifiedQuestion});
+
+  dialogs.ClearLog();
+  doc.Worksheet(1)->SetCellText(0, 0, "a b");
+  EXPECT_TRUE(doc.SaveCommand());
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(doc.Modified());
+}
+
+// A sheet document stored by the program before (tests/app/data): its
+// Windows-1252 text is stored in the form the format always held and reads
+// as it was; its cell of an unknown class is reported.
+TEST_F(SpreadDocument, AStoredSheetDocumentReadsAsBefore) {
+  const std::string file = test::DataFile("unknown-cell.ssf");
+  TNamedStreams ns;
+  ns.LoadFromFile(file);
+  std::string text;
+  appendLE<std::int32_t>(text, 7);
+  text +=
+      "Gr\xF6\xDF"
+      "e \x80";
+  EXPECT_NE(Stream(ns, "Sheet1").find(text), std::string::npos);
+  TSpreadDocument doc;
+  doc.LoadSsf(file, false);
+  EXPECT_EQ(doc.Worksheet(1)->GetCellText(0, 0), "Größe €");
+  EXPECT_EQ(doc.Worksheet(1)->FindCell(1, 1), nullptr);
+  EXPECT_EQ(doc.Worksheet(1)->GetCellText(2, 1), "kept");
+  EXPECT_EQ(Warnings(),
+            std::vector<std::string>{"1 cell(s) of an unknown cell type were skipped."});
+}
+
+// What a load skips (here a cell of a class no class has) is shown once
+// the file is read, by every road a sheet document or ".ogy" file comes in;
+// the rest of the worksheet is there.
+TEST_F(SpreadDocument, WhatALoadSkipsIsShown) {
+  const std::string ssf = OutFile("ssf", "unknown-cell.ssf");
+  const std::string ogy = OutFile("ssf", "unknown-cell.ogy");
+  test::WriteUnknownCellFile(ssf, false);
+  test::WriteUnknownCellFile(ogy, true);
+  struct TCase {
+    const char* name;
+    std::function<void(TSpreadDocument&)> read;
+    int sheet;  // the worksheet read from the damaged stream
+  };
+  const TCase cases[] = {
+      {"load", [&](TSpreadDocument& d) { d.LoadSsf(ssf, false); }, 1},
+      {"append", [&](TSpreadDocument& d) { d.AppendSsf(ssf, false); }, 2},
+      {"load .ogy", [&](TSpreadDocument& d) { d.LoadSsf(ogy, true); }, 1},
+      {"append .ogy", [&](TSpreadDocument& d) { d.AppendSsf(ogy, true); }, 2},
+      {"open", [&](TSpreadDocument& d) { EXPECT_TRUE(d.OpenFile(ssf)); }, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.ClearLog();
+    TSpreadDocument doc;
+    doc.NewDocument(1);
+    c.read(doc);
+    EXPECT_EQ(Warnings(),
+              std::vector<std::string>{"1 cell(s) of an unknown cell type were skipped."});
+    EXPECT_EQ(Messages().size(), 1u);
+    ASSERT_NE(doc.Worksheet(c.sheet), nullptr);
+    EXPECT_EQ(doc.Worksheet(c.sheet)->FindCell(1, 1), nullptr);
+    EXPECT_EQ(doc.Worksheet(c.sheet)->GetCellText(2, 1), "kept");
+  }
+}
+
 TEST_F(SpreadDocument, NewDocumentBuildsWorksheetsWithTheirDefaults) {
   TSpreadDocument doc;
   doc.NewDocument(3);

@@ -13,6 +13,7 @@
 using namespace qv;
 using qv::test::DataFile;
 using qv::test::OutFile;
+using qv::test::SameLongText;
 using qv::test::TreeShape;
 
 namespace {
@@ -216,35 +217,65 @@ TEST_F(SpreadXls, TreesWithoutWorksheetsAndSheetsTooWideForExcel) {
 // An Excel 97 file whose cells go past column IV: the data sheet loads
 // what a sheet holds and says how many cells were left out.
 TEST_F(SpreadXls, CellsPastColumnIVAreCountedWhenLoading) {
-  std::string records;
-  auto rec = [&](uint16_t id, std::string body) {
-    appendLE<uint16_t>(records, id);
-    appendLE<uint16_t>(records, static_cast<uint16_t>(body.size()));
-    records += body;
-  };
-  auto number = [&](uint16_t row, uint16_t col, double v) {
-    std::string b;
-    appendLE<uint16_t>(b, row);
-    appendLE<uint16_t>(b, col);
-    appendLE<uint16_t>(b, 15);
-    appendLE<double>(b, v);
-    rec(0x0203, b);
-  };
-  std::string bof;
-  for (uint16_t w : {0x0600, 0x0010, 6319, 1997}) appendLE<uint16_t>(bof, w);
-  appendLE<uint32_t>(bof, 0);
-  appendLE<uint32_t>(bof, 262);
-  rec(0x0809, bof);
-  number(0, 0, 1.5);
-  number(0, 256, 2);
-  number(3, 1000, 3);
-  rec(0x000A, "");
   const std::string file = OutFile("spread-xls", "wide.xls");
-  writeFileAtomic(file, records);
+  writeFileAtomic(file, test::WorkbookPastColumnIV());
   TSpreadDocument doc;
   doc.NewDocument(1);
   ASSERT_TRUE(doc.LoadXls(file));
   EXPECT_EQ(doc.Worksheet(1)->GetCellText(0, 0), "1.5");
-  EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "2 cell(s) past column IV were left out: a sheet holds 256 columns"});
+  const std::vector<std::string> leftOut{
+      "2 cell(s) past column IV were left out: a sheet holds 256 columns"};
+  // The document's warning, once the file is read.
+  EXPECT_EQ(Warnings(), leftOut);
+  EXPECT_EQ(Messages(), leftOut);
+  dialogs.ClearLog();
+  ASSERT_TRUE(doc.AppendXls(file));
+  EXPECT_EQ(doc.Worksheet(2)->GetCellText(0, 0), "1.5");
+  EXPECT_EQ(Warnings(), leftOut);
+  EXPECT_EQ(Messages(), leftOut);
+}
+
+// A cell longer than a workbook cell holds (65535 characters, UTF-16
+// units) is cut between characters, never between the halves of a
+// surrogate pair (which no reader could decode): the save says so, and the
+// document stays modified, so that closing it still asks.
+TEST_F(SpreadXls, ACutTextIsShownAndTheDocumentStaysModified) {
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string file = OutFile("spread-xls", "long.xls");
+  TSpreadDocument doc;
+  doc.NewDocument(1);
+  doc.Worksheet(1)->SetCellText(0, 0, std::string(70000, 'a'));
+  doc.Worksheet(1)->SetCellText(0, 1, std::string(65534, 'b') + emoji);
+  doc.Worksheet(1)->SetCellText(0, 2, "Grüße " + emoji + " 中文");
+  doc.SetFileCaption(file);
+  doc.SetModified(false);
+  EXPECT_TRUE(doc.SaveCommand());
+  EXPECT_EQ(Warnings(), std::vector<std::string>{"2 text(s) longer than 65535 characters were "
+                                                 "cut to fit in the Excel 97 file"});
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(doc.Modified());
+  dialogs.ClearLog();
+  dialogs.PushResult(mrNo);
+  EXPECT_TRUE(doc.CloseQuery());
+  EXPECT_EQ(Messages(), std::vector<std::string>{kModifiedQuestion});
+
+  TSpreadDocument back;
+  ASSERT_TRUE(back.LoadXls(file));
+  EXPECT_TRUE(SameLongText(back.Worksheet(1)->GetCellText(0, 0), std::string(65535, 'a')));
+  EXPECT_TRUE(SameLongText(back.Worksheet(1)->GetCellText(0, 1), std::string(65534, 'b')));
+  EXPECT_EQ(back.Worksheet(1)->GetCellText(0, 2), "Grüße " + emoji + " 中文");
+
+  // A whole save clears the flag again.
+  doc.Worksheet(1)->SetCellText(0, 0, "short");
+  doc.Worksheet(1)->SetCellText(0, 1, "short");
+  dialogs.ClearLog();
+  EXPECT_TRUE(doc.SaveCommand());
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(doc.Modified());
+
+  QV_REQUIRE_PEER(test::HavePythonModule("xlrd"), "python3-xlrd");
+  doc.Worksheet(1)->SetCellText(0, 1, std::string(65534, 'b') + emoji);
+  doc.SaveXls(file);
+  EXPECT_TRUE(SameLongText(XlrdDump(file), "## Sheet1\nshort\n" + std::string(65534, 'b') +
+                                               "\nGrüße " + emoji + " 中文\n"));
 }

@@ -8,16 +8,23 @@
 //   opens again as that type;
 // - Exit (Escape) in the main window with a modified sheet open asks about
 //   the sheet's changes, then ends the program;
-// - the sheet window first opens clear of the main window's menu.
+// - the sheet window first opens clear of the main window's menu;
+// - texts of every script typed into a cell survive a sheet document; a
+//   cell longer than a workbook cell holds is cut between characters with
+//   a warning, and the sheet stays modified; what a damaged file's load
+//   skips is shown;
+// - the Tools menu converts in the number base of the engine's last run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "DesktopSession.h"
+#include "tests/main/PeerTools.h"
 
 namespace qv::desktop {
 namespace {
@@ -82,6 +89,32 @@ void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::strin
   }
   Session.Key("Return");
   ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
+}
+
+// Waits for a "Warning" box of the session, keeps its picture as Png and
+// closes it with Return; false when none came.
+bool AcknowledgeWarning(TDesktopSession& Session, const std::string& Png) {
+  const std::string warning = Session.WaitWindow("^Warning$");
+  if (warning.empty()) return false;
+  // Its picture once it is drawn (light, where a box just shown is black).
+  WaitUntil(
+      [&] {
+        return Session.WindowPicture(warning, Png).Count([](int r, int g, int b) {
+          return r + g + b > 600;
+        }) > 1000;
+      },
+      5000);
+  if (!Session.Focus(warning)) return false;
+  Session.Key("Return");
+  return Session.WaitWindowGone("^Warning$");
+}
+
+// File, Exit of the sheet window (the menu's last item).
+void ExitSheet(TDesktopSession& Session, const std::string& Sheet) {
+  ASSERT_TRUE(Session.Focus(Sheet));
+  Session.Key("alt+f");
+  Session.Key("Up");
+  Session.Key("Return");
 }
 
 TEST(DataSheet, ClosingTheSheetWithItsChartOpenEndsTheProgram) {
@@ -253,6 +286,173 @@ TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {
   ASSERT_NE(status, -1) << "the program still runs after Exit";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Texts of every script typed into a cell are saved whole in a sheet
+// document, without a warning, and read back as typed. (Characters outside
+// Windows-1252 came back as "?", without a word.)
+TEST(DataSheet, TextsOfEveryScriptSurviveASheetDocument) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-scripts");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  ASSERT_GT(session.Start(SheetProgram(), {}), 0);
+  const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
+  ASSERT_FALSE(sheet.empty()) << "no sheet window";
+  const std::string text = "Grüße 😀 中文";
+  // xdotool types a character the keyboard lacks by mapping a spare key to
+  // it first; a program busy elsewhere can miss the new map and drop keys,
+  // so A1 is typed over until it holds the text (at most three times).
+  std::string typed;
+  for (int attempt = 0; attempt < 3 && typed != text + "\r\n"; ++attempt) {
+    ASSERT_TRUE(session.Focus(sheet));
+    session.Key("ctrl+Home");
+    session.XDo({"type", "--delay", "120", text});
+    session.Key("Return");
+    typed = CopyCells(session, sheet, 1, 1);
+  }
+  ASSERT_EQ(typed, text + "\r\n") << "the text could not be typed";
+
+  const std::string ssf = session.Folder() + "/scripts";
+  SaveAs(session, sheet, ssf, 0);
+  ASSERT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[" + ssf + "\\.ssf\\]$").empty())
+      << "the caption does not name scripts.ssf";
+  EXPECT_TRUE(session.TopWindow("^Warning$").empty()) << "a warning after a whole save";
+
+  pid_t again = session.Start(SheetProgram(), {ssf + ".ssf"}, "reopen");
+  ASSERT_GT(again, 0);
+  const std::string window = session.WaitWindow("^Quorvane Data Editor - \\[" + ssf + "\\.ssf\\]$");
+  ASSERT_FALSE(window.empty()) << "the sheet document did not open";
+  EXPECT_EQ(CopyCells(session, window, 1, 1), text + "\r\n");
+  session.WindowScreenshot(window, session.Folder() + "/reopened.png");
+}
+
+// Cells longer than a workbook cell holds (70,000 letters; 65,534 letters
+// and an emoji, whose two UTF-16 halves the limit falls between) are cut
+// between characters when saved as an Excel workbook: a warning says so,
+// the sheet stays modified (leaving it asks), and xlrd reads the file.
+// (They were cut without a word, the emoji in two, and xlrd failed.)
+TEST(DataSheet, ALongCellSavedAsAWorkbookIsCutWithAWarning) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-long");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string source = session.Folder() + "/long.txt";
+  std::ofstream(source, std::ios::binary) << std::string(70000, 'a') << "\r\n"
+                                          << std::string(65534, 'b') << emoji << "\r\n";
+  pid_t program = session.Start(SheetProgram(), {source});
+  ASSERT_GT(program, 0);
+  const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[.*long\\.txt\\]$");
+  ASSERT_FALSE(sheet.empty()) << "the text did not open";
+
+  const std::string xls = session.Folder() + "/long";
+  SaveAs(session, sheet, xls, 1);
+  EXPECT_TRUE(AcknowledgeWarning(session, session.Folder() + "/cut-warning.png"))
+      << "no warning about the cut texts";
+  ASSERT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[" + xls + "\\.xls\\]$").empty());
+
+  // Leaving asks about the changes the file could not hold.
+  ExitSheet(session, sheet);
+  const std::string question = session.WaitWindow("^Warning$");
+  ASSERT_FALSE(question.empty()) << "the sheet closed without asking";
+  session.WindowScreenshot(question, session.Folder() + "/question.png");
+  ASSERT_TRUE(session.Focus(question));
+  session.Key("alt+n");
+  EXPECT_NE(session.WaitExit(program, 30000), -1) << "the sheet did not close";
+
+  QV_REQUIRE_PEER(test::HavePythonModule("xlrd"), "python3-xlrd");
+  TProcessResult x = RunProcess(
+      "/usr/bin/python3",
+      {std::string(QV_SOURCE_DIR) + "/tests/workbook/xlrd_dump.py", xls + ".xls"}, 60000);
+  ASSERT_TRUE(x.Succeeded()) << x.StdErr.substr(0, 2000);
+  const std::string expected =
+      "## Sheet1\n" + std::string(65535, 'a') + "\n" + std::string(65534, 'b') + "\n";
+  // Compared without printing 130,000 letters.
+  EXPECT_TRUE(x.StdOut == expected)
+      << x.StdOut.size() << " bytes where " << expected.size() << " were expected";
+}
+
+// What a load skips or leaves out is shown: a sheet document stored by the
+// program before (tests/app/data/unknown-cell.ssf: a Windows-1252 text, and
+// a cell of a class no class has), and an Excel file with a cell past
+// column IV. The rest of each file is there, as it was stored. (Both were
+// dropped without a word.)
+TEST(DataSheet, WhatALoadSkipsIsShown) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-skipped");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  std::string wide;
+  auto rec = [&](std::uint16_t id, const std::string& body) {
+    for (std::uint16_t w : {id, std::uint16_t(body.size())}) wide += {char(w & 0xFF), char(w >> 8)};
+    wide += body;
+  };
+  auto word = [](std::uint16_t w) { return std::string{char(w & 0xFF), char(w >> 8)}; };
+  const std::string oneAndAHalf("\0\0\0\0\0\0\xF8\x3F", 8);  // 1.5
+  rec(0x0809, word(0x0600) + word(0x0010) + word(6319) + word(1997) + std::string(4, '\0') +
+                  word(262) + word(0));
+  rec(0x0203, word(0) + word(0) + word(15) + oneAndAHalf);
+  rec(0x0203, word(0) + word(300) + word(15) + oneAndAHalf);
+  rec(0x000A, "");
+  const std::string xls = session.Folder() + "/wide.xls";
+  std::ofstream(xls, std::ios::binary) << wide;
+  const std::string ssf = std::string(QV_SOURCE_DIR) + "/tests/app/data/unknown-cell.ssf";
+
+  for (const std::string& file : {ssf, xls}) {
+    SCOPED_TRACE(file);
+    pid_t program = session.Start(SheetProgram(), {file});
+    ASSERT_GT(program, 0);
+    const std::string png =
+        session.Folder() + "/skipped-" + std::filesystem::path(file).stem().string() + ".png";
+    EXPECT_TRUE(AcknowledgeWarning(session, png)) << "no warning about what was skipped";
+    const std::string sheet = session.WaitWindow("\\[" + file + "\\]$");
+    ASSERT_FALSE(sheet.empty()) << "the file did not open";
+    EXPECT_EQ(CopyCells(session, sheet, 3, 2),
+              file == ssf ? "Größe €\t\t\r\n\t\tkept\r\n" : "1.5\t\t\r\n\t\t\r\n");
+    ::kill(program, SIGTERM);
+    EXPECT_NE(session.WaitExit(program, 30000), -1);
+  }
+}
+
+// The Tools menu's conversions ("Bin to Oct", F7) read the digits in the
+// number base of the engine's last run: "Ordering" (an exclusive model,
+// base-N genes) run with "Base of Encode" 3 makes "11" the number 4. (The
+// sheet converted in base 2 whatever the engine's base: 3.)
+TEST(DataSheet, TheToolsConvertInTheEnginesNumberBase) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-base");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  // "Base of Encode" at its second item, "3", as the settings keep it.
+  const std::string config = session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(config);
+  std::ofstream(config + "/Quorvane.INI") << "[TFitForm]\nBinBox_Tag=1\n";
+  const std::string model = ExamplesFolder() + "Optimization/Ordering.mff";
+  const std::string main = session.StartMainWindow({model}, ".*Ordering");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  session.Key("F9");
+  // The report, read through the clipboard once the run has finished.
+  std::string report;
+  WaitUntil(
+      [&] {
+        if (!session.ClickArea(main)) return false;
+        session.Key("ctrl+a");
+        session.Key("ctrl+c");
+        report = session.ClipboardText();
+        return report.find("====== Finished ======") != std::string::npos;
+      },
+      60000);
+  ASSERT_NE(report.find("====== Finished ======"), std::string::npos) << "the run did not end";
+
+  const std::string sheet = OpenSheetWindow(session, main);
+  ASSERT_FALSE(sheet.empty()) << "no data sheet window";
+  ASSERT_TRUE(session.Focus(sheet));
+  session.Type("11");
+  session.Key("Return");
+  session.Key("ctrl+Home");
+  session.Key("F7");
+  std::string converted;
+  WaitUntil(
+      [&] {
+        converted = session.ClipboardText();
+        return converted != report;
+      },
+      10000);
+  EXPECT_EQ(converted, "4\r\n");
+  session.WindowScreenshot(sheet, session.Folder() + "/converted.png");
 }
 
 }  // namespace

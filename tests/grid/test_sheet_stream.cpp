@@ -169,22 +169,98 @@ TEST(SheetStream, MagicIsCheckedOnItsFirstThreeBytes) {
   EXPECT_EQ(in.Position(), 0);
 }
 
-TEST(SheetStream, CharactersWithoutAWindows1252FormAreReported) {
+// The string primitive: Windows-1252 where the code page holds the text
+// (the bytes every earlier stream holds), else the UTF-8 mark and UTF-8.
+TEST(SheetStream, StringsKeepEveryCharacter) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct TCase {
+    const char* text;
+    std::string bytes;  // after the length
+  };
+  const TCase cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"Größe € 5",
+       "Gr\xF6\xDF"
+       "e \x80 5"},
+      {"x ≤ y", mark + "x ≤ y"},
+      {"Grüße 😀 中文", mark + "Grüße 😀 中文"},
+      // A text that begins like the mark in Windows-1252 is marked itself.
+      {"ï»¿abc", mark + "ï»¿abc"},
+      {"abcï»¿", "abc\xEF\xBB\xBF"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    TXLStreamReport report;
+    TMemoryStream ms;
+    {
+      TXLReportScope scope(report);
+      WriteString(ms, c.text);
+    }
+    EXPECT_EQ(std::string(ms.View()), Le32(static_cast<std::int32_t>(c.bytes.size())) + c.bytes);
+    EXPECT_TRUE(report.Empty());
+    ms.SetPosition(0);
+    EXPECT_EQ(ReadString(ms), c.text);
+  }
+}
+
+// Strings as streams before the mark hold them: Windows-1252, even where
+// the bytes begin EF BB BF but are no UTF-8 after it.
+TEST(SheetStream, StringsOfEarlierStreamsReadAsBefore) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xE9", "café"},
+      {"\x80 \x9F", "€ Ÿ"},
+      {"\xEF\xBB\xBF\xE9t\xE9", "ï»¿été"},
+      {"\xEF\xBB", "ï»"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    SCOPED_TRACE(text);
+    TMemoryStream ms(Le32(static_cast<std::int32_t>(bytes.size())) + bytes);
+    EXPECT_EQ(ReadString(ms), text);
+  }
+}
+
+// A sheet whose texts the code page cannot hold saves and reads them whole,
+// without a warning.
+TEST(SheetStream, TextsOutsideWindows1252SurviveARoundTrip) {
   TXLSheet sheet;
   sheet.SetCellText(0, 0, "x ≤ y");
-  sheet.SetCellText(1, 0, "π");
-  sheet.SetCellText(2, 0, "café");  // fits
+  sheet.SetCellText(1, 0, "Grüße 😀 中文");
+  sheet.SetCellText(2, 0, "café");
+  sheet.GetCell(3, 0)->SetHint("π ≈ 3.14159");
+  int warnings = 0;
+  sheet.OnStreamWarning = [&](TXLSheet&, const TXLStreamReport&) { ++warnings; };
+  const std::string bytes = Data(sheet);
+  EXPECT_EQ(warnings, 0);
+  EXPECT_TRUE(sheet.LastReport().Empty());
+  auto back = ReadInto(sheet, bytes);
+  EXPECT_EQ(back->GetCellText(0, 0), "x ≤ y");
+  EXPECT_EQ(back->GetCellText(1, 0), "Grüße 😀 中文");
+  EXPECT_EQ(back->GetCellText(2, 0), "café");
+  EXPECT_EQ(back->FindCell(3, 0)->Hint(), "π ≈ 3.14159");
+  EXPECT_TRUE(back->LastReport().Empty());
+}
+
+// Bytes that are no UTF-8 text cannot be kept: each becomes "?", and the
+// write reports the string.
+TEST(SheetStream, BytesThatAreNoTextAreReported) {
+  TXLSheet sheet;
+  sheet.SetCellText(0, 0, "a\xFF\xFE b");
+  sheet.SetCellText(1, 0, "ok ≤");
   int warnings = 0;
   sheet.OnStreamWarning = [&](TXLSheet&, const TXLStreamReport& r) {
     ++warnings;
-    EXPECT_EQ(r.LossyStrings, 2);
+    EXPECT_EQ(r.LossyStrings, 1);
   };
   const std::string bytes = Data(sheet);
   EXPECT_EQ(warnings, 1);
-  ASSERT_EQ(sheet.LastReport().Messages().size(), 1u);
+  EXPECT_EQ(sheet.LastReport().Messages(),
+            std::vector<std::string>{
+                "1 text(s) hold bytes that are no UTF-8 text; they were saved with \"?\" in their "
+                "place."});
   auto back = ReadInto(sheet, bytes);
-  EXPECT_EQ(back->GetCellText(0, 0), "x ? y");
-  EXPECT_EQ(back->GetCellText(2, 0), "café");
+  EXPECT_EQ(back->GetCellText(0, 0), "a?? b");
+  EXPECT_EQ(back->GetCellText(1, 0), "ok ≤");
 }
 
 TEST(SheetStream, WriteLeavesModifiedForTheCallerToClear) {

@@ -3,6 +3,9 @@
 // that keeps its messages, and the paths of fixtures and outputs.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -143,6 +146,18 @@ inline std::string OutFile(const std::string& folder, const std::string& name) {
   std::string dir = std::string(QV_BINARY_DIR) + "/" + folder;
   std::filesystem::create_directories(dir);
   return dir + "/" + name;
+}
+
+// Compares a long text without printing it: on failure, the lengths and
+// the last characters of both.
+inline ::testing::AssertionResult SameLongText(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  auto tail = [](const std::string& s) {
+    return s.substr(s.size() - std::min<size_t>(s.size(), 16));
+  };
+  return ::testing::AssertionFailure()
+         << got.size() << " bytes ending \"" << tail(got) << "\" where " << want.size()
+         << " ending \"" << tail(want) << "\" were expected";
 }
 
 // The bytes that f writes through a record stream.

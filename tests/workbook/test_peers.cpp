@@ -266,6 +266,35 @@ TEST(Peers, LongExcel97TextsReachThePeers) {
   }
 }
 
+// Texts with characters outside the 16-bit range (surrogate pairs) where a
+// record ends and where a text is cut to the 65535 characters a cell holds:
+// xlrd, which decodes each record's part of a text alone, reads every text.
+TEST(Peers, XlrdReadsSurrogatePairsAtRecordEndsAndCuts) {
+  QV_REQUIRE_PEER(test::HavePythonModule("xlrd"), "python3-xlrd");
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  TXLSWorkbook wb(LocaleSettings::EnUS());
+  std::vector<std::string> messages;
+  wb.OnMessage = [&](const std::string& m) { messages.push_back(m); };
+  TSheet& s = wb.Sheets[0];
+  std::string pairs = "a";
+  for (int i = 0; i < 5000; ++i) pairs += emoji;
+  s.SetCellText(0, 0, pairs);
+  s.SetCellText(0, 1, std::string(65534, 'x') + emoji);
+  s.SetCellText(0, 2, "Grüße " + emoji + " 中文");
+  wb.Filename = outDir() + "/pairs97.xls";
+  wb.Write();
+  EXPECT_EQ(messages.size(), 1u);
+  TProcessResult x =
+      RunProcess("/usr/bin/python3",
+                 {std::string(QV_SOURCE_DIR) + "/tests/workbook/xlrd_dump.py", wb.Filename}, 60000);
+  ASSERT_TRUE(x.Succeeded()) << x.StdErr.substr(0, 2000);
+  const std::string expected = DumpWorkbook(wb);
+  EXPECT_NE(
+      expected.find("\n" + pairs + "\n" + std::string(65534, 'x') + "\nGrüße " + emoji + " 中文\n"),
+      std::string::npos);
+  EXPECT_TRUE(test::SameLongText(x.StdOut, expected));
+}
+
 // Excel 5 and 4.0 files of texts outside Windows-1252 name the code page
 // that holds them; every peer reads the texts back unchanged.
 TEST(Peers, EightBitCodePagesReachThePeers) {

@@ -66,6 +66,69 @@ TEST(SST, LongStringsContinueWithTheirFlagByte) {
   EXPECT_EQ(back.TotalCount, 2u);
 }
 
+// A text longer than an entry holds (65535 characters, UTF-16 units) is
+// cut between characters, never between the two halves of a surrogate
+// pair, and its entry is marked cut; a whole text of the same characters
+// is an entry of its own.
+TEST(SST, LongTextsAreCutBetweenCharactersAndMarked) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+  const std::u16string pair = u"\U0001F600";
+  struct TCase {
+    const char* name;
+    std::string text;
+    std::string kept;
+    bool cut;
+  };
+  const TCase cases[] = {
+      {"8-bit, too long", std::string(70000, 'a'), std::string(65535, 'a'), true},
+      {"8-bit, full", std::string(65535, 'a'), std::string(65535, 'a'), false},
+      {"pair across the limit", std::string(65534, 'x') + emoji, std::string(65534, 'x'), true},
+      {"pair at the limit", std::string(65533, 'y') + emoji, std::string(65533, 'y') + emoji,
+       false},
+      {"pair past the limit", std::string(65535, 'z') + emoji, std::string(65535, 'z'), true},
+  };
+  TSST2 t;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t i = t.AddString(c.text);
+    EXPECT_TRUE(test::SameLongText(t.GetString(i), c.kept));
+    EXPECT_EQ(t.WasCut(i), c.cut);
+    EXPECT_EQ(t.Entry(i).Cut, c.cut);
+  }
+  // The cut and the whole 65535 a's are two entries.
+  EXPECT_EQ(t.Count(), 5);
+  EXPECT_EQ(t.AddString(std::string(65535, 'a')), 1u);
+  EXPECT_EQ(t.AddString(std::string(65536, 'a')), 0u);
+  const uint32_t wide = t.AddWideString(std::u16string(65534, u'w') + pair);
+  EXPECT_EQ(t.Entry(wide).Length, 65534);
+  EXPECT_TRUE(t.WasCut(wide));
+  EXPECT_FALSE(t.WasCut(99));
+}
+
+// UTF-16 characters continue in the next record before a surrogate pair
+// that the record would part: readers decode each record's part alone.
+TEST(SST, SurrogatePairsAreNotPartedByContinueRecords) {
+  std::string text = "a";
+  for (int i = 0; i < 5000; ++i) text += "\xF0\x9F\x98\x80";
+  TSST2 t;
+  t.AddString(text);
+  const std::string bytes = written(t);
+  auto recs = test::ParseRecords(bytes);
+  ASSERT_GE(recs.size(), 2u);
+  // Counts, string header, then 4105 units (8210 bytes): the 4106th would
+  // be the first half of a pair.
+  EXPECT_EQ(recs[0].Body.size(), 8u + 3u + 2u * 4105u);
+  for (const auto& r : recs) {
+    // No part ends with the first half of a pair.
+    ASSERT_GE(r.Body.size(), 2u);
+    const auto last = readLE<uint16_t>(r.Body.data() + r.Body.size() - 2);
+    EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF) << "record " << r.Id;
+  }
+  TSST2 back;
+  readBack(bytes, back);
+  EXPECT_TRUE(test::SameLongText(back.GetString(0), text));
+}
+
 TEST(SST, RichAndExtendedStringsSurviveSplits) {
   // A rich string whose runs cross into a CONTINUE record: no flag byte
   // there. Built by hand: 8 runs.

@@ -372,6 +372,57 @@ TEST(XLSWriter, OlderVersionsCutLongTextsAndSaySo) {
   }
 }
 
+// Excel 97 texts hold 65535 characters (UTF-16 units): a longer cell text
+// or string result is cut there, never between the two halves of a
+// surrogate pair, and the writer says how many were cut. A note is cut the
+// same way; each record of a note or string result holds whole characters.
+TEST(XLSWriter, Excel97CutsLongTextsBetweenCharactersAndSaysSo) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+  TBook b;
+  TSheet& s = b.wb.Sheets[0];
+  // A name is cut to its 255 characters the same way (no message: names
+  // are not cell texts).
+  s.SetName(std::string(254, 'n') + emoji);
+  s.SetCellText(0, 0, std::string(70000, 'a'));
+  s.SetCellText(1, 0, std::string(65534, 'x') + emoji);
+  s.SetCellText(2, 0, std::string(65533, 'y') + emoji);  // fits exactly
+  TFormulaResult r;
+  r.Type = ctStringFormula;
+  r.Text = std::string(65534, 'c') + emoji;
+  s.SetFormula(0, 1, -1, b.wb.EncodeText("A1", 8224), r);
+  // A note record of 4000 characters, and a STRING record of 4110, would
+  // end with the first half of a pair.
+  std::string pairs = "p";
+  for (int i = 0; i < 3000; ++i) pairs += emoji;
+  r.Text = pairs;
+  s.SetFormula(1, 1, -1, b.wb.EncodeText("A1", 8224), r);
+  TNote& n = s.Notes.Add();
+  n.Text = {pairs};
+  const std::string bytes = b.wb.WriteToBytes();
+  EXPECT_EQ(b.messages, std::vector<std::string>{"3 text(s) longer than 65535 characters were "
+                                                 "cut to fit in the Excel 97 file"});
+  TBook back;
+  back.wb.ReadFromBytes(bytes);
+  TSheet& t = back.wb.Sheets[0];
+  EXPECT_TRUE(SameLongText(t.Name(), std::string(254, 'n')));
+  EXPECT_TRUE(SameLongText(t.GetCellText(0, 0), std::string(65535, 'a')));
+  EXPECT_TRUE(SameLongText(t.GetCellText(1, 0), std::string(65534, 'x')));
+  EXPECT_TRUE(SameLongText(t.GetCellText(2, 0), std::string(65533, 'y') + emoji));
+  EXPECT_TRUE(SameLongText(t.GetCellText(0, 1), std::string(65534, 'c')));
+  EXPECT_TRUE(SameLongText(t.GetCellText(1, 1), pairs));
+  ASSERT_EQ(t.Notes.Count(), 1);
+  ASSERT_EQ(t.Notes.Item(0).Text.size(), 1u);
+  EXPECT_TRUE(SameLongText(t.Notes.Item(0).Text[0], pairs));
+  EXPECT_TRUE(back.messages.empty());
+  // No record's text part ends with the first half of a pair.
+  for (const TRecordEntry& e : FileRecords(bytes)) {
+    if (e.Id != 0x003C && e.Id != 0x0207 && e.Id != 0x00FC) continue;
+    if (e.Body.size() < 2) continue;
+    const auto last = readLE<uint16_t>(e.Body.data() + e.Body.size() - 2);
+    EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF) << "record " << e.Id;
+  }
+}
+
 // Excel 5 and 4.0 hold 16,384 rows per sheet, Excel 97 65,536: a sheet with
 // more (cells or row records) is refused before anything is written, with
 // a message naming the sheet and the limit.

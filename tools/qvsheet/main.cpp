@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
   }
   TSpreadForm& form = ShowSpreadForm();
   form.move(10, 10);
+  // No engine stands behind the sheet alone: the Tools menu converts in the
+  // engine's default number base, the one the program's sheet has until a
+  // run sets another.
+  form.NumberBase = DefaultNumberBase;
   // The program is the sheet: when its window has closed (and gone), the
   // program ends, whatever other window (a chart beside it) is still open.
   QObject::connect(&form, &QObject::destroyed, &app, &QCoreApplication::quit);

@@ -693,7 +693,7 @@ void TSpreadForm::ConvertCommand(TBaseConversion kind) {
   TXLSheet* s = CurrentSheet();
   if (!s) return;
   EndEditing();
-  const int base = NumberBase ? NumberBase() : 2;
+  const int base = NumberBase ? NumberBase() : DefaultNumberBase();
   Clipboard().SetText(ConvertCells(*s, CutSelection(*s, DataSelection()), kind, base));
 }
 

@@ -133,7 +133,6 @@ TSpreadForm::TSpreadForm(QWidget* parent) : QMainWindow(parent), doc_(this) {
   PrintRangeAsker = [this](int pages, int& from, int& to) {
     return AskPrintRange(this, pages, from, to);
   };
-  NumberBase = [] { return 2; };
 
   doc_.NewDocument(3);
   doc_.SetModified(false);

@@ -159,7 +159,11 @@ class TSpreadForm : public QMainWindow, private TSpreadView {
   std::function<bool(int pages, int& from, int& to)> PrintRangeAsker;
   // Shows the series of "Draw chart" (a chart window by default).
   std::function<void(const std::vector<TChartColumn>&)> ChartShower;
-  // The engine's number base of the Tools menu.
+  // The number base of the Tools menu's conversions: the engine's current
+  // one, set by the program for every data sheet window it makes (see
+  // app/DataSheetHooks.h). Unset, the window converts in the engine's
+  // default number base, DefaultNumberBase(), as the sheet alone (qvsheet)
+  // does.
   std::function<int()> NumberBase;
 
   // The window's placement and stored settings (section "TSpreadForm" of

@@ -1,13 +1,18 @@
 // The program's windows as main builds them (CreateProgramWindows): every
 // hook a window exposes is set by the program's own wiring, so no command
 // of the shipped program is left without its window or falls back on a
-// stand-in.
+// stand-in; and every report through which a library of the data sheet
+// tells of a loss, a skipped record or a fallback reaches the user.
+#include <QPointer>
+#include <QTimer>
 #include <functional>
 
+#include "SpreadTestSupport.h"
 #include "app/PFMainUnit.h"
 #include "app/ProgramWindows.h"
 #include "app/SettingsPage.h"
 #include "editor/CodeEditDialogs.h"
+#include "grid/qt/QtXLGrid.h"
 #include "tests/app/qt/MainWindowFixture.h"
 
 namespace qv {
@@ -54,6 +59,104 @@ TEST_F(ProgramWindowsTest, EveryHookOfTheMainWindowIsSet) {
   // The settings page reports to the window.
   EXPECT_TRUE(main.SettingsPage().IsActivePage);
   EXPECT_TRUE(main.SettingsPage().OnPopulationChanged);
+}
+
+// The data sheet of the shipped program: every worksheet its document reads
+// or writes has its stream report read, every workbook it reads or writes
+// has its messages taken, and each reaches the user as the document's own
+// warning once the file is done; and each data sheet window the program
+// makes converts in its engine's current number base. Each road is run
+// with a file that makes its library report, so a road that leaves its
+// report unread, or a window whose base is left to a stand-in, fails here.
+TEST_F(ProgramWindowsTest, EveryWarningHookOfTheDataSheetIsSet) {
+  windows = CreateProgramWindows({});
+  TFitForm& main = *windows->Form;
+  bool created = false;
+  ASSERT_NE(main.Hooks().ShowSheet(created), nullptr);
+  ASSERT_NE(SpreadForm, nullptr);
+  TSpreadForm& sheet = *SpreadForm;
+  TSpreadDocument& doc = sheet.Document();
+
+  // The Tools menu's number base is the engine's, as it is when used.
+  ASSERT_TRUE(sheet.NumberBase) << "the data sheet's number base is left to a stand-in";
+  for (int base : {3, 8, 10}) {
+    main.Engine().Model.GeneBase = base;
+    EXPECT_EQ(sheet.NumberBase(), base);
+  }
+  main.Engine().Model.GeneBase = 3;
+  doc.NewDocument(1);
+  sheet.PutCell(0, 0, "11");
+  sheet.MDIGrid->Grid().SetCurCell(0, 0);
+  sheet.ConvertCommand(bcBinToOct);
+  EXPECT_EQ(Clipboard().AsText(), "4\r\n");
+  // So does the population's own window (View Chromosomes).
+  int populationBase = -1;
+  QTimer look;
+  look.setInterval(10);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* population = qobject_cast<TSpreadForm*>(w);
+      if (!population || population == SpreadForm || !population->isVisible()) continue;
+      populationBase = population->NumberBase ? population->NumberBase() : 0;
+      look.stop();
+      population->close();
+    }
+  });
+  look.start();
+  main.Engine().Model.GeneBase = 7;
+  main.Hooks().ShowChromosomes({{"1", "2"}});
+  EXPECT_EQ(populationBase, 7);
+
+  const std::string ssf = work + "unknown-cell.ssf", ogy = work + "unknown-cell.ogy";
+  test::WriteUnknownCellFile(ssf, false);
+  test::WriteUnknownCellFile(ogy, true);
+  const std::string wide = work + "wide.xls";
+  writeFileAtomic(wide, test::WorkbookPastColumnIV());
+  const std::string skipped = "1 cell(s) of an unknown cell type were skipped.";
+  const std::string leftOut = "2 cell(s) past column IV were left out: a sheet holds 256 columns";
+  struct TRoad {
+    const char* name;
+    std::function<void()> run;
+    std::string warning;
+    bool modified;  // after the road: a save that lost something stays modified
+  };
+  const TRoad roads[] = {
+      {"save .ssf",
+       [&] {
+         doc.NewDocument(1);
+         doc.Worksheet(1)->SetCellText(0, 0, "a\xFF b");
+         doc.SaveSsf(work + "lossy.ssf");
+       },
+       "1 text(s) hold bytes that are no UTF-8 text; they were saved with \"?\" in their place.",
+       true},
+      {"load .ssf", [&] { doc.LoadSsf(ssf, false); }, skipped, false},
+      {"append .ssf", [&] { doc.AppendSsf(ssf, false); }, skipped, true},
+      {"load .ogy", [&] { doc.LoadSsf(ogy, true); }, skipped, false},
+      {"append .ogy", [&] { doc.AppendSsf(ogy, true); }, skipped, true},
+      {"save .xls",
+       [&] {
+         doc.NewDocument(1);
+         doc.SetModified(false);
+         doc.Worksheet(1)->SetCellText(0, 0, std::string(70000, 'a'));
+         doc.SaveXls(work + "long.xls");
+       },
+       "1 text(s) longer than 65535 characters were cut to fit in the Excel 97 file", true},
+      {"load .xls", [&] { ASSERT_TRUE(doc.LoadXls(wide)); }, leftOut, false},
+      {"append .xls", [&] { ASSERT_TRUE(doc.AppendXls(wide)); }, leftOut, true},
+  };
+  for (const TRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    dialogs.ClearLog();
+    road.run();
+    ASSERT_EQ(dialogs.Log().size(), 1u) << "the library's report did not reach the user";
+    const auto& shown = dialogs.Log().front();
+    EXPECT_EQ(shown.Kind, "Message");
+    EXPECT_EQ(shown.Caption, "Warning");
+    EXPECT_EQ(shown.Type, mtWarning);
+    EXPECT_EQ(shown.Text, road.warning);
+    EXPECT_EQ(doc.Modified(), road.modified);
+  }
+  doc.SetModified(false);
 }
 
 // The model editor has the keyboard when the window first shows, so a user
