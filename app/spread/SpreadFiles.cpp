@@ -335,11 +335,16 @@ std::string ValidSheetName(std::string_view text, int index,
     name += std::string_view(":\\/?*[]").find(c) == std::string::npos ? c : '_';
   while (!name.empty() && name.front() == '\'') name.erase(0, 1);
   while (!name.empty() && name.back() == '\'') name.pop_back();
-  auto cut = [](std::string s, size_t chars) {
+  // Excel counts a name's length in UTF-16 units: a character beyond the
+  // basic plane takes two, and is never parted.
+  auto cut = [](std::string s, size_t units) {
     size_t pos = 0, n = 0;
-    while (pos < s.size() && n < chars) {
-      Utf8Next(s, pos);
-      ++n;
+    while (pos < s.size()) {
+      size_t next = pos;
+      const size_t w = Utf8Next(s, next) > 0xFFFF ? 2 : 1;
+      if (n + w > units) break;
+      n += w;
+      pos = next;
     }
     s.resize(pos);
     return s;

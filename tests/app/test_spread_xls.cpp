@@ -119,6 +119,14 @@ TEST_F(SpreadXls, SheetNamesExcelTakes) {
       {"'quoted'", "quoted"},
       {"   ", "Sheet6"},
       {"An overly long sheet name of more than 31 characters", "An overly long sheet name of mo"},
+      // Excel counts UTF-16 units: a character beyond the basic plane
+      // takes two and is never parted.
+      {"Messreihe \xF0\x9F\x98\x80 Temperatur \xC3\xA4 Druck 2",
+       "Messreihe \xF0\x9F\x98\x80 Temperatur \xC3\xA4 Druck"},
+      {"Sheet of emoji \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+       "Sheet of emoji \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
   };
   std::vector<std::string> taken;
   int index = 0;
