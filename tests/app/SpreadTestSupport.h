@@ -16,6 +16,7 @@
 #include "platform/core/Services.h"
 #include "platform/core/SysUtils.h"
 #include "support/NamedStreamCol.h"
+#include "tests/main/LongText.h"
 
 namespace qv::test {
 
@@ -146,18 +147,6 @@ inline std::string WorkbookPastColumnIV() {
   number(3, 1000, 3);
   rec(0x000A, "");
   return records;
-}
-
-// Compares a long text without printing it: on failure, the lengths and
-// the last characters of both.
-inline ::testing::AssertionResult SameLongText(const std::string& got, const std::string& want) {
-  if (got == want) return ::testing::AssertionSuccess();
-  auto tail = [](const std::string& s) {
-    return s.substr(s.size() - std::min<size_t>(s.size(), 16));
-  };
-  return ::testing::AssertionFailure()
-         << got.size() << " bytes ending \"" << tail(got) << "\" where " << want.size()
-         << " ending \"" << tail(want) << "\" were expected";
 }
 
 // The tree as "text/state" per node, indented by level with "-".

@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "DesktopSession.h"
+#include "SheetWindowSupport.h"
 #include "tests/main/PeerTools.h"
 
 namespace qv::desktop {
@@ -50,24 +51,6 @@ std::string OpenSheetWindow(TDesktopSession& Session, const std::string& Main) {
   const std::string sheet = Session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
   if (!sheet.empty()) Session.XDo({"windowmove", "--sync", sheet, "300", "300"});
   return sheet;
-}
-
-// Selects the sheet's cells from A1 over Cols x Rows and copies them; the
-// clipboard's text (TAB between cells, CR LF after each row).
-std::string CopyCells(TDesktopSession& Session, const std::string& Sheet, int Cols, int Rows) {
-  if (!Session.Focus(Sheet)) return {};
-  Session.XDo({"key", "--delay", "30", "ctrl+Home"});
-  for (int c = 1; c < Cols; ++c) Session.Key("shift+Right");
-  for (int r = 1; r < Rows; ++r) Session.Key("shift+Down");
-  Session.Key("ctrl+c");
-  std::string text;
-  WaitUntil(
-      [&] {
-        text = Session.ClipboardText();
-        return !text.empty();
-      },
-      10000);
-  return text;
 }
 
 // File › Save as... of the sheet window (its sixth item), the name typed

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "DesktopSession.h"
+#include "SheetWindowSupport.h"
 
 namespace qv::desktop {
 namespace {
@@ -44,24 +45,6 @@ std::string Literal(const std::string& Text) {
 // The sheet window of a text file opened by qvsheet.
 std::string SheetWindow(TDesktopSession& Session, const std::string& File) {
   return Session.WaitWindow("^Quorvane SpreadSheet - \\[" + Literal(File) + "\\]$", 60000);
-}
-
-// Selects the cells from A1 over Cols x Rows and copies them; the
-// clipboard's text (TAB between cells, CR LF after each row).
-std::string CopyCells(TDesktopSession& Session, const std::string& Sheet, int Cols, int Rows) {
-  if (!Session.Focus(Sheet)) return {};
-  Session.Key("ctrl+Home");
-  for (int c = 1; c < Cols; ++c) Session.Key("shift+Right");
-  for (int r = 1; r < Rows; ++r) Session.Key("shift+Down");
-  Session.Key("ctrl+c");
-  std::string text;
-  WaitUntil(
-      [&] {
-        text = Session.ClipboardText();
-        return !text.empty();
-      },
-      10000);
-  return text;
 }
 
 // Ends a program of the session and waits for it.

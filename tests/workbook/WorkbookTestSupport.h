@@ -15,6 +15,7 @@
 
 #include "platform/core/Classes.h"
 #include "platform/core/CompoundFile.h"
+#include "tests/main/LongText.h"
 #include "workbook/XLSRecordBuilder.h"
 #include "workbook/XLSWorkbook.h"
 
@@ -146,18 +147,6 @@ inline std::string OutFile(const std::string& folder, const std::string& name) {
   std::string dir = std::string(QV_BINARY_DIR) + "/" + folder;
   std::filesystem::create_directories(dir);
   return dir + "/" + name;
-}
-
-// Compares a long text without printing it: on failure, the lengths and
-// the last characters of both.
-inline ::testing::AssertionResult SameLongText(const std::string& got, const std::string& want) {
-  if (got == want) return ::testing::AssertionSuccess();
-  auto tail = [](const std::string& s) {
-    return s.substr(s.size() - std::min<size_t>(s.size(), 16));
-  };
-  return ::testing::AssertionFailure()
-         << got.size() << " bytes ending \"" << tail(got) << "\" where " << want.size()
-         << " ending \"" << tail(want) << "\" were expected";
 }
 
 // The bytes that f writes through a record stream.
