@@ -49,8 +49,13 @@ int MessageBoxOfKind(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons B
 }
 
 // The panels and groups a run disables.
-const char* const kRunLockedControls[] = {"RadioGroup2", "GAPanel", "MainPanel", "OptionPanel",
-                                          "PSOPanel",    "DEPanel", "ZUDPanel"};
+const char* const kRunLockedControls[] = {TSettingName::Algorithm.KeyText(),
+                                          "GAPanel",
+                                          "MainPanel",
+                                          "OptionPanel",
+                                          "PSOPanel",
+                                          "DEPanel",
+                                          "ZUDPanel"};
 
 }  // namespace
 

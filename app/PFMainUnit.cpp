@@ -615,7 +615,7 @@ void TFitForm::FormCreate() {
   {
     // The design values of the two lists' Tags stay; only the shown index
     // changes (the restore puts the stored index back).
-    for (const char* n : {"STGroup2", "CTGroup2"}) {
+    for (TSettingName n : {TSettingName::SelectionType, TSettingName::CrossoverType}) {
       auto* box = settingsPage_->Get<QComboBox>(n);
       const int tag = ComponentTag(box);
       const QSignalBlocker block(box);
@@ -714,7 +714,7 @@ void TFitForm::FormShow() {
     }
   }
   functionList_->headerItem()->setText(1, QStr(MeasureName(ComponentTag(panel11_))));
-  settingsPage_->Control("MGACheckBox")->setVisible(false);
+  settingsPage_->Control(TSettingName::GaVariantMga)->setVisible(false);
   int height = 0;
   if (TryStrToInt(ComponentCaption(leftPanel_), height) && height > 0)
     splitter1_->setSizes({height, std::max(1, splitter1_->height() - height)});

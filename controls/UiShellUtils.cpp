@@ -354,7 +354,7 @@ bool TUiPidlList::find(PCItemIDList pidl, int& index) const {
       high = probe - 1;
       if (c == 0) {
         found = true;
-        if (Duplicates != dupAccept) low = probe;
+        if (Duplicates != TDuplicates::dupAccept) low = probe;
       }
     }
   }
@@ -369,8 +369,8 @@ int TUiPidlList::insert(TEntry entry) {
   }
   int index = 0;
   if (find(entry.Get(), index)) {
-    if (Duplicates == dupIgnore) return index;
-    if (Duplicates == dupError) throw EUiPidlListError("TUiPidlList: Duplicate PIDL");
+    if (Duplicates == TDuplicates::dupIgnore) return index;
+    if (Duplicates == TDuplicates::dupError) throw EUiPidlListError("TUiPidlList: Duplicate PIDL");
   }
   entries_.insert(entries_.begin() + index, std::move(entry));
   return index;

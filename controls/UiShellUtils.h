@@ -199,7 +199,7 @@ QV_DECLARE_EXCEPTION(EUiPidlListError, Exception)
 // one is set, else by the bytes (first differing byte, then the size).
 class TUiPidlList {
  public:
-  enum TDuplicates : std::uint8_t { dupIgnore, dupAccept, dupError };
+  enum class TDuplicates : std::uint8_t { dupIgnore, dupAccept, dupError };
 
   TUiPidlList() = default;
   TUiPidlList(const TUiPidlList&) = delete;
@@ -226,7 +226,7 @@ class TUiPidlList {
   bool Sorted() const { return sorted_; }
   // Turning it on sorts at once.
   void SetSorted(bool sorted);
-  TDuplicates Duplicates = dupError;
+  TDuplicates Duplicates = TDuplicates::dupError;
   void SetCompareFolder(TShellFolderPtr folder) { compareFolder_ = std::move(folder); }
 
  private:

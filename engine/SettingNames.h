@@ -25,6 +25,8 @@ class TSettingName {
   // (before "_Text", "_ItemIndex", ...) and the console driver's --set name.
   constexpr std::string_view Key() const { return key_; }
   std::string KeyString() const { return std::string(key_); }
+  // The key as the zero-terminated text a control's object name takes.
+  constexpr const char* KeyText() const { return key_; }
   friend constexpr bool operator==(TSettingName a, TSettingName b) { return a.Key() == b.Key(); }
   friend constexpr bool operator<(TSettingName a, TSettingName b) { return a.Key() < b.Key(); }
 

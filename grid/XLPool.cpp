@@ -33,7 +33,8 @@ struct TSlab {
   std::uint32_t BlockSize = 0;
   bool Listed = false;
 };
-constexpr std::uint32_t kFirstBlock = (sizeof(TSlab) + 15) / 16 * 16;
+// Where a slab's first block starts (unused where the pool is off).
+[[maybe_unused]] constexpr std::uint32_t kFirstBlock = (sizeof(TSlab) + 15) / 16 * 16;
 
 struct TPool {
   std::mutex Mutex;

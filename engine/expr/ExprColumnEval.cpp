@@ -95,7 +95,8 @@ template <int... N>
 inline double ShortSquares(const double* c, const double* t, int n,
                            std::integer_sequence<int, N...>) {
   double sum = 0;
-  ((n == N + 1 ? (sum = PairwiseSquares<N + 1>(c, t), true) : false) || ...);
+  // The one N with n == N + 1 sets the sum; the fold stops there.
+  static_cast<void>(((n == N + 1 ? (sum = PairwiseSquares<N + 1>(c, t), true) : false) || ...));
   return sum;
 }
 constexpr int kShortSquares = 4 * kSquareLanes;  // past it, by AddSquares

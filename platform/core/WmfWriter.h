@@ -93,7 +93,6 @@ class TWmfCanvas : public TCanvas {
   std::unique_ptr<TEmitted> emitted_;
   std::vector<TEmitted> emittedStack_;
   bool inPath_ = false;
-  bool pathClosed_ = false;
   std::vector<std::function<void()>> path_;
   bool hasClip_ = false;
   TRegion clip_;

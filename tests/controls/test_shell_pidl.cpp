@@ -105,7 +105,7 @@ TEST(ShellPidl, ValidationOfOutsideBytes) {
 TEST(ShellPidlList, SortedDuplicateModes) {
   TUiPidlList list;
   list.SetSorted(true);
-  list.Duplicates = TUiPidlList::dupIgnore;
+  list.Duplicates = TUiPidlList::TDuplicates::dupIgnore;
   const TPidl a = MakeFileId("a", false, false);
   const TPidl b = MakeFileId("b", false, false);
   EXPECT_EQ(list.Add(b), 0);
@@ -113,7 +113,7 @@ TEST(ShellPidlList, SortedDuplicateModes) {
   EXPECT_EQ(list.Add(b), 1);  // the existing entry
   EXPECT_EQ(list.Count(), 2);
 
-  list.Duplicates = TUiPidlList::dupError;
+  list.Duplicates = TUiPidlList::TDuplicates::dupError;
   try {
     list.Add(a);
     FAIL() << "no exception";
@@ -122,7 +122,7 @@ TEST(ShellPidlList, SortedDuplicateModes) {
   }
   EXPECT_EQ(list.Count(), 2);
 
-  list.Duplicates = TUiPidlList::dupAccept;
+  list.Duplicates = TUiPidlList::TDuplicates::dupAccept;
   list.Add(a);
   EXPECT_EQ(list.Count(), 3);
   EXPECT_EQ(list.IndexOf(b.Get()), 2);

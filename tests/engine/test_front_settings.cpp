@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/FitSettings.h"
 #include "engine/SearchSettings.h"
@@ -95,6 +102,34 @@ TEST(FrontSettings, RadioButtonsExcludeEachOtherAndNamesAreChecked) {
   EXPECT_EQ(s.Names().size(), kAllSettingNames.size());
   s.Reset();
   EXPECT_TRUE(s.Checked(TSettingName::StopByDC));
+}
+
+// The window and the console driver name a setting's control through its
+// constant: no source of app/ or tools/ spells a key as a text of its own,
+// so that the mapping in engine/SettingNames.h is the only one to change.
+// (The stored properties, "RB2.Checked", name a property of the control.)
+TEST(FrontSettings, KeysAreSpelledOnlyInTheMapping) {
+  namespace fs = std::filesystem;
+  // The range editor of the chart analysis window has a steps box of its
+  // own that bears a key's name.
+  const std::set<std::pair<std::string, std::string>> others = {{"app/EditUnit.cpp", "ComboBox1"}};
+  std::vector<std::string> found;
+  for (const char* folder : {"app", "tools"}) {
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(QV_SOURCE_DIR) / folder)) {
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      std::ifstream in(e.path());
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+      const std::string file = fs::relative(e.path(), QV_SOURCE_DIR).generic_string();
+      for (TSettingName n : kAllSettingNames) {
+        const std::string literal = "\"" + n.KeyString() + "\"";
+        if (text.find(literal) != std::string::npos && !others.count({file, n.KeyString()}))
+          found.push_back(file + ": " + literal);
+      }
+    }
+  }
+  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
 // A value given as text (the console driver's --set) is taken only when the
