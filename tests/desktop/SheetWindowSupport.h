@@ -1,6 +1,8 @@
 // Helpers of the desktop tests that drive a data sheet window.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "DesktopSession.h"
@@ -24,6 +26,30 @@ inline std::string CopyCells(TDesktopSession& Session, const std::string& Sheet,
       },
       10000);
   return text;
+}
+
+// File › Save as... of the sheet window (its sixth item): the type chosen
+// in the dialog's "Files of type" box (the next control after the name,
+// Steps down from the first; a type gives the name its own extension), then
+// the name typed over what the box holds, then Return.
+inline void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::string& Name,
+                   int Steps) {
+  ASSERT_TRUE(Session.Focus(Sheet));
+  Session.Key("alt+f");
+  for (int i = 0; i < 5; ++i) Session.Key("Down");
+  Session.Key("Return");
+  const std::string dialog = Session.WaitWindow("^Save As$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog";
+  ASSERT_TRUE(Session.Focus(dialog));
+  if (Steps > 0) {
+    Session.Key("Tab");
+    for (int i = 0; i < Steps; ++i) Session.Key("Down");
+    Session.Key("shift+Tab");
+  }
+  Session.Key("ctrl+a");
+  Session.Type(Name);
+  Session.Key("Return");
+  ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
 }
 
 }  // namespace qv::desktop

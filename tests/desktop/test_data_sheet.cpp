@@ -53,27 +53,6 @@ std::string OpenSheetWindow(TDesktopSession& Session, const std::string& Main) {
   return sheet;
 }
 
-// File › Save as... of the sheet window (its sixth item), the name typed
-// into the dialog, the type chosen in its "Files of type" box (the next
-// control after the name, Steps down from the first), then Return.
-void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::string& Name,
-            int Steps) {
-  ASSERT_TRUE(Session.Focus(Sheet));
-  Session.Key("alt+f");
-  for (int i = 0; i < 5; ++i) Session.Key("Down");
-  Session.Key("Return");
-  const std::string dialog = Session.WaitWindow("^Save As$");
-  ASSERT_FALSE(dialog.empty()) << "no save dialog";
-  ASSERT_TRUE(Session.Focus(dialog));
-  Session.Type(Name);
-  if (Steps > 0) {
-    Session.Key("Tab");
-    for (int i = 0; i < Steps; ++i) Session.Key("Down");
-  }
-  Session.Key("Return");
-  ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
-}
-
 // Waits for a "Warning" box of the session, keeps its picture as Png and
 // closes it with Return; false when none came.
 bool AcknowledgeWarning(TDesktopSession& Session, const std::string& Png) {

@@ -75,24 +75,9 @@ TEST(SheetText, ATabFileOpensIntoItsColumns) {
   EndProgram(session, program);
 }
 
-// File › Save as... (the menu's sixth item): "Text Files" chosen as the
-// dialog's type (the third, in the next control after the name), the name
-// typed (after the type, which gives a name its own extension), then Return.
+// File › Save as... as "Text Files" (the dialog's third type).
 void SaveAsText(TDesktopSession& Session, const std::string& Sheet, const std::string& Name) {
-  ASSERT_TRUE(Session.Focus(Sheet));
-  Session.Key("alt+f");
-  for (int i = 0; i < 5; ++i) Session.Key("Down");
-  Session.Key("Return");
-  const std::string dialog = Session.WaitWindow("^Save As$");
-  ASSERT_FALSE(dialog.empty()) << "no save dialog";
-  ASSERT_TRUE(Session.Focus(dialog));
-  Session.Key("Tab");
-  for (int i = 0; i < 2; ++i) Session.Key("Down");
-  Session.Key("shift+Tab");
-  Session.Key("ctrl+a");
-  Session.Type(Name);
-  Session.Key("Return");
-  ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
+  SaveAs(Session, Sheet, Name, 2);
 }
 
 TEST(SheetText, DecimalCommasStayInTheirCellsAndTheSavedTextOpensAgain) {
@@ -192,51 +177,71 @@ TEST(SheetText, TheLastOfAMillionRowNumbersShowsWhole) {
   // 0xCA): the marked pixels lowest in the window are the last row's
   // title, the leftmost of them its column.
   auto marked = [](int r, int g, int b) { return r == 0x91 && g == 0x9C && b == 0xCA; };
+  struct TTitle {
+    int Left = 0, Right = -1, Top = 0, Bottom = -1;
+    std::vector<TInkRun> Glyphs;
+    std::string Shape;  // the glyphs as x-x/height, for the messages
+    int Tallest = 0;
+  };
+  // The marked title lowest in a picture and its glyphs; none (Right < 0)
+  // when no title is marked below the column titles.
+  auto findTitle = [&](const TPicture& shown) {
+    TTitle t;
+    int bottom = -1;
+    for (int y = shown.Height - 1; y >= 0 && bottom < 0; --y)
+      if (shown.Count(marked, 0, y, shown.Width, y + 1) > 0) bottom = y;
+    if (bottom <= shown.Height / 2) return t;
+    int top = bottom;
+    while (top > 0 && shown.Count(marked, 0, top - 1, shown.Width, top) > 0) --top;
+    t.Top = top;
+    t.Bottom = bottom;
+    t.Left = shown.Width;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = 0; x < shown.Width; ++x)
+        if (marked(shown.At(x, y)[0], shown.At(x, y)[1], shown.At(x, y)[2])) {
+          t.Left = std::min(t.Left, x);
+          t.Right = std::max(t.Right, x);
+        }
+    if (t.Left >= t.Right) {
+      t.Right = -1;
+      return t;
+    }
+    const int background = 0x91 + 0x9C + 0xCA;
+    t.Glyphs = InkRuns(shown, t.Left, top, t.Right + 1, bottom + 1, background, 250);
+    for (const TInkRun& g : t.Glyphs) {
+      t.Tallest = std::max(t.Tallest, g.Height());
+      t.Shape += " " + std::to_string(g.Left) + "-" + std::to_string(g.Right) + "/" +
+                 std::to_string(g.Height());
+    }
+    return t;
+  };
+  // The picture is taken until the last row's title is shown with seven
+  // glyphs: a picture taken while the window was still painting (a busy
+  // machine, a sanitized build) shows only part of it. The checks below
+  // hold for the last picture taken, which a title cut for good fails.
   const std::string png = session.Folder() + "/million.png";
-  TPicture shown;
-  int bottom = -1;
-  ASSERT_TRUE(WaitUntil(
+  TTitle title;
+  const bool settled = WaitUntil(
       [&] {
-        shown = session.WindowPicture(sheet, png);
+        const TPicture shown = session.WindowPicture(sheet, png);
         if (shown.Empty()) return false;
-        bottom = -1;
-        for (int y = shown.Height - 1; y >= 0 && bottom < 0; --y)
-          if (shown.Count(marked, 0, y, shown.Width, y + 1) > 0) bottom = y;
-        // The last row is shown (its title marked below the column titles).
-        return bottom > shown.Height / 2;
+        title = findTitle(shown);
+        return title.Right >= 0 && title.Glyphs.size() == 7u;
       },
-      60000))
-      << "no marked row title at the bottom of the sheet (" << png << ")";
-  int top = bottom;
-  while (top > 0 && shown.Count(marked, 0, top - 1, shown.Width, top) > 0) --top;
-  int left = shown.Width, right = -1;
-  for (int y = top; y <= bottom; ++y)
-    for (int x = 0; x < shown.Width; ++x)
-      if (marked(shown.At(x, y)[0], shown.At(x, y)[1], shown.At(x, y)[2])) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-  ASSERT_LT(left, right);
+      60000);
+  ASSERT_GE(title.Right, 0) << "no marked row title at the bottom of the sheet (" << png << ")";
   // The title holds "1000000": seven glyphs of the digits' height, none cut
   // off at the title's edges, and no ellipsis (dots below the digits'
   // height).
-  const int background = 0x91 + 0x9C + 0xCA;
-  const std::vector<TInkRun> glyphs =
-      InkRuns(shown, left, top, right + 1, bottom + 1, background, 250);
-  int tallest = 0;
-  for (const TInkRun& g : glyphs) tallest = std::max(tallest, g.Height());
-  std::string shape;
-  for (const TInkRun& g : glyphs)
-    shape += " " + std::to_string(g.Left) + "-" + std::to_string(g.Right) + "/" +
-             std::to_string(g.Height());
-  EXPECT_EQ(glyphs.size(), 7u) << "glyphs (x-x/height):" << shape << " in " << png;
-  for (const TInkRun& g : glyphs)
-    EXPECT_GE(g.Height() * 4, tallest * 3) << "a glyph lower than a digit:" << shape;
-  ASSERT_FALSE(glyphs.empty());
-  EXPECT_GT(glyphs.front().Left, left) << shape;
-  EXPECT_LT(glyphs.back().Right, right) << shape;
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(title.Glyphs.size(), 7u) << "glyphs (x-x/height):" << title.Shape << " in " << png;
+  for (const TInkRun& g : title.Glyphs)
+    EXPECT_GE(g.Height() * 4, title.Tallest * 3) << "a glyph lower than a digit:" << title.Shape;
+  ASSERT_FALSE(title.Glyphs.empty());
+  EXPECT_GT(title.Glyphs.front().Left, title.Left) << title.Shape;
+  EXPECT_LT(title.Glyphs.back().Right, title.Right) << title.Shape;
   // Wider than the 30 pixels of a new worksheet's title column.
-  EXPECT_GT(right - left + 1, 30);
+  EXPECT_GT(title.Right - title.Left + 1, 30);
   EndProgram(session, program);
 }
 
