@@ -59,6 +59,27 @@ function(qv_qt_subdirectory)
   endif()
 endfunction()
 
+# QV_TEST_FILES: the test files to build, each as its path below tests/
+# without ".cpp" (engine/test_search_run) or as every file of a folder
+# (platform/*); empty, every test file. Only the test folders it names are
+# added (and tests/main). The ThreadSanitizer build
+# (scripts/test-thread-sanitized.sh) builds only the files whose tests it
+# runs.
+set(QV_TEST_FILES "" CACHE STRING "Test files to build (folder/test_x or folder/*); empty: all")
+
+# qv_test_file_wanted(FILE VAR): VAR is true when the test file FILE
+# (test_x) of the calling folder is built.
+function(qv_test_file_wanted file var)
+  set(wanted TRUE)
+  if(QV_TEST_FILES)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT "${folder}/${file}" IN_LIST QV_TEST_FILES AND NOT "${folder}/*" IN_LIST QV_TEST_FILES)
+      set(wanted FALSE)
+    endif()
+  endif()
+  set(${var} ${wanted} PARENT_SCOPE)
+endfunction()
+
 # qv_tests(PREFIX [DEPS ...]): one test program of all the test_*.cpp files
 # in the calling folder, PREFIX_tests, linked with the shared test main
 # (tests/main) and the given libraries: one link a folder instead of one a
@@ -73,7 +94,15 @@ endfunction()
 # files of a folder link together, a file keeps its helpers in an anonymous
 # namespace and names its test suites apart from the other files'.
 function(qv_tests prefix)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  set(tests)
+  foreach(t IN LISTS all)
+    get_filename_component(n ${t} NAME_WE)
+    qv_test_file_wanted(${n} wanted)
+    if(wanted)
+      list(APPEND tests ${t})
+    endif()
+  endforeach()
   if(NOT tests)
     return()
   endif()
@@ -101,8 +130,13 @@ endfunction()
 # qv_add_test_file(PREFIX FILE NAME [VAR=VALUE ...]): the CTest test
 # PREFIX.NAME that runs test file FILE (test_x, without .cpp) of the test
 # program PREFIX_tests in the calling folder, with the environment of
-# qv_tests and the given variables besides.
+# qv_tests and the given variables besides; none when QV_TEST_FILES leaves
+# the file out.
 function(qv_add_test_file prefix file name)
+  qv_test_file_wanted(${file} wanted)
+  if(NOT wanted)
+    return()
+  endif()
   add_test(NAME ${prefix}.${name} COMMAND ${prefix}_tests --test-file=${file}.cpp
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # Settings, cache (built program-model libraries) and data folders of
@@ -119,16 +153,28 @@ endfunction()
 # LLVMFuzzerTestOneInput. With QV_LIBFUZZER (clang) it is a libFuzzer
 # program; otherwise it links a deterministic driver that feeds a fixed
 # number of pseudo-random and mutated inputs, and runs as a CTest test.
+# The driver (or, under libFuzzer, the seed corpus writer) is compiled once
+# for every target, as an object library: its objects are linked whole, so
+# that libFuzzer finds LLVMFuzzerInitialize, which nothing else refers to.
 function(qv_fuzz_target name source)
   set(exe fuzz_${name})
+  if(NOT TARGET qv_fuzz_driver)
+    if(QV_LIBFUZZER)
+      add_library(qv_fuzz_driver OBJECT ${CMAKE_SOURCE_DIR}/tests/fuzz/LibFuzzerSeeds.cpp)
+      target_compile_options(qv_fuzz_driver PRIVATE -fsanitize=fuzzer ${QV_WARNINGS})
+    else()
+      add_library(qv_fuzz_driver OBJECT ${CMAKE_SOURCE_DIR}/tests/fuzz/StandaloneFuzzMain.cpp)
+      target_compile_options(qv_fuzz_driver PRIVATE ${QV_WARNINGS} ${QV_TEST_OPTIONS})
+    endif()
+  endif()
+  add_executable(${exe} ${source})
+  target_link_libraries(${exe} PRIVATE qv_fuzz_driver)
   if(QV_LIBFUZZER)
     # The libraries carry coverage instrumentation too (see the root
     # CMakeLists.txt); the target's seeds become its starting corpus.
-    add_executable(${exe} ${source} ${CMAKE_SOURCE_DIR}/tests/fuzz/LibFuzzerSeeds.cpp)
     target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${exe} ${source} ${CMAKE_SOURCE_DIR}/tests/fuzz/StandaloneFuzzMain.cpp)
     target_compile_options(${exe} PRIVATE ${QV_TEST_OPTIONS})
     add_test(NAME fuzz.${name} COMMAND ${exe})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600
