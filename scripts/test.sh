@@ -8,4 +8,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/build.sh" "$@"
 build=${QV_BUILD_DIR:-$root/build}
 cd "$build"
-ctest --output-on-failure -j "${QV_JOBS:-$(nproc)}"
+# Two tests more than cores: the desktop tests spend part of their time
+# waiting for the programs' windows, and the other tests fill that time.
+ctest --output-on-failure -j "${QV_JOBS:-$(($(nproc) + 2))}"
