@@ -296,6 +296,22 @@ class TDesktopSession {
         TimeoutMs);
   }
 
+  // Closes the box Box (the visible window whose title matches TitleRegex)
+  // with Return, as a user acknowledges a message. A key pressed while a
+  // box is still being mapped can be lost on a busy machine: Return is
+  // pressed again, the box focused first, for as long as the box stands.
+  // False when it is still there after TimeoutMs.
+  bool CloseWithReturn(const std::string& Box, const std::string& TitleRegex,
+                       int TimeoutMs = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!Focus(Box)) break;
+      Key("Return");
+      if (WaitWindowGone(TitleRegex, 3000)) return true;
+    }
+    return WaitWindowGone(TitleRegex, 1000);
+  }
+
   // Gives the window the keyboard focus (there is no window manager, so
   // focus is set directly) and waits until it has it.
   bool Focus(const std::string& Window) {

@@ -66,9 +66,7 @@ bool AcknowledgeWarning(TDesktopSession& Session, const std::string& Png) {
         }) > 1000;
       },
       5000);
-  if (!Session.Focus(warning)) return false;
-  Session.Key("Return");
-  return Session.WaitWindowGone("^Warning$");
+  return Session.CloseWithReturn(warning, "^Warning$");
 }
 
 // File, Exit of the sheet window (the menu's last item).

@@ -70,9 +70,7 @@ TEST(FitResults, StatisticsThatOverflowShowAsNotComputableWithAWarning) {
   ASSERT_FALSE(warning.empty()) << "no warning";
   session.WindowPicture(warning, session.Folder() + "/warning.png");
   // (Its text, which the engine's tests check, is in the picture.)
-  ASSERT_TRUE(session.Focus(warning));
-  session.Key("Return");
-  ASSERT_TRUE(session.WaitWindowGone("^Warning$"));
+  ASSERT_TRUE(session.CloseWithReturn(warning, "^Warning$"));
 
   std::string text;
   ASSERT_TRUE(WaitUntil(

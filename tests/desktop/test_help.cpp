@@ -80,15 +80,18 @@ std::string DefaultCell(const std::string& Html, const std::string& Key) {
 
 // Stands in for xdg-open on the program's PATH: writes its arguments, one
 // a line, to opened.txt of its folder and ends with the status written in
-// status.txt there (0 when there is none).
+// status.txt there (0 when there is none). The status is read before the
+// arguments are written, so that a status written once a call shows in
+// opened.txt is for the next call only.
 class TOpenerStub {
  public:
   explicit TOpenerStub(const std::string& Folder) : folder_(Folder + "/opener") {
     fs::create_directories(folder_);
     const std::string script = folder_ + "/xdg-open";
     std::ofstream(script) << "#!/bin/sh\n"
+                          << "status=$(cat '" << folder_ << "/status.txt' 2>/dev/null || echo 0)\n"
                           << "printf '%s\\n' \"$@\" >> '" << Log() << "'\n"
-                          << "exit $(cat '" << folder_ << "/status.txt' 2>/dev/null || echo 0)\n";
+                          << "exit $status\n";
     ::chmod(script.c_str(), 0755);
     const char* path = std::getenv("PATH");
     saved_ = path ? path : "";
@@ -119,10 +122,9 @@ class TOpenerStub {
 bool MessageShown(TDesktopSession& Session, const std::string& Caption,
                   const std::string& Picture = {}) {
   const std::string box = Session.WaitWindow("^" + Caption + "$");
-  if (box.empty() || !Session.Focus(box)) return false;
+  if (box.empty()) return false;
   if (!Picture.empty()) Session.WindowPicture(box, Session.Folder() + "/" + Picture);
-  Session.Key("Return");
-  return Session.WaitWindowGone("^" + Caption + "$");
+  return Session.CloseWithReturn(box, "^" + Caption + "$");
 }
 
 TEST(Help, F1OpensTheHelpsFirstPageBesideTheProgram) {
