@@ -5,6 +5,8 @@
 #include "app/FileUnit.h"
 #include "app/InputFormHooks.h"
 #include "app/PFMainUnit.h"
+#include "chart/VeZazera.h"
+#include "platform/core/Services.h"
 
 namespace qv {
 
@@ -34,6 +36,10 @@ std::unique_ptr<TProgramWindows> CreateProgramWindows(std::vector<std::string> A
   hooks.ToggleFileBrowser = [&browser] { browser.FilePanel1Click(); };
   hooks.FileBrowserOpen = [&browser] { return browser.IsOpen(); };
   hooks.EnableFileBrowser = [&browser](bool enabled) { browser.EnableControls(enabled); };
+  // A chart stream's obsolete "Multiplier" is told in the program's error box.
+  TChartValueList::ShowMessageHook = [](const std::string& text) {
+    Dialogs().MessageBox(text, "Error", mtError, mbOK);
+  };
   // The editor's own search, replace and confirm dialogs.
   form.RunSearchDialog = ShowSearchDialog;
   form.ConfirmReplace = ShowConfirmReplace;

@@ -372,8 +372,9 @@ class TXLSheet {
   void WriteData(TStream& stream) const;
   // What the last ReadData or WriteData skipped, dropped or altered.
   const TXLStreamReport& LastReport() const { return report_; }
-  // Fires after a read or write whose report is not empty.
-  std::function<void(TXLSheet&, const TXLStreamReport&)> OnStreamWarning;
+  // Fires after a read or write whose report is not empty. An observer, not
+  // part of the sheet: a write of a const sheet may be watched too.
+  mutable std::function<void(TXLSheet&, const TXLStreamReport&)> OnStreamWarning;
   // Resolves the style indices read from a stream (after loading).
   void Loaded();
 

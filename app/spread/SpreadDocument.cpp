@@ -108,8 +108,12 @@ std::unique_ptr<TXLSheet> TSpreadDocument::ReadWorksheet(const TNamedStreams& st
   TMemoryStream ms;
   streams.GetStream(stream, ms);
   auto sheet = std::make_unique<TXLSheet>();
+  // What the stream skipped is reported once, at the end of the load.
+  sheet->OnStreamWarning = [&warnings](TXLSheet&, const TXLStreamReport& report) {
+    warnings.Add(report);
+  };
   sheet->LoadFromStream(ms);
-  warnings.Add(sheet->LastReport());
+  sheet->OnStreamWarning = nullptr;
   // The grid marks the selection's titles itself; the sheet numbers its
   // rows (titles the file holds stay).
   ClearTitleMarks(*sheet);
@@ -121,8 +125,12 @@ std::unique_ptr<TXLSheet> TSpreadDocument::ReadWorksheet(const TNamedStreams& st
 void TSpreadDocument::WriteWorksheet(const TXLSheet& sheet, TNamedStreams& streams,
                                      const std::string& stream, TFileWarnings& warnings) {
   TMemoryStream ms;
+  // What the stream could not keep is reported once it is written.
+  sheet.OnStreamWarning = [&warnings](TXLSheet&, const TXLStreamReport& report) {
+    warnings.Add(report);
+  };
   sheet.SaveToStream(ms);
-  warnings.Add(sheet.LastReport());
+  sheet.OnStreamWarning = nullptr;
   streams.AddStream(stream, &ms);
 }
 

@@ -11,6 +11,7 @@
 #include "app/PFMainUnit.h"
 #include "app/ProgramWindows.h"
 #include "app/SettingsPage.h"
+#include "chart/VeZazera.h"
 #include "editor/CodeEditDialogs.h"
 #include "grid/qt/QtXLGrid.h"
 #include "tests/app/qt/MainWindowFixture.h"
@@ -76,6 +77,12 @@ TEST_F(ProgramWindowsTest, EveryWarningHookOfTheDataSheetIsSet) {
   ASSERT_NE(SpreadForm, nullptr);
   TSpreadForm& sheet = *SpreadForm;
   TSpreadDocument& doc = sheet.Document();
+
+  // A chart stream's obsolete property is told in the program's own box.
+  EXPECT_TRUE(TChartValueList::ShowMessageHook)
+      << "the chart value list's message (ShowMessageHook) reaches nobody";
+  // The sheet streams' reports (OnStreamWarning) and the workbook's
+  // messages (OnMessage) are checked below by every road that raises one.
 
   // The Tools menu's number base is the engine's, as it is when used.
   ASSERT_TRUE(sheet.NumberBase) << "the data sheet's number base is left to a stand-in";
