@@ -104,6 +104,7 @@ function(qv_tests prefix)
     endif()
   endforeach()
   if(NOT tests)
+    set_property(GLOBAL APPEND PROPERTY QV_TEST_PROGRAMS_LEFT_OUT ${prefix}_tests)
     return()
   endif()
   set(includes ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -148,6 +149,83 @@ function(qv_add_test_file prefix file name)
           XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-data/${name} ${ARGN})
   set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${env}")
 endfunction()
+
+# qv_test_runs(TEST_PROGRAM PROGRAM ... [FOR FILE ...]): the tests of
+# TEST_PROGRAM (a qv_tests program, PREFIX_tests) run the programs
+# PROGRAM ... of this build (qvrun, quorvane, qvfitworker...). Building the
+# test program builds them first, so that its tests never run a missing
+# program or one older than the libraries it is built from; and each
+# program's path reaches the tests as <PROGRAM in capitals>_PATH
+# (QVRUN_PATH), so that no test names a program by a path of its own. A
+# caller names only what its configuration builds (quorvane and qvsheet
+# exist only with the GUI): a name that is no program at the end of the
+# configuration stops it with an error, as the test program would otherwise
+# be built without the program it runs. A test program that QV_TEST_FILES
+# leaves out runs nothing; with FOR, the programs are those of the test
+# files named (test_x), built only when QV_TEST_FILES keeps one of them.
+function(qv_test_runs test_program)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOR")
+  get_property(left_out GLOBAL PROPERTY QV_TEST_PROGRAMS_LEFT_OUT)
+  if(test_program IN_LIST left_out)
+    return()
+  endif()
+  if(NOT arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qv_test_runs(${test_program}) names no program")
+  endif()
+  if(arg_FOR)
+    set(wanted FALSE)
+    foreach(file IN LISTS arg_FOR)
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file}.cpp)
+        message(FATAL_ERROR "qv_test_runs(${test_program}): no test file ${file}.cpp")
+      endif()
+      qv_test_file_wanted(${file} file_wanted)
+      if(file_wanted)
+        set(wanted TRUE)
+      endif()
+    endforeach()
+    if(NOT wanted)
+      return()
+    endif()
+  endif()
+  file(RELATIVE_PATH where ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+  foreach(program IN LISTS arg_UNPARSED_ARGUMENTS)
+    set_property(GLOBAL APPEND PROPERTY QV_TEST_RUNS "${test_program}|${program}|${where}")
+  endforeach()
+endfunction()
+
+# Checks and makes, once every folder is configured (programs may come from
+# folders added after the tests'), what qv_test_runs declared.
+function(qv_make_test_runs)
+  get_property(runs GLOBAL PROPERTY QV_TEST_RUNS)
+  set(missing)
+  foreach(run IN LISTS runs)
+    string(REPLACE "|" ";" run "${run}")
+    list(GET run 0 test_program)
+    list(GET run 1 program)
+    list(GET run 2 where)
+    if(NOT TARGET ${test_program})
+      list(APPEND missing "${where}: no test program \"${test_program}\"")
+      continue()
+    endif()
+    set(type "")
+    if(TARGET ${program})
+      get_target_property(type ${program} TYPE)
+    endif()
+    if(NOT type STREQUAL "EXECUTABLE")
+      list(APPEND missing
+           "${where}: \"${test_program}\" runs \"${program}\", which is no program of this build")
+      continue()
+    endif()
+    add_dependencies(${test_program} ${program})
+    string(TOUPPER ${program} macro)
+    target_compile_definitions(${test_program} PRIVATE ${macro}_PATH="$<TARGET_FILE:${program}>")
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "qv_test_runs:\n  ${text}")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qv_make_test_runs)
 
 # qv_fuzz_target(NAME SOURCE [DEPS ...]): a fuzz target defining
 # LLVMFuzzerTestOneInput. With QV_LIBFUZZER (clang) it is a libFuzzer
