@@ -18,34 +18,76 @@ endif()
 # which keep the build's own optimisation.
 set(QV_TEST_OPTIONS -O0)
 
-# qv_library(NAME [DEPS ...]): a static library of every .cpp file in the
-# calling folder. Headers are included as "subsystem/File.h", but a library
+# qv_library(NAME [DEPS ...] [EXCEPT FILE ...]): a static library of every
+# .cpp file in the calling folder but the EXCEPT files, which the caller
+# compiles apart. Headers are included as "subsystem/File.h", but a library
 # does not see the whole source tree: its include path holds its own folder
 # and, through the libraries it links, theirs, so an include that the layers
 # forbid (an engine file including the chart, a subsystem including
 # another, anything below the windows including Qt's halves) fails to
 # compile. Each library's folder is a symbolic link in a directory of its
 # own under the build tree (include/NAME/<folder> -> the source folder).
+# A subfolder with a CMakeLists.txt of its own is another library (a
+# subsystem's qt/ half, the data sheet's app/spread) and is not part of this
+# one's folder: such a folder becomes a directory of links to each of its
+# other entries, made anew when an entry comes or goes, so that a core
+# reaches its Qt half, and the windows the data sheet, only by linking it.
 function(qv_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCEPT")
+  set(deps ${arg_UNPARSED_ARGUMENTS})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(own ${CMAKE_BINARY_DIR}/include/${name})
-  get_filename_component(parent ${own}/${folder} DIRECTORY)
+  set(link ${own}/${folder})
+  get_filename_component(parent ${link} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
-  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${own}/${folder} SYMBOLIC)
+  file(GLOB subfolders LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  if(subfolders)
+    # Only the links go: file(REMOVE) takes a link, not what it points to.
+    if(IS_SYMLINK ${link})
+      file(REMOVE ${link})
+    elseif(IS_DIRECTORY ${link})
+      file(GLOB old LIST_DIRECTORIES true ${link}/*)
+      if(old)
+        file(REMOVE ${old})
+      endif()
+    endif()
+    file(MAKE_DIRECTORY ${link})
+    list(TRANSFORM subfolders REPLACE "/CMakeLists.txt$" "")
+    file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(entry IN LISTS entries)
+      if(NOT entry IN_LIST subfolders)
+        get_filename_component(entry_name ${entry} NAME)
+        file(CREATE_LINK ${entry} ${link}/${entry_name} SYMBOLIC)
+      endif()
+    endforeach()
+  else()
+    if(IS_DIRECTORY ${link} AND NOT IS_SYMLINK ${link})
+      file(GLOB old LIST_DIRECTORIES true ${link}/*)
+      if(old)
+        file(REMOVE ${old})
+      endif()
+      file(REMOVE_RECURSE ${link})
+    endif()
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${link} SYMBOLIC)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(TRANSFORM arg_EXCEPT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(srcs AND arg_EXCEPT)
+    list(REMOVE_ITEM srcs ${arg_EXCEPT})
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${own})
     target_compile_options(${name} PRIVATE ${QV_WARNINGS})
-    if(ARGN)
-      target_link_libraries(${name} PUBLIC ${ARGN})
+    if(deps)
+      target_link_libraries(${name} PUBLIC ${deps})
     endif()
   else()
     # A subsystem without sources yet: headers only.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${own})
-    if(ARGN)
-      target_link_libraries(${name} INTERFACE ${ARGN})
+    if(deps)
+      target_link_libraries(${name} INTERFACE ${deps})
     endif()
   endif()
 endfunction()
