@@ -18,34 +18,76 @@ endif()
 # which keep the build's own optimisation.
 set(QV_TEST_OPTIONS -O0)
 
-# qv_library(NAME [DEPS ...]): a static library of every .cpp file in the
-# calling folder. Headers are included as "subsystem/File.h", but a library
+# qv_library(NAME [DEPS ...] [EXCEPT FILE ...]): a static library of every
+# .cpp file in the calling folder but the EXCEPT files, which the caller
+# compiles apart. Headers are included as "subsystem/File.h", but a library
 # does not see the whole source tree: its include path holds its own folder
 # and, through the libraries it links, theirs, so an include that the layers
 # forbid (an engine file including the chart, a subsystem including
 # another, anything below the windows including Qt's halves) fails to
 # compile. Each library's folder is a symbolic link in a directory of its
 # own under the build tree (include/NAME/<folder> -> the source folder).
+# A subfolder with a CMakeLists.txt of its own is another library (a
+# subsystem's qt/ half, the data sheet's app/spread) and is not part of this
+# one's folder: such a folder becomes a directory of links to each of its
+# other entries, made anew when an entry comes or goes, so that a core
+# reaches its Qt half, and the windows the data sheet, only by linking it.
 function(qv_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCEPT")
+  set(deps ${arg_UNPARSED_ARGUMENTS})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(own ${CMAKE_BINARY_DIR}/include/${name})
-  get_filename_component(parent ${own}/${folder} DIRECTORY)
+  set(link ${own}/${folder})
+  get_filename_component(parent ${link} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
-  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${own}/${folder} SYMBOLIC)
+  file(GLOB subfolders LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  if(subfolders)
+    # Only the links go: file(REMOVE) takes a link, not what it points to.
+    if(IS_SYMLINK ${link})
+      file(REMOVE ${link})
+    elseif(IS_DIRECTORY ${link})
+      file(GLOB old LIST_DIRECTORIES true ${link}/*)
+      if(old)
+        file(REMOVE ${old})
+      endif()
+    endif()
+    file(MAKE_DIRECTORY ${link})
+    list(TRANSFORM subfolders REPLACE "/CMakeLists.txt$" "")
+    file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(entry IN LISTS entries)
+      if(NOT entry IN_LIST subfolders)
+        get_filename_component(entry_name ${entry} NAME)
+        file(CREATE_LINK ${entry} ${link}/${entry_name} SYMBOLIC)
+      endif()
+    endforeach()
+  else()
+    if(IS_DIRECTORY ${link} AND NOT IS_SYMLINK ${link})
+      file(GLOB old LIST_DIRECTORIES true ${link}/*)
+      if(old)
+        file(REMOVE ${old})
+      endif()
+      file(REMOVE_RECURSE ${link})
+    endif()
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${link} SYMBOLIC)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(TRANSFORM arg_EXCEPT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(srcs AND arg_EXCEPT)
+    list(REMOVE_ITEM srcs ${arg_EXCEPT})
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${own})
     target_compile_options(${name} PRIVATE ${QV_WARNINGS})
-    if(ARGN)
-      target_link_libraries(${name} PUBLIC ${ARGN})
+    if(deps)
+      target_link_libraries(${name} PUBLIC ${deps})
     endif()
   else()
     # A subsystem without sources yet: headers only.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${own})
-    if(ARGN)
-      target_link_libraries(${name} INTERFACE ${ARGN})
+    if(deps)
+      target_link_libraries(${name} INTERFACE ${deps})
     endif()
   endif()
 endfunction()
@@ -104,6 +146,7 @@ function(qv_tests prefix)
     endif()
   endforeach()
   if(NOT tests)
+    set_property(GLOBAL APPEND PROPERTY QV_TEST_PROGRAMS_LEFT_OUT ${prefix}_tests)
     return()
   endif()
   set(includes ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -148,6 +191,83 @@ function(qv_add_test_file prefix file name)
           XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-data/${name} ${ARGN})
   set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${env}")
 endfunction()
+
+# qv_test_runs(TEST_PROGRAM PROGRAM ... [FOR FILE ...]): the tests of
+# TEST_PROGRAM (a qv_tests program, PREFIX_tests) run the programs
+# PROGRAM ... of this build (qvrun, quorvane, qvfitworker...). Building the
+# test program builds them first, so that its tests never run a missing
+# program or one older than the libraries it is built from; and each
+# program's path reaches the tests as <PROGRAM in capitals>_PATH
+# (QVRUN_PATH), so that no test names a program by a path of its own. A
+# caller names only what its configuration builds (quorvane and qvsheet
+# exist only with the GUI): a name that is no program at the end of the
+# configuration stops it with an error, as the test program would otherwise
+# be built without the program it runs. A test program that QV_TEST_FILES
+# leaves out runs nothing; with FOR, the programs are those of the test
+# files named (test_x), built only when QV_TEST_FILES keeps one of them.
+function(qv_test_runs test_program)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOR")
+  get_property(left_out GLOBAL PROPERTY QV_TEST_PROGRAMS_LEFT_OUT)
+  if(test_program IN_LIST left_out)
+    return()
+  endif()
+  if(NOT arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qv_test_runs(${test_program}) names no program")
+  endif()
+  if(arg_FOR)
+    set(wanted FALSE)
+    foreach(file IN LISTS arg_FOR)
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file}.cpp)
+        message(FATAL_ERROR "qv_test_runs(${test_program}): no test file ${file}.cpp")
+      endif()
+      qv_test_file_wanted(${file} file_wanted)
+      if(file_wanted)
+        set(wanted TRUE)
+      endif()
+    endforeach()
+    if(NOT wanted)
+      return()
+    endif()
+  endif()
+  file(RELATIVE_PATH where ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+  foreach(program IN LISTS arg_UNPARSED_ARGUMENTS)
+    set_property(GLOBAL APPEND PROPERTY QV_TEST_RUNS "${test_program}|${program}|${where}")
+  endforeach()
+endfunction()
+
+# Checks and makes, once every folder is configured (programs may come from
+# folders added after the tests'), what qv_test_runs declared.
+function(qv_make_test_runs)
+  get_property(runs GLOBAL PROPERTY QV_TEST_RUNS)
+  set(missing)
+  foreach(run IN LISTS runs)
+    string(REPLACE "|" ";" run "${run}")
+    list(GET run 0 test_program)
+    list(GET run 1 program)
+    list(GET run 2 where)
+    if(NOT TARGET ${test_program})
+      list(APPEND missing "${where}: no test program \"${test_program}\"")
+      continue()
+    endif()
+    set(type "")
+    if(TARGET ${program})
+      get_target_property(type ${program} TYPE)
+    endif()
+    if(NOT type STREQUAL "EXECUTABLE")
+      list(APPEND missing
+           "${where}: \"${test_program}\" runs \"${program}\", which is no program of this build")
+      continue()
+    endif()
+    add_dependencies(${test_program} ${program})
+    string(TOUPPER ${program} macro)
+    target_compile_definitions(${test_program} PRIVATE ${macro}_PATH="$<TARGET_FILE:${program}>")
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "qv_test_runs:\n  ${text}")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qv_make_test_runs)
 
 # qv_fuzz_target(NAME SOURCE [DEPS ...]): a fuzz target defining
 # LLVMFuzzerTestOneInput. With QV_LIBFUZZER (clang) it is a libFuzzer

@@ -33,10 +33,14 @@ extern char** environ;
 namespace qv {
 namespace desktop {
 
-// The build folder's programs.
-inline std::string BuildRoot() { return std::string(QV_BINARY_DIR) + "/../.."; }
-inline std::string QuorvaneProgram() { return BuildRoot() + "/app/quorvane"; }
-inline std::string SheetProgram() { return BuildRoot() + "/tools/qvsheet/qvsheet"; }
+// The build's programs (qv_test_runs in CMakeLists.txt), and the help pages
+// the build copies beside the program.
+inline std::string QuorvaneProgram() { return QUORVANE_PATH; }
+inline std::string SheetProgram() { return QVSHEET_PATH; }
+inline std::string ConsoleDriver() { return QVRUN_PATH; }
+inline std::string ProgramHelpFolder() {
+  return std::filesystem::path(QUORVANE_PATH).parent_path() / "help";
+}
 inline std::string ExamplesFolder() { return std::string(QV_SOURCE_DIR) + "/examples/"; }
 
 // The locale the session's programs run in (e.g. "de_DE.UTF-8", a decimal

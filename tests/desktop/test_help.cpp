@@ -139,8 +139,7 @@ TEST(Help, F1OpensTheHelpsFirstPageBesideTheProgram) {
   const std::vector<std::string> opened = opener.Opened();
   ASSERT_EQ(opened.size(), 1u);
   const std::string index = opened[0];
-  EXPECT_EQ(fs::weakly_canonical(index),
-            fs::weakly_canonical(BuildRoot() + "/app/help/index.html"));
+  EXPECT_EQ(fs::weakly_canonical(index), fs::weakly_canonical(ProgramHelpFolder() + "/index.html"));
   ASSERT_TRUE(fs::is_regular_file(index)) << index;
   const std::string folder = fs::path(index).parent_path().string() + "/";
 
@@ -205,7 +204,7 @@ TEST(Help, F1OpensTheHelpsFirstPageBesideTheProgram) {
   // default ("a value (default "20")", "an item number (default 3):" and
   // its items, "True or False (default False)").
   const std::string settings = pages["search-settings.html"];
-  const std::string help = RunProcess(BuildRoot() + "/tools/qvrun/qvrun", {"--help"}, 20000).StdOut;
+  const std::string help = RunProcess(ConsoleDriver(), {"--help"}, 20000).StdOut;
   std::istringstream lines(help.substr(help.find("Settings:")));
   std::set<std::string> keys;
   std::string line, key, expected;
@@ -270,7 +269,7 @@ TEST(Help, AnInstalledProgramFindsItsHelpOrSaysItIsMissing) {
   if (ec) fs::copy_file(QuorvaneProgram(), root + "/bin/quorvane", ec);
   ASSERT_FALSE(ec) << ec.message();
   fs::create_directories(help);
-  fs::copy(BuildRoot() + "/app/help", help, fs::copy_options::recursive, ec);
+  fs::copy(ProgramHelpFolder(), help, fs::copy_options::recursive, ec);
   ASSERT_FALSE(ec) << ec.message();
   ASSERT_GT(session.Start(root + "/bin/quorvane", {}), 0);
   const std::string window = session.WaitWindow("^Quorvane - ");

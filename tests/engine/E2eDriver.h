@@ -19,7 +19,7 @@
 namespace qv {
 namespace e2e {
 
-inline const std::string kDriver = std::string(QV_BINARY_DIR) + "/../../tools/qvrun/qvrun";
+inline const std::string kDriver = QVRUN_PATH;
 inline const std::string kExamples = std::string(QV_SOURCE_DIR) + "/examples/";
 
 struct TDriverRun {

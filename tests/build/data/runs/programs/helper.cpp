@@ -1,0 +1,2 @@
+// A program that a test program runs.
+int main() { return 0; }
