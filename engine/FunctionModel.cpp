@@ -188,7 +188,9 @@ bool TDataFileRows::Next(std::string_view& Row) {
     // A UTF-8 byte-order mark, as some editors and spreadsheets write it,
     // is no part of the first value.
     if (line_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-    const std::string_view t = TrimView(line);
+    // A row is split like a row of a "data" section: "//" starts a comment,
+    // and a line that is empty without it, a heading "// x y", is no row.
+    const std::string_view t = TrimView(line.substr(0, line.find("//")));
     if (t.empty()) continue;
     Row = t;
     return true;
@@ -312,10 +314,10 @@ void SizeDataArrays(TEngineState& S, int Inputs) {
 
 namespace {
 
-// The rows of one data set in order: the non-empty lines of a data file's
-// text, or the work lines after an inline set's data line, each cut at
-// "//" and trimmed; those in the work lines' tail are read where they
-// stand in the model's text.
+// The rows of one data set in order: the lines of a data file's text, or
+// the work lines after an inline set's data line, each cut at "//" and
+// trimmed, the empty ones skipped; those in the work lines' tail are read
+// where they stand in the model's text.
 class TSetRows {
  public:
   TSetRows(bool File, std::string_view Text, const TWorkLines& Work, int DataLine)

@@ -100,10 +100,11 @@ bool ReadDataNumber(std::string_view Text, double& Value);
 // A "datafile" name without surrounding double quotes, relative names
 // resolved against the model's folder.
 std::string ResolveDataFileName(const TEngineState& S, const std::string& Name);
-// The non-empty trimmed lines of a data file (a UTF-8 byte-order mark
-// skipped), with their 1-based line numbers in the file when LineNumbers is
-// given. False when the file is missing, not a file, or cannot be read; Error
-// then says which ("<file>: no such file", "<file>: cannot be read (...)").
+// The rows of a data file: its lines cut at "//" (a comment) and trimmed,
+// those that are empty then skipped (a UTF-8 byte-order mark skipped too),
+// with their 1-based line numbers in the file when LineNumbers is given.
+// False when the file is missing, not a file, or cannot be read; Error then
+// says which ("<file>: no such file", "<file>: cannot be read (...)").
 bool ReadDataFileLines(const std::string& FileName, std::vector<std::string>& Rows,
                        std::vector<int>* LineNumbers = nullptr, std::string* Error = nullptr);
 // The bytes of a file in one block, which is not cleared before they are
@@ -125,7 +126,8 @@ bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Err
 // reader's reason, follows on the next line.
 std::string DataFileErrorMessage(const std::string& ShownName, const std::string& Path,
                                  const std::string& Why);
-// The non-empty trimmed lines of a data file's text one after another (a
+// The rows of a data file's text one after another, as ReadDataFileLines
+// gives them (each line cut at "//" and trimmed, empty ones skipped, a
 // UTF-8 byte-order mark before the first skipped), in place: Line() is the
 // 1-based line in the file of the row given last.
 class TDataFileRows {

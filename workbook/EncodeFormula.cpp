@@ -406,8 +406,7 @@ class TEncodeFormula::TParser {
         if (o_.Version >= xvExcel97) {
           AppendBIFF8String(d, tokText_, false, false);
         } else {
-          std::string b = EncodeCodepage(o_.Codepage, tokText_, &o_.Replaced);
-          if (b.size() > 255) b.resize(255);
+          const std::string b = EncodeCodepage(o_.Codepage, tokText_, &o_.Replaced, 255);
           d += static_cast<char>(b.size());
           d += b;
         }

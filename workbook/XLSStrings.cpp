@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/core/Codepage.h"
@@ -220,13 +221,17 @@ const TByteTable& tableOf(int codepage) {
 
 }  // namespace
 
-std::string EncodeCodepage(int codepage, std::string_view utf8, size_t* replaced) {
-  if (isAscii(utf8)) return std::string(utf8);
+std::string EncodeCodepage(int codepage, std::string_view utf8, size_t* replaced, size_t maxChars,
+                           bool* cut) {
+  if (isAscii(utf8)) {
+    if (cut) *cut = utf8.size() > maxChars;
+    return std::string(utf8.substr(0, maxChars));
+  }
   const TByteTable& table = tableOf(codepage);
   std::string out;
-  out.reserve(utf8.size());
+  out.reserve(std::min(utf8.size(), maxChars));
   size_t pos = 0;
-  while (pos < utf8.size()) {
+  while (pos < utf8.size() && out.size() < maxChars) {
     const int b = table.Byte(Utf8Next(utf8, pos));
     if (b < 0) {
       out += '?';
@@ -235,6 +240,7 @@ std::string EncodeCodepage(int codepage, std::string_view utf8, size_t* replaced
       out += static_cast<char>(b);
     }
   }
+  if (cut) *cut = pos < utf8.size();
   return out;
 }
 

@@ -35,9 +35,12 @@ std::string DecodeCodepage(int codepage, std::string_view bytes);
 // is written as before, then 1250, 1251, 1253, 1254, 1257, 1255, 1256,
 // 1258 and 874.
 const std::vector<int>& WritableCodepages();
-// UTF-8 to the 8-bit text of one of those code pages; a character the
-// page lacks becomes "?" and is counted in *replaced (when given).
-std::string EncodeCodepage(int codepage, std::string_view utf8, size_t* replaced = nullptr);
+// UTF-8 to the 8-bit text of one of those code pages, one byte a
+// character; a character the page lacks becomes "?" and is counted in
+// *replaced (when given). Only the first maxChars characters are written
+// (and counted): *cut (when given) tells whether more followed.
+std::string EncodeCodepage(int codepage, std::string_view utf8, size_t* replaced = nullptr,
+                           size_t maxChars = std::string_view::npos, bool* cut = nullptr);
 
 // Collects the characters of every 8-bit text a file will hold and picks
 // the code page to write them in: the first of WritableCodepages() that

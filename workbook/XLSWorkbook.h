@@ -164,15 +164,17 @@ class TXLSWorkbook : public TFormulaHost {
   // xvExcelUnknown write Excel 97; Excel 2.1 and 3.0 raise EXLSError "Can
   // not write Excel 2.1/3.0 files" and touch nothing. A sheet with rows past
   // what the version holds (16,384 rows before Excel 97) raises
-  // TooManyRowsMessage and touches nothing. Texts of Excel 4.0 and 5 go in
-  // the Windows code page that holds them all; when none does, in 1252,
-  // and OnMessage tells how many characters became "?". Formulas and the
-  // definitions of names of another version's form are encoded anew; a
-  // formula that the version cannot hold (a name, another sheet or a later
-  // function in Excel 4.0, text the encoder refuses such as "A2%", tokens
-  // that would read back as another formula) is written as its value, and
-  // OnMessage says "N formula(s) written as values: " with the first ten
-  // cells (Sheet!A1).
+  // TooManyRowsMessage and touches nothing. A cell text or string result
+  // longer than the version holds (255 characters before Excel 97, 65535
+  // in Excel 97) is cut, and OnMessage tells how many were. Texts of Excel
+  // 4.0 and 5 go in the Windows code page that holds them all; when none
+  // does, in 1252, and OnMessage tells how many of the characters written
+  // became "?". Formulas and the definitions of names of another version's
+  // form are encoded anew; a formula that the version cannot hold (a name,
+  // another sheet or a later function in Excel 4.0, text the encoder
+  // refuses such as "A2%", tokens that would read back as another formula)
+  // is written as its value, and OnMessage says "N formula(s) written as
+  // values: " with the first ten cells (Sheet!A1).
   void Write();
   // The bytes of the file Write would save.
   std::string WriteToBytes();

@@ -83,21 +83,19 @@ class TXLSWriter::TImpl {
   void word(uint16_t id, unsigned v) { s_.WriteWordRecord(id, static_cast<uint16_t>(v)); }
   void boolean(uint16_t id, bool v) { word(id, v ? 1 : 0); }
   void bof(uint16_t type);
-  // An 8-bit text for Excel 4.0 and 5 in the file's code page, cut to
-  // max bytes; characters the page lacks are counted.
-  std::string text8(const std::string& utf8, size_t max) {
-    std::string b = EncodeCodepage(codepage_, utf8, &replaced_);
-    if (b.size() > max) b.resize(max);
-    return b;
+  // An 8-bit text for Excel 4.0 and 5 in the file's code page (one byte a
+  // character), cut to max characters; the characters written that the
+  // page lacks are counted (those cut away are not written, so not
+  // counted).
+  std::string text8(const std::string& utf8, size_t max, bool* cut = nullptr) {
+    return EncodeCodepage(codepage_, utf8, &replaced_, max, cut);
   }
   // A cell text or string result of Excel 4.0 and 5, which hold at most
   // 255 characters; longer ones are cut there and counted.
   std::string cellText8(const std::string& utf8) {
-    std::string b = text8(utf8, 0xFFFF);
-    if (b.size() > 255) {
-      b.resize(255);
-      ++cutTexts_;
-    }
+    bool cut = false;
+    std::string b = text8(utf8, 255, &cut);
+    if (cut) ++cutTexts_;
     return b;
   }
   // A counted string as the version writes it; with countCut a text cut

@@ -91,6 +91,9 @@ TEST(FrontModelErrors, FunctionModelMessages) {
        "There are no enougth data for processing!", mtError},
       {"variables x, y;\nparameters a;\nfunction y=a*x;\ndatafile two_rows.csv;",
        "There are no enougth data for processing!", mtError},
+      // Lines that are comments are no rows.
+      {"variables x, y;\nparameters a;\nfunction y=a*x;\ndatafile commented_two_rows.csv;",
+       "There are no enougth data for processing!", mtError},
       // After the fixed text: whether the file is missing or unreadable, and
       // which file and line (or inline row) could not be read.
       {"variables x, y;\nparameters a;\nfunction y=a*x;\ndatafile missing.csv;",

@@ -300,6 +300,42 @@ TEST(FrontProgramModel, ReadsProgramDataSetsAndPerSetValues) {
   for (const auto& c : cases) ExpectReads(c);
 }
 
+// The rows of a data file are read as the rows of a "data" section: "//"
+// starts a comment, and a line that is empty without it (a heading
+// "// x y") is no row. Both kinds of model with data read the same
+// columns from the file as from the same rows written inline, and as
+// from the file without comments.
+TEST(FrontDataFiles, CommentsAreCutAsInInlineRows) {
+  fronttest::FixLocale();
+  const std::string rows =
+      "// x y\n1 3 // the first row\n2 5\n\n   // 2.5 6 left out\n3 7\n4 9 //\n";
+  const struct {
+    const char* kind;
+    std::string head;
+  } kinds[] = {
+      {"curve fitting", "variables x, y;\nparameters a;\nfunction y = a*x;\n"},
+      {"program model",
+       "variables x, y;\nparameters a [0, 2];\nstartprogram;\ny[0] := a*x[0];\nendprogram;\n"},
+  };
+  for (const auto& k : kinds) {
+    auto columns = [&](const std::string& data) {
+      TEngineState s;
+      s.Model.ModelFolder = fronttest::DataDir();
+      TRecordingFitHost host;
+      EXPECT_TRUE(ReadModel(s, host, Lines(k.head + data), host.Options))
+          << k.kind << ", " << data << ": " << (host.Messages.empty() ? "" : host.Messages[0].Text);
+      std::vector<Double1Array> values;
+      if (!s.Model.DataColumns.empty())
+        for (const TDataColumn& c : s.Model.DataColumns[0]) values.push_back(c.Values());
+      return values;
+    };
+    const std::vector<Double1Array> expected{{1, 2, 3, 4}, {3, 5, 7, 9}};
+    EXPECT_EQ(columns("datafile commented.csv;"), expected) << k.kind;
+    EXPECT_EQ(columns("data;\n" + rows), expected) << k.kind;
+    EXPECT_EQ(columns("datafile line.csv;"), expected) << k.kind;
+  }
+}
+
 TEST(FrontProgramModel, BasicBlockIsTranslatedInPlace) {
   fronttest::FixLocale();
   TEngineState s;

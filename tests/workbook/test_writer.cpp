@@ -372,6 +372,46 @@ TEST(XLSWriter, OlderVersionsCutLongTextsAndSaySo) {
   }
 }
 
+// The characters written as "?" are counted as they stand in the file: of
+// a text cut to its 255 characters (a cell text, a string result), the
+// characters cut away are not written and not counted.
+TEST(XLSWriter, OlderVersionsCountTheQuestionMarksTheyWrite) {
+  auto repeat = [](const std::string& c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += c;
+    return s;
+  };
+  for (TExcelVersion v : {xvExcel50, xvExcel40}) {
+    SCOPED_TRACE(VersionName(v));
+    TBook b;
+    TSheet& s = b.wb.Sheets[0];
+    // Greek and Cyrillic share no code page: each of their letters is a "?".
+    s.SetCellText(0, 0, repeat("Ω", 300));
+    s.SetCellText(1, 0, "Ж");
+    TFormulaResult r;
+    r.Type = ctStringFormula;
+    r.Text = repeat("Ж", 1000);
+    s.SetFormula(0, 1, -1, b.wb.EncodeText("REPT(\"Ж\",1000)", 8224), r);
+    s.PrintSettings.SetHeader(repeat("Ω", 255));
+    b.wb.SetVersion(v);
+    const std::string bytes = b.wb.WriteToBytes();
+    // The cell, "Ж", the result, the formula's literal and the header.
+    EXPECT_EQ(b.messages,
+              (std::vector<std::string>{
+                  std::string("2 text(s) longer than 255 characters were cut to 255 in the ") +
+                      VersionName(v) + " file",
+                  "767 character(s) fit no single Windows code page and were written as \"?\" "
+                  "(code page 1252)"}));
+    TBook back;
+    back.wb.ReadFromBytes(bytes);
+    TSheet& t = back.wb.Sheets[0];
+    EXPECT_EQ(t.GetCellText(0, 0), std::string(255, '?'));
+    EXPECT_EQ(t.GetCellText(1, 0), "?");
+    EXPECT_EQ(t.GetCellText(0, 1), std::string(255, '?'));
+    EXPECT_EQ(t.PrintSettings.Header(), std::string(255, '?'));
+  }
+}
+
 // Excel 97 texts hold 65535 characters (UTF-16 units): a longer cell text
 // or string result is cut there, never between the two halves of a
 // surrogate pair, and the writer says how many were cut. A note is cut the

@@ -4,16 +4,23 @@
 // keys they name are the program's own: every setting of the settings page
 // with its caption, choices and default, and every menu command with a key
 // of the main window and of the data sheet, both ways, so that a setting or
-// a key changed in the program fails here until the help says so.
+// a key changed in the program fails here until the help says so. The
+// pages' other claims are checked the same way, each against what the
+// program does: what a data file of each kind of model may hold, the text
+// an Excel cell of each version holds, the iterations the report counts,
+// a DC target the data cannot reach, and low learning factors of the
+// particle swarm in the window and in qvrun.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,12 +28,19 @@
 
 #include "MainWindowFixture.h"
 #include "app/AppPaths.h"
+#include "app/spread/SpreadDocument.h"
 #include "app/spread/qt/SpreadUnit.h"
 #include "editor/CodeEditKeyCmds.h"
+#include "engine/CommonUnit.h"
 #include "engine/FitSettings.h"
+#include "engine/ModelParser.h"
+#include "engine/RandomValues.h"
+#include "engine/RecordingFitHost.h"
+#include "engine/RunController.h"
 #include "engine/SettingNames.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/ControlCore.h"
+#include "platform/core/Process.h"
 #include "platform/core/ShortCuts.h"
 
 namespace qv {
@@ -51,9 +65,9 @@ std::vector<std::string> PageNames() {
   return pages;
 }
 
-// The text of a piece of HTML: tags dropped, the entities the pages use
-// decoded, runs of white space one blank.
-std::string PlainText(const std::string& html) {
+// The text of a piece of HTML as it stands: tags dropped, the entities the
+// pages use decoded, line ends kept (the text of a <pre>).
+std::string TextOf(const std::string& html) {
   std::string text;
   bool inTag = false;
   for (char c : html) {
@@ -67,6 +81,13 @@ std::string PlainText(const std::string& html) {
          at = text.find(entity, at + character.size()))
       text.replace(at, entity.size(), character);
   }
+  return text;
+}
+
+// The text of a piece of HTML: tags dropped, the entities the pages use
+// decoded, runs of white space one blank.
+std::string PlainText(const std::string& html) {
+  const std::string text = TextOf(html);
   std::string out;
   for (char c : text) {
     const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
@@ -367,6 +388,410 @@ TEST(HelpPages, NameOnlyKeysTheModelEditorHas) {
       ++checked;
     }
   EXPECT_GT(checked, 20);
+}
+
+// ---- the pages' other claims ----------------------------------------------------
+
+// The HTML inside the element with the id, up to the end tag of its kind
+// (the pages nest no element in one of its own kind).
+std::string ElementHtml(const std::string& html, const std::string& id) {
+  const size_t at = html.find(" id=\"" + id + "\"");
+  if (at == std::string::npos) return {};
+  const size_t open = html.rfind('<', at);
+  const std::string tag = html.substr(open + 1, html.find_first_of(" >", open) - open - 1);
+  const size_t start = html.find('>', at) + 1;
+  return html.substr(start, html.find("</" + tag + ">", start) - start);
+}
+
+// The texts between double quotes of a plain text, in order.
+std::vector<std::string> Quoted(const std::string& text) {
+  std::vector<std::string> quoted;
+  for (size_t at = text.find('"'); at != std::string::npos;) {
+    const size_t end = text.find('"', at + 1);
+    if (end == std::string::npos) break;
+    quoted.push_back(text.substr(at + 1, end - at - 1));
+    at = text.find('"', end + 1);
+  }
+  return quoted;
+}
+
+// The groups of the first match of the pattern in the text; a failure
+// when there is none.
+std::vector<std::string> Match(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(pattern))) {
+    ADD_FAILURE() << "no \"" << pattern << "\" in: " << text;
+    return std::vector<std::string>(10);
+  }
+  std::vector<std::string> groups;
+  for (size_t i = 1; i < m.size(); ++i) groups.push_back(m[i].str());
+  return groups;
+}
+
+// A whole number as the pages write it ("65,535").
+long Number(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+  return text.empty() ? -1 : std::stol(text);
+}
+
+
+// ---- data files
+
+// What a model of either kind with data makes of a data file holding Rows:
+// whether the model is read, the rows of its data set, its first message.
+struct TDataRead {
+  bool Read = false;
+  int Rows = 0;
+  std::string Message;
+};
+
+TDataRead ReadDataFile(bool Program, const std::string& Rows) {
+  const std::string folder = std::string(QV_BINARY_DIR) + "/help_pages_data/";
+  fs::create_directories(folder);
+  std::ofstream(folder + "rows.txt", std::ios::binary | std::ios::trunc) << Rows;
+  TEngineState s;
+  s.Model.ModelFolder = folder;
+  TRecordingFitHost host;
+  const std::string head = Program ? "variables x, y;\nparameters a [0, 2];\nstartprogram;\n"
+                                     "y[0] := a*x[0];\nendprogram;\n"
+                                   : "variables x, y;\nparameters a [0, 2];\nfunction y = a*x;\n";
+  TDataRead r;
+  r.Read = ReadModelText(s, host, head + "datafile rows.txt;\n", host.Options);
+  if (r.Read && !s.Model.PointCount.empty()) r.Rows = s.Model.PointCount[0];
+  if (!host.Messages.empty()) r.Message = host.Messages[0].Text;
+  return r;
+}
+
+// The page's example data file, with a heading comment and a comment after
+// a row, is read by both kinds of model with data, a row for each line
+// that holds numbers. A first line of column names is refused with the
+// kind's message for a row of a data file that the table names (as a short
+// row is), and the comment line the page offers instead is no row; the
+// least number of rows is the table's.
+TEST(HelpPages, SayWhatADataFileMayHoldForEachKindOfModel) {
+  const std::string html = ReadText(kHelpFolder + "data-files.html");
+  const std::string example = TextOf(ElementHtml(html, "data-file-example"));
+  ASSERT_NE(example.find("//"), std::string::npos) << example;
+  int exampleRows = 0;
+  std::istringstream lines(example);
+  for (std::string line; std::getline(lines, line);)
+    if (!PlainText(line.substr(0, line.find("//"))).empty()) ++exampleRows;
+  ASSERT_GE(exampleRows, 3);
+  // The column names that are refused, and the comment to write instead.
+  const size_t from = html.find("<h2 id=\"model-data\">");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = html.substr(from, html.find("<h2", from + 1) - from);
+  auto codeAfter = [&](const std::string& words) {
+    const size_t code = section.find("<code>", section.find(words));
+    if (code == std::string::npos) return std::string();
+    return TextOf(section.substr(code + 6, section.find("</code>", code) - code - 6));
+  };
+  const std::string names = codeAfter("column names");
+  const std::string comment = codeAfter("instead");
+  ASSERT_FALSE(names.empty());
+  ASSERT_EQ(comment.rfind("//", 0), 0u) << comment;
+
+  std::map<std::string, TRow> rules;
+  for (const TRow& r : Rows(html, "data-rules")) rules[r.Id] = r;
+  const std::string table = ElementHtml(html, "data-rules");
+  ASSERT_LT(table.find("Curve fitting"), table.find("Program model"));
+  for (const bool program : {false, true}) {
+    SCOPED_TRACE(program ? "program model" : "curve fitting");
+    const size_t column = program ? 2 : 1;
+    ASSERT_GT(rules["file-rows"].Cells.size(), column);
+    ASSERT_GT(rules["rows-per-set"].Cells.size(), column);
+    const std::vector<std::string> refusal = Quoted(rules["file-rows"].Cells[column]);
+    ASSERT_FALSE(refusal.empty()) << rules["file-rows"].Text();
+    TDataRead r = ReadDataFile(program, example);
+    EXPECT_TRUE(r.Read) << r.Message;
+    EXPECT_EQ(r.Rows, exampleRows);
+    const std::string rows = "1 3\n2 5\n3 7\n";
+    for (const std::string& bad : {names + "\n" + rows, std::string("1 3\n2\n3 7\n")}) {
+      r = ReadDataFile(program, bad);
+      EXPECT_FALSE(r.Read) << bad;
+      EXPECT_EQ(r.Message.rfind(refusal[0], 0), 0u) << bad << ": " << r.Message;
+    }
+    r = ReadDataFile(program, comment + "\n" + rows);
+    EXPECT_TRUE(r.Read) << r.Message;
+    EXPECT_EQ(r.Rows, 3);
+    // Braces, a comment of the model's text, are none in a data file.
+    ASSERT_NE(PlainText(section).find("comments are removed from the model's text, not from "
+                                      "data files"),
+              std::string::npos);
+    r = ReadDataFile(program, "{x y}\n" + rows);
+    EXPECT_FALSE(r.Read);
+    EXPECT_EQ(r.Message.rfind(refusal[0], 0), 0u) << r.Message;
+    // Two rows, and two lines that are comments.
+    r = ReadDataFile(program, comment + "\n1 3\n// 2 5\n3 7\n");
+    const std::vector<std::string> fewRows = Quoted(rules["rows-per-set"].Cells[column]);
+    if (fewRows.empty()) {
+      EXPECT_TRUE(r.Read) << r.Message;
+      EXPECT_EQ(r.Rows, 2);
+    } else {
+      EXPECT_FALSE(r.Read);
+      EXPECT_EQ(r.Message, fewRows[0]);
+    }
+  }
+}
+
+// ---- searches
+
+// A host that stops the search at a pump of the message loop, as F10 in
+// the window and Ctrl+C in qvrun do. A fit pumps once in each iteration,
+// after its stop rule.
+class TStoppingHost : public TRecordingFitHost {
+ public:
+  TRunController* Controller = nullptr;
+  int StopAt = 0;  // 0: never
+  int Pumps = 0;
+  void ProcessMessages() override {
+    if (++Pumps == StopAt && Controller) Controller->Stop();
+  }
+};
+
+// Runs a model with the settings given by key and value, as qvrun --set
+// gives them; the report's lines.
+std::vector<std::string> RunModel(const std::string& text,
+                                  const std::vector<std::pair<std::string, std::string>>& sets,
+                                  TStoppingHost& host) {
+  TEngineState state;
+  SeedEngineRandom(state, 7);
+  TFitSettings entries;
+  for (const auto& [key, value] : sets) {
+    const auto name = TSettingName::Find(key);
+    EXPECT_TRUE(name) << key;
+    if (name) {
+      EXPECT_FALSE(entries.Assign(*name, value)) << key << "=" << value;
+    }
+  }
+  TRunController controller(state, host);
+  host.Controller = &controller;
+  controller.RunText(text, entries);
+  EXPECT_EQ(controller.Outcome(), TRunOutcome::roSearched)
+      << (host.Messages.empty() ? "" : host.Messages[0].Text);
+  return controller.Report().AllLines();
+}
+
+// The value of a report line "Name: value" (the line must be there).
+std::string ReportValue(const std::vector<std::string>& report, const std::string& name) {
+  for (const std::string& line : report)
+    if (line.rfind(name + ": ", 0) == 0) return line.substr(name.size() + 2);
+  ADD_FAILURE() << "no line \"" << name << ": \" in the report";
+  return {};
+}
+
+const char* const kLineModel =
+    "variables x, y;\nparameters a [0, 5], b [-5, 5];\n"
+    "function y = a*x + b;\ndata;\n";
+
+// The limit of "Max. Iterations" and the count of the report as the
+// settings page and the results page give them, in a fit and in an
+// optimisation; in a fit, the iteration in which the rule ended the
+// search is not counted (the search pumps once in each other one).
+TEST(HelpPages, GiveTheIterationsTheReportCounts) {
+  const std::string rule = ElementHtml(ReadText(kHelpFolder + "search-settings.html"), "RB2");
+  const std::vector<std::string> stated =
+      Match(PlainText(rule), "limit of ([0-9,]+) ends with \"Iterations: ([0-9,]+)\"");
+  const std::string counts = ElementHtml(ReadText(kHelpFolder + "results.html"), "iterations");
+  EXPECT_EQ(Match(PlainText(counts), "limit of ([0-9,]+) gives \"Iterations: ([0-9,]+)\""), stated);
+  const long limit = Number(stated[0]), shown = Number(stated[1]);
+  ASSERT_GT(limit, 0);
+  const std::vector<std::pair<std::string, std::string>> sets{{"RB2", "True"},
+                                                              {"ComboBox1", std::to_string(limit)}};
+  TStoppingHost fit;
+  const std::vector<std::string> report =
+      RunModel(std::string(kLineModel) + "0 1\n1 3.1\n2 4.9\n3 7.2\n", sets, fit);
+  EXPECT_EQ(ReportValue(report, "Stop Reason"), "maximum iterations reached");
+  EXPECT_EQ(Number(ReportValue(report, "Iterations")), shown);
+  EXPECT_EQ(fit.Pumps, shown);
+  TStoppingHost optimisation;
+  const std::vector<std::string> optimised = RunModel(
+      "parameters x [-10, 10], y [-10, 10];\nminimum = true;\nfunctions;\n"
+      "(x-3)^2 + (y-2)^2;\n",
+      sets, optimisation);
+  EXPECT_EQ(Number(ReportValue(optimised, "Iterations")), shown);
+}
+
+// A DC target above the best DC the data allow is never reached: the
+// search runs until it is stopped, and says so. "Auto-detect", which the
+// page recommends for measured data, stops by itself at the best fit.
+TEST(HelpPages, TellThatADcTargetTheDataCannotReachIsNeverReached) {
+  const std::string settings = ReadText(kHelpFolder + "search-settings.html");
+  const std::string note = ElementHtml(settings, "unreachable-dc");
+  EXPECT_NE(PlainText(note).find("never stops by itself"), std::string::npos) << note;
+  EXPECT_EQ(Keys(note), (std::vector<std::string>{"F10", "Ctrl+C"}));
+  const std::string stopped = Match(PlainText(note), "says \"([^\"]+)\"")[0];
+  const std::vector<std::string> advice = Quoted(PlainText(ElementHtml(settings, "first-run")));
+  EXPECT_NE(std::find(advice.begin(), advice.end(), "Auto-detect"), advice.end());
+
+  // A line through points with noise: the least-squares fit gives the best
+  // DC the data allow.
+  const double noise[] = {0.3, -0.2, 0.1, -0.4, 0.25, -0.1, 0.35, -0.3, 0.05, -0.15, 0.2, -0.1};
+  const int n = 12;
+  std::ostringstream rows;
+  rows.imbue(std::locale::classic());
+  rows.precision(17);
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  std::vector<double> y(n);
+  for (int i = 0; i < n; ++i) {
+    y[i] = 2 * i + 1 + noise[i];
+    rows << i << " " << y[i] << "\n";
+    sx += i, sy += y[i], sxx += i * i, sxy += i * y[i];
+  }
+  const double a = (n * sxy - sx * sy) / (n * sxx - sx * sx), b = (sy - a * sx) / n;
+  double sse = 0, stt = 0;
+  for (int i = 0; i < n; ++i) {
+    sse += std::pow(y[i] - (a * i + b), 2);
+    stt += std::pow(y[i] - sy / n, 2);
+  }
+  const double best = 1 - sse / stt;
+  ASSERT_LT(best, 0.999);
+  std::ostringstream target;
+  target.imbue(std::locale::classic());
+  target.precision(10);
+  target << (1 + best) / 2;
+
+  TStoppingHost host;
+  host.StopAt = 3000;
+  const std::vector<std::string> report =
+      RunModel(kLineModel + rows.str(), {{"RB4", "True"}, {"REdit", target.str()}}, host);
+  EXPECT_EQ(ReportValue(report, "Stop Reason"), stopped);
+  EXPECT_EQ(host.Pumps, host.StopAt);
+  TStoppingHost autoDetect;
+  const std::vector<std::string> found =
+      RunModel(kLineModel + rows.str(), {{"RB1", "True"}}, autoDetect);
+  EXPECT_EQ(ReportValue(found, "Stop Reason"), "auto-detected");
+  EXPECT_NEAR(std::stod(ReportValue(found, "Determination Coef. (DC)")), best, 1e-8);
+}
+
+// ---- the window and the tools
+
+// The program's windows and tools, with message boxes answered and
+// recorded.
+class HelpPrograms : public test::TMainWindowFixture {
+ protected:
+  static void SetUpTestSuite() { SetUpWindowSuite("help_pages"); }
+  void SetUp() override { SetUpWindow("help_pages"); }
+};
+
+// In the window, choosing a formula the page names while C1 + C2 is below
+// its bound sets both to the page's value, and choosing any other formula
+// leaves them; qvrun refuses the same values with the page's exit code and
+// the message it quotes.
+TEST_F(HelpPrograms, SayWhatTheWindowAndQvrunDoWithLowLearningFactors) {
+  const std::string html = ReadText(kHelpFolder + "search-settings.html");
+  const std::string formulaRow = PlainText(ElementHtml(html, "ComboBox3"));
+  const std::vector<std::string> rule =
+      Match(formulaRow,
+            "choosing formula ([0-9]) or ([0-9]) while C1 \\+ C2 is below ([0-9]+) sets "
+            "both to ([0-9]+(?:\\.[0-9]+)?)");
+  const std::string exitCode = Match(formulaRow, "exit code ([0-9]+)")[0];
+  const std::vector<std::string> message = Quoted(PlainText(ElementHtml(html, "C2Box")));
+  ASSERT_EQ(message.size(), 1u);
+
+  Start();
+  auto* formula = Page().Get<QComboBox>("ComboBox3");
+  auto* c1 = Page().Get<QComboBox>("C1Box");
+  auto* c2 = Page().Get<QComboBox>("C2Box");
+  // C1 and C2 adding up to one below the bound.
+  const std::string lowC2 = QString::number(std::stod(rule[2]) - 2).toStdString();
+  for (int f = 1; f <= formula->count(); ++f) {
+    SCOPED_TRACE("formula " + std::to_string(f));
+    c1->setEditText("1");
+    c2->setEditText(QStr(lowC2));
+    formula->setCurrentIndex(f - 1);
+    emit formula->activated(f - 1);
+    const bool named = std::to_string(f) == rule[0] || std::to_string(f) == rule[1];
+    EXPECT_EQ(c1->currentText().toStdString(), named ? rule[3] : "1");
+    EXPECT_EQ(c2->currentText().toStdString(), named ? rule[3] : lowC2);
+  }
+
+  const TProcessResult r = RunProcess(
+      std::string(QVRUN_PATH),
+      {std::string(QV_SOURCE_DIR) + "/examples/Regression Curve Fit/Linear Fit.mff", "--set",
+       "RadioGroup2=2", "--set", "ComboBox3=" + std::to_string(std::stoi(rule[0]) - 1), "--set",
+       "C1Box=1", "--set", "C2Box=" + lowC2},
+      60000);
+  ASSERT_TRUE(r.Started) << r.Error;
+  EXPECT_EQ(std::to_string(r.ExitCode), exitCode);
+  EXPECT_NE(r.StdErr.find(message[0]), std::string::npos) << r.StdErr;
+}
+
+// Each version holds a cell text of the length the page's table gives: a
+// text of that length is written whole, a longer one is cut to it with a
+// message. The data sheet saves Excel 97; qvxls converts that file to the
+// older versions, which keep 8-bit text: there the characters that no
+// single code page holds are written as "?", and the message counts those
+// written.
+TEST_F(HelpPrograms, GiveTheTextEachExcelVersionHolds) {
+  const std::string html = ReadText(kHelpFolder + "data-files.html");
+  const std::map<std::string, std::string> formats{
+      {"Excel 97", "97"}, {"Excel 5", "5"}, {"Excel 4.0", "4"}};
+  std::set<std::string> checked;
+  for (const TRow& row : Rows(html, "xls-text-limits")) {
+    ASSERT_EQ(row.Cells.size(), 2u);
+    const long limit = Number(Match(row.Cells[1], "^([0-9,]+)")[0]);
+    ASSERT_GT(limit, 0) << row.Text();
+    const size_t n = static_cast<size_t>(limit);
+    for (const auto& [version, format] : formats) {
+      if (row.Cells[0].find(version) == std::string::npos) continue;
+      SCOPED_TRACE(version);
+      checked.insert(version);
+      const bool excel97 = format == "97";
+      // Greek and Cyrillic, which no single code page holds together (a
+      // text longer than the older versions hold).
+      std::string mixed = "ΩЖ";
+      while (!excel97 && mixed.size() <= 2 * n) mixed += "ΩЖ";
+      const std::string file = work + "limits.xls";
+      {
+        TSpreadDocument doc;
+        doc.NewDocument(1);
+        doc.Worksheet(1)->SetCellText(0, 0, std::string(n, 'a'));
+        doc.Worksheet(1)->SetCellText(0, 1, std::string(n + 1, 'b'));
+        doc.Worksheet(1)->SetCellText(0, 2, mixed);
+        dialogs.ClearLog();
+        ASSERT_EQ(doc.SaveXls(file), !excel97);
+        doc.SetModified(false);
+      }
+      std::vector<std::string> cells, said;
+      if (excel97) {
+        said = Messages();
+        TSpreadDocument back;
+        ASSERT_TRUE(back.LoadXls(file));
+        for (int r = 0; r < 3; ++r) cells.push_back(back.Worksheet(1)->GetCellText(0, r));
+        back.SetModified(false);
+      } else {
+        const std::string out = work + "limits-" + format + ".xls";
+        const TProcessResult convert =
+            RunProcess(std::string(QVXLS_PATH), {"convert", file, out, "--format", format}, 60000);
+        ASSERT_EQ(convert.ExitCode, 0) << convert.StdErr;
+        std::istringstream err(convert.StdErr);
+        for (std::string line; std::getline(err, line);)
+          said.push_back(line.substr(std::min(line.size(), ("qvxls: " + out + ": ").size())));
+        const TProcessResult dump = RunProcess(std::string(QVXLS_PATH), {"dump", out}, 60000);
+        ASSERT_EQ(dump.ExitCode, 0) << dump.StdErr;
+        std::istringstream rows(dump.StdOut);
+        for (std::string line; std::getline(rows, line);)
+          if (line.rfind("## ", 0) != 0) cells.push_back(line);
+      }
+      ASSERT_EQ(cells.size(), 3u);
+      EXPECT_EQ(cells[0], std::string(n, 'a'));
+      EXPECT_EQ(cells[1], std::string(n, 'b'));
+      ASSERT_FALSE(said.empty());
+      EXPECT_EQ(said[0].rfind(std::string(excel97 ? "1" : "2") + " text(s) longer than ", 0), 0u)
+          << said[0];
+      if (excel97) {
+        EXPECT_EQ(cells[2], mixed);
+        EXPECT_EQ(said.size(), 1u);
+      } else {
+        EXPECT_EQ(cells[2], std::string(n, '?'));
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_EQ(said[1].rfind(std::to_string(n) + " character(s) ", 0), 0u) << said[1];
+        EXPECT_NE(said[1].find("written as \"?\""), std::string::npos) << said[1];
+      }
+    }
+  }
+  EXPECT_EQ(checked, (std::set<std::string>{"Excel 97", "Excel 5", "Excel 4.0"}));
 }
 
 }  // namespace
