@@ -209,9 +209,10 @@ class TSpreadDocument {
   bool LoadXls(const std::string& fileName);
   bool AppendXls(const std::string& fileName);
   // Raises what the workbook raises (nothing written then). True when the
-  // file holds every text; false when the workbook cut one (its message
-  // shown): the document is then marked modified. A whole save leaves the
-  // modified flag as it was.
+  // file holds every text; false when the workbook cut one, or a sheet
+  // name was cut to Excel's 31 characters (the warnings shown): the
+  // document is then marked modified. A whole save leaves the modified
+  // flag as it was.
   bool SaveXls(const std::string& fileName);
   // ---- delimited text ----
   // Imports at (c0, r0) of sheet; grows the sheet to hold every line and
@@ -351,10 +352,14 @@ std::string EncodeListText(std::string_view utf8);
 std::string DecodeListText(std::string_view bytes);
 
 // A sheet name Excel takes for a node text: the characters : \ / ? * [ ]
-// become "_", apostrophes at either end go, at most 31 characters, and a
-// name equal (ignoring case) to one of taken gets " (2)", " (3)" ...; an
-// empty text gives "Sheet" + (index + 1).
-std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken);
+// become "_", apostrophes at either end go, at most 31 characters (UTF-16
+// units, as Excel counts), and a name equal to one of taken, ignoring the
+// case of every letter ("Äpfel", "äpfel"), gets " (2)", " (3)" ...; an
+// empty text gives "Sheet" + (index + 1). *wasCut (when given) tells whether
+// the name lost characters to the length limit (its own, or to make room
+// for the number).
+std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken,
+                           bool* wasCut = nullptr);
 
 // The engine's number base before any run (its model's gene base, which the
 // main window's "Base of Encode" box starts at): the base of the Tools

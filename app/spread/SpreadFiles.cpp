@@ -326,8 +326,8 @@ bool TSpreadDocument::AppendXls(const std::string& fileName) {
   return true;
 }
 
-std::string ValidSheetName(std::string_view text, int index,
-                           const std::vector<std::string>& taken) {
+std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken,
+                           bool* wasCut) {
   // Excel refuses : \ / ? * [ ] in a sheet name, an apostrophe at either
   // end, and more than 31 characters.
   std::string name;
@@ -349,17 +349,24 @@ std::string ValidSheetName(std::string_view text, int index,
     s.resize(pos);
     return s;
   };
+  const std::string whole = name;
   name = cut(name, 31);
+  size_t kept = name.size();
   if (name.empty()) name = "Sheet" + std::to_string(index + 1);
+  // Excel takes no two names that differ only in the case of their
+  // letters, whatever the letters (Äpfel, äpfel).
   auto used = [&](const std::string& s) {
     return std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& t) { return SameText(t, s); });
+                       [&](const std::string& t) { return AnsiSameText(t, s); });
   };
   std::string result = name;
   for (int k = 2; used(result); ++k) {
     const std::string suffix = " (" + std::to_string(k) + ")";
-    result = cut(name, 31 - suffix.size()) + suffix;
+    const std::string base = cut(name, 31 - suffix.size());
+    if (!whole.empty()) kept = std::min(kept, base.size());
+    result = base + suffix;
   }
+  if (wasCut) *wasCut = kept < whole.size();
   return result;
 }
 
@@ -379,7 +386,11 @@ bool TSpreadDocument::SaveXls(const std::string& fileName) {
     if (!sheet) continue;
     if (k > 0) workbook.Sheets.Add();
     TSheet& target = workbook.Sheets.GetItem(k);
-    names.push_back(ValidSheetName(node->Text, k, names));
+    bool cut = false;
+    names.push_back(ValidSheetName(node->Text, k, names, &cut));
+    if (cut)
+      warnings.Add("Sheet name \"" + Trim(node->Text) + "\" was cut to \"" + names.back() +
+                   "\": Excel takes at most 31 characters");
     target.SetName(names.back());
     // A worksheet longer than a workbook sheet is refused, naming it and
     // the limit, before anything is written.
@@ -396,7 +407,8 @@ bool TSpreadDocument::SaveXls(const std::string& fileName) {
     ++k;
   }
   workbook.Write();
-  // A text the file could not hold whole stays unsaved: closing still asks.
+  // A text or name the file could not hold whole stays unsaved: closing
+  // still asks.
   if (!ShowWarnings(warnings)) return true;
   modified_ = true;
   return false;

@@ -148,6 +148,16 @@ TEST_F(ProgramWindowsTest, EveryWarningHookOfTheDataSheetIsSet) {
          doc.SaveXls(work + "long.xls");
        },
        "1 text(s) longer than 65535 characters were cut to fit in the Excel 97 file", true},
+      {"save .xls sheet name",
+       [&] {
+         doc.NewDocument(1);
+         doc.SetModified(false);
+         doc.Tree().Rename(doc.Tree().Item(1), "Messungen aus dem Labor vom 12. Mai");
+         doc.SaveXls(work + "named.xls");
+       },
+       "Sheet name \"Messungen aus dem Labor vom 12. Mai\" was cut to \"Messungen aus dem Labor "
+       "vom 12.\": Excel takes at most 31 characters",
+       true},
       {"load .xls", [&] { ASSERT_TRUE(doc.LoadXls(wide)); }, leftOut, false},
       {"append .xls", [&] { ASSERT_TRUE(doc.AppendXls(wide)); }, leftOut, true},
   };
