@@ -158,6 +158,16 @@ TEST_F(ProgramWindowsTest, EveryWarningHookOfTheDataSheetIsSet) {
        "Sheet name \"Messungen aus dem Labor vom 12. Mai\" was cut to \"Messungen aus dem Labor "
        "vom 12.\": Excel takes at most 31 characters",
        true},
+      {"save text",
+       [&] {
+         doc.NewDocument(2);
+         doc.SetModified(true);
+         doc.Worksheet(2)->SetCellText(0, 0, "two");
+         doc.SaveText(work + "one.txt");
+       },
+       "Only the worksheet \"Sheet1\" was saved: a text file holds one worksheet. Not saved: "
+       "\"Sheet2\".",
+       true},
       {"load .xls", [&] { ASSERT_TRUE(doc.LoadXls(wide)); }, leftOut, false},
       {"append .xls", [&] { ASSERT_TRUE(doc.AppendXls(wide)); }, leftOut, true},
   };
