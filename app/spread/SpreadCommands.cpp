@@ -28,16 +28,48 @@ class TBusy {
 
 }  // namespace
 
-bool TSpreadDocument::CheckModified() {
-  if (!modified_) return true;
-  switch (Dialogs().MessageBox(kModifiedQuestion, "Warning", mtWarning, mbYesNoCancel)) {
-    case mrCancel:
-      return false;
-    case mrYes:
-      return SaveCommand();
-    default:
-      return true;
+std::string TSpreadDocument::FileShortfall() const {
+  const std::string name = FileName();
+  const std::string ext = ExtOf(name);
+  // Save asks for a name anyway.
+  if (name.empty() || SameText(name, "untitled") || ext == ".ogy") return {};
+  if (ext == ".ssf" || ext == ".xls") {
+    if (fileLoss_.empty()) return {};
+    return "\"" + name + "\" cannot hold the whole document; its last save said:\n" + fileLoss_ +
+           "\nChoose another file to save the document in.";
   }
+  const std::vector<const TSheetNode*> others = OtherFilledWorksheets();
+  if (others.empty()) return {};
+  return "\"" + name + "\" is a text file, which holds one worksheet: saving into it keeps \"" +
+         ShownWorksheetName() + "\" and loses " + QuotedNames(others) +
+         ".\nChoose a file that holds every worksheet, such as a sheet document (.ssf).";
+}
+
+bool TSpreadDocument::SaveAnswered() {
+  const std::string why = FileShortfall();
+  if (why.empty()) return SaveCommand();
+  // Writing the same file again would drop what it cannot hold.
+  Dialogs().MessageBox(why, "Information", mtInformation, mbOK);
+  return SaveAsCommand();
+}
+
+bool TSpreadDocument::CheckModified() {
+  while (modified_) {
+    switch (Dialogs().MessageBox(kModifiedQuestion, "Warning", mtWarning, mbYesNoCancel)) {
+      case mrCancel:
+        return false;
+      case mrYes:
+        break;
+      default:
+        return true;
+    }
+    if (!SaveAnswered()) return false;
+    // Still modified: the chosen file could not hold the whole document
+    // (its warning shown), and the question comes again. Without a reason
+    // to give, the command stops rather than asking the same again.
+    if (modified_ && FileShortfall().empty()) return false;
+  }
+  return true;
 }
 
 void TSpreadDocument::OpenText(const std::string& fileName) {
@@ -120,18 +152,17 @@ bool TSpreadDocument::ReopenCommand(const std::string& fileName) {
   return true;
 }
 
-bool TSpreadDocument::SaveCommand() {
-  const std::string name = FileName();
-  const std::string ext = ExtOf(name);
-  if (name.empty() || SameText(name, "untitled") || ext == ".ogy") return SaveAsCommand();
+bool TSpreadDocument::WriteFile(const std::string& fileName) {
+  const std::string ext = ExtOf(fileName);
   TBusy busy(*view_);
+  lastSaveLoss_.clear();
   try {
     if (ext == ".ssf") {
-      SaveSsf(name);
+      SaveSsf(fileName);
     } else if (ext == ".xls") {
-      if (SaveXls(name)) modified_ = false;
+      if (SaveXls(fileName)) modified_ = false;
     } else {
-      SaveText(name);
+      SaveText(fileName);
     }
   } catch (const std::exception& e) {
     view_->SetBusy(false);
@@ -139,6 +170,17 @@ bool TSpreadDocument::SaveCommand() {
     return false;
   }
   return true;
+}
+
+bool TSpreadDocument::SaveCommand() {
+  const std::string name = FileName();
+  const std::string ext = ExtOf(name);
+  if (name.empty() || SameText(name, "untitled") || ext == ".ogy") return SaveAsCommand();
+  const bool saved = WriteFile(name);
+  // What this save lost, or the refusal that kept it from writing, is what
+  // the document's file cannot hold.
+  if (saved || !lastSaveLoss_.empty()) fileLoss_ = lastSaveLoss_;
+  return saved;
 }
 
 bool TSpreadDocument::SaveAsCommand() {
@@ -153,23 +195,9 @@ bool TSpreadDocument::SaveAsCommand() {
   // sheet documents, ".xls" for Excel, ".csv" for text and all files.
   const std::string name = WithExtension(
       res.FileName(), SaveDialogExtension(kSpreadSaveFilter, res.FilterIndex, o.DefaultExt));
-  const std::string ext = ExtOf(name);
-  {
-    TBusy busy(*view_);
-    try {
-      if (ext == ".ssf") {
-        SaveSsf(name);
-      } else if (ext == ".xls") {
-        if (SaveXls(name)) modified_ = false;
-      } else {
-        SaveText(name);
-      }
-    } catch (const std::exception& e) {
-      view_->SetBusy(false);
-      ShowError(e.what());
-      return false;
-    }
-  }
+  // A save that failed leaves the document's file as it was.
+  if (!WriteFile(name)) return false;
+  fileLoss_ = lastSaveLoss_;
   SetFileCaption(name);
   return true;
 }
@@ -195,9 +223,14 @@ void TSpreadDocument::DropFiles(const std::vector<std::string>& files) {
 }
 
 bool TSpreadDocument::CloseQuery() {
-  if (!modified_) return true;
-  if (Dialogs().MessageBox(kModifiedQuestion, "Warning", mtWarning, mbYesNo) != mrYes) return true;
-  return SaveCommand();
+  while (modified_) {
+    if (Dialogs().MessageBox(kModifiedQuestion, "Warning", mtWarning, mbYesNo) != mrYes)
+      return true;
+    if (!SaveAnswered()) return false;
+    // As in CheckModified: never closed unsaved without a second question.
+    if (modified_ && FileShortfall().empty()) return false;
+  }
+  return true;
 }
 
 bool TSpreadDocument::AppendFile(const std::string& fileName) {

@@ -102,6 +102,12 @@ std::vector<std::string> TFileWarnings::Lines() const {
   return lines;
 }
 
+std::string TFileWarnings::Text() const {
+  std::string text;
+  for (const std::string& line : Lines()) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
 std::unique_ptr<TXLSheet> TSpreadDocument::ReadWorksheet(const TNamedStreams& streams,
                                                          const std::string& stream,
                                                          TFileWarnings& warnings) {
@@ -142,11 +148,9 @@ std::unique_ptr<TXLSWorkbook> TSpreadDocument::NewWorkbook(TFileWarnings& warnin
 
 bool TSpreadDocument::ShowWarnings(const TFileWarnings& warnings) {
   if (warnings.Empty()) return false;
-  std::string text;
-  for (const std::string& line : warnings.Lines()) text += (text.empty() ? "" : "\n") + line;
   // No hourglass over a question the user reads.
   view_->SetBusy(false);
-  Dialogs().MessageBox(text, "Warning", mtWarning, mbOK);
+  Dialogs().MessageBox(warnings.Text(), "Warning", mtWarning, mbOK);
   return true;
 }
 
@@ -269,6 +273,7 @@ void TSpreadDocument::NewDocument(int count) {
   view_->ShowSheet(nullptr);
   sheets_.clear();
   tree_.Clear();
+  fileLoss_.clear();
   TSheetNode* root = tree_.Add(nullptr, "Base Folder", -1);
   for (int n = 1; n <= count; ++n) {
     tree_.Add(root, SheetName(n), n);
@@ -321,6 +326,8 @@ void TSpreadDocument::TakeOver(TSheetTree& tree, TSheetMap& sheets) {
   tree_.Swap(tree);
   tree_.Selected = nullptr;
   sheets_.swap(sheets);
+  // What a save lost was of the replaced document.
+  fileLoss_.clear();
   // The replaced document goes here, after the grid let go of it.
   tree.Clear();
   sheets.clear();
@@ -453,6 +460,7 @@ void TSpreadDocument::AppendSsfStreams(const TNamedStreams& streams, const std::
 }
 
 void TSpreadDocument::SaveSsf(const std::string& fileName) {
+  lastSaveLoss_.clear();
   view_->EndEditing();
   TNamedStreams streams;
   streams.Compressed = true;
@@ -471,6 +479,7 @@ void TSpreadDocument::SaveSsf(const std::string& fileName) {
   streams.SaveToFile(fileName);
   // What the file could not keep stays unsaved: closing still asks.
   modified_ = ShowWarnings(warnings);
+  if (modified_) lastSaveLoss_ = warnings.Text();
 }
 
 // ---------------------------------------------------------------------------

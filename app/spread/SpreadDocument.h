@@ -40,6 +40,12 @@
 // operation's TFileWarnings, so no path can leave a library's report
 // unread. A save that lost anything leaves the document modified, so that
 // closing it still asks.
+//
+// The document's own file (the caption's name) may not hold the whole
+// document: a text file holds the shown worksheet only, and a sheet
+// document or workbook may have lost something at its last save
+// (FileShortfall). Yes to the modified question then does not write that
+// file again: it says why and asks for another (Save As).
 #pragma once
 
 #include <cstdint>
@@ -67,6 +73,8 @@ class TFileWarnings {
   // One line per kind of event (the worksheets' first), as the user reads
   // them.
   std::vector<std::string> Lines() const;
+  // The lines joined by line ends.
+  std::string Text() const;
 
  private:
   TXLStreamReport report_;
@@ -209,16 +217,22 @@ class TSpreadDocument {
   bool LoadXls(const std::string& fileName);
   bool AppendXls(const std::string& fileName);
   // Raises what the workbook raises (nothing written then). True when the
-  // file holds every text; false when the workbook cut one (its message
-  // shown): the document is then marked modified. A whole save leaves the
-  // modified flag as it was.
+  // file holds every text; false when the workbook cut one, or a sheet
+  // name was cut to Excel's 31 characters (the warnings shown): the
+  // document is then marked modified. A whole save leaves the modified
+  // flag as it was.
   bool SaveXls(const std::string& fileName);
   // ---- delimited text ----
   // Imports at (c0, r0) of sheet; grows the sheet to hold every line and
   // field; selects the block when the grid shows the sheet.
   void ImportText(int c0, int r0, TXLSheet& sheet, const std::string& fileName);
   // The shown worksheet up to its last non-empty text; clears Modified.
+  // When other worksheets hold texts (OtherFilledWorksheets), a warning
+  // names the worksheet written and those left out, and Modified stays.
   void SaveText(const std::string& fileName);
+  // The worksheet nodes, in tree order, of the worksheets other than the
+  // shown one that hold a non-empty text: what a text file leaves out.
+  std::vector<const TSheetNode*> OtherFilledWorksheets() const;
   // The selected rectangle; Modified stays.
   void ExportSelection(const std::string& fileName);
 
@@ -234,9 +248,17 @@ class TSpreadDocument {
   // Every worksheet learns the selected node's tree index.
   void StoreTreeIndex();
   // ---- the window's file commands (dialogs through Dialogs()) ----
-  // The modified question (Yes, No, Cancel; Yes saves first). False when
-  // the command must stop: Cancel, or a save that did not happen.
+  // The modified question (Yes, No, Cancel; Yes saves first, see
+  // SaveAnswered). False when the command must stop: Cancel, or a save
+  // that did not happen. A save that left the document modified (its file
+  // could not hold it all) asks again.
   bool CheckModified();
+  // Why Save would not keep the whole document in the document's file: a
+  // text file while other worksheets hold texts, or what the last save of
+  // the file (a sheet document or workbook) could not keep. Empty when
+  // nothing is known to be lost, and for a document that has no file yet
+  // (Save asks for a name then).
+  std::string FileShortfall() const;
   // Reads a file by its extension (".ssf", ".ogy", ".xls", anything else
   // as text into a new one-worksheet document) with the caption naming it
   // (prefix: kSpreadCaption, or kDataEditorCaption from the command line).
@@ -259,8 +281,9 @@ class TSpreadDocument {
   // Files dropped on the window, each after the modified check (Cancel
   // ends the drop).
   void DropFiles(const std::vector<std::string>& files);
-  // Closing: a modified document asks (Yes, No); Yes saves. False keeps the
-  // window open: the save the user asked for did not happen.
+  // Closing: a modified document asks (Yes, No); Yes saves (SaveAnswered),
+  // and asks again while the save left the document modified. False keeps
+  // the window open: the save the user asked for did not happen.
   bool CloseQuery();
   // "Append File...": ".ssf", ".ogy", ".xls" appended; any other file as
   // text into a new worksheet below a new top-level folder. Failures are
@@ -289,6 +312,19 @@ class TSpreadDocument {
   // Shows the warnings of an operation that has ended (nothing when there
   // are none); true when there were some.
   bool ShowWarnings(const TFileWarnings& warnings);
+  // Yes to the modified question: Save when the document's file holds the
+  // document, else the reason (FileShortfall) shown and Save As. True when
+  // a file was written.
+  bool SaveAnswered();
+  // The node text of the shown worksheet.
+  std::string ShownWorksheetName() const;
+  // "a", "b", ... of the nodes' texts.
+  static std::string QuotedNames(const std::vector<const TSheetNode*>& nodes);
+  // Writes the document into fileName by its extension (".ssf", ".xls",
+  // anything else as text) for Save and Save As, a failure shown; true when
+  // the file was written. lastSaveLoss_ then holds what the file could not
+  // keep or refused ("" for none).
+  bool WriteFile(const std::string& fileName);
   // Takes a freshly read document over, replacing the current one.
   void TakeOver(TSheetTree& tree, TSheetMap& sheets);
   // The worksheets "InputSheet" and "OutputSheet" of a sibling product's
@@ -318,6 +354,12 @@ class TSpreadDocument {
   bool modified_ = false;
   bool loading_ = false;
   std::string caption_;
+  // What the last save of the document's file (a sheet document or
+  // workbook) could not keep or refused, as the user read it; "" when it
+  // kept everything. Cleared when the document is replaced.
+  std::string fileLoss_;
+  // The same of the latest save of any file, set by SaveSsf and SaveXls.
+  std::string lastSaveLoss_;
 };
 
 // Splits one line of delimited text into cells of sheet from (c, r): a line
@@ -351,10 +393,14 @@ std::string EncodeListText(std::string_view utf8);
 std::string DecodeListText(std::string_view bytes);
 
 // A sheet name Excel takes for a node text: the characters : \ / ? * [ ]
-// become "_", apostrophes at either end go, at most 31 characters, and a
-// name equal (ignoring case) to one of taken gets " (2)", " (3)" ...; an
-// empty text gives "Sheet" + (index + 1).
-std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken);
+// become "_", apostrophes at either end go, at most 31 characters (UTF-16
+// units, as Excel counts), and a name equal to one of taken, ignoring the
+// case of every letter ("Äpfel", "äpfel"), gets " (2)", " (3)" ...; an
+// empty text gives "Sheet" + (index + 1). *wasCut (when given) tells whether
+// the name lost characters to the length limit (its own, or to make room
+// for the number).
+std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken,
+                           bool* wasCut = nullptr);
 
 // The engine's number base before any run (its model's gene base, which the
 // main window's "Base of Encode" box starts at): the base of the Tools

@@ -220,6 +220,34 @@ void TSpreadDocument::WriteLines(const std::string& fileName, TXLSheet& sheet,
   writeFileAtomic(fileName, out);
 }
 
+std::vector<const TSheetNode*> TSpreadDocument::OtherFilledWorksheets() const {
+  std::vector<const TSheetNode*> nodes;
+  const TXLSheet* shown = view_->ShownSheet();
+  for (const TSheetNode* node : tree_.Worksheets()) {
+    const TXLSheet* sheet = SheetOf(node);
+    if (!sheet || sheet == shown) continue;
+    bool filled = false;
+    const TXLSection& client = sheet->Section(skClient);
+    client.ForEachCellIn(client.Extent(),
+                         [&](TXLCell* cell) { filled = filled || !cell->GetAsString().empty(); });
+    if (filled) nodes.push_back(node);
+  }
+  return nodes;
+}
+
+std::string TSpreadDocument::QuotedNames(const std::vector<const TSheetNode*>& nodes) {
+  std::string text;
+  for (const TSheetNode* node : nodes) text += (text.empty() ? "\"" : ", \"") + node->Text + "\"";
+  return text;
+}
+
+std::string TSpreadDocument::ShownWorksheetName() const {
+  const TXLSheet* shown = view_->ShownSheet();
+  for (const TSheetNode* node : tree_.Worksheets())
+    if (SheetOf(node) == shown) return node->Text;
+  return shown ? shown->Name : std::string();
+}
+
 void TSpreadDocument::SaveText(const std::string& fileName) {
   view_->EndEditing();
   TXLSheet* sheet = view_->ShownSheet();
@@ -231,10 +259,21 @@ void TSpreadDocument::SaveText(const std::string& fileName) {
     lastRow = std::max(lastRow, cell->RowIndex());
   });
   WriteLines(fileName, *sheet, TRect(0, 0, lastCol + 1, lastRow + 1));
-  // A text file holds the shown worksheet only: a document of more
-  // worksheets keeps its modified flag, so that closing it still asks
-  // about the others instead of dropping their changes without a word.
-  if (WorksheetCount() <= 1) modified_ = false;
+  // A text file holds the shown worksheet only. Empty worksheets lose
+  // nothing; when others hold texts, the user is told which worksheet was
+  // written and which were not, and the document keeps its modified flag,
+  // so that closing it still asks about the others instead of dropping
+  // them without a word.
+  const std::vector<const TSheetNode*> others = OtherFilledWorksheets();
+  if (others.empty()) {
+    modified_ = false;
+    return;
+  }
+  TFileWarnings warnings;
+  warnings.Add("Only the worksheet \"" + ShownWorksheetName() +
+               "\" was saved: a text file holds one worksheet. Not saved: " + QuotedNames(others) +
+               ".");
+  ShowWarnings(warnings);
 }
 
 void TSpreadDocument::ExportSelection(const std::string& fileName) {
@@ -326,8 +365,8 @@ bool TSpreadDocument::AppendXls(const std::string& fileName) {
   return true;
 }
 
-std::string ValidSheetName(std::string_view text, int index,
-                           const std::vector<std::string>& taken) {
+std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken,
+                           bool* wasCut) {
   // Excel refuses : \ / ? * [ ] in a sheet name, an apostrophe at either
   // end, and more than 31 characters.
   std::string name;
@@ -349,21 +388,29 @@ std::string ValidSheetName(std::string_view text, int index,
     s.resize(pos);
     return s;
   };
+  const std::string whole = name;
   name = cut(name, 31);
+  size_t kept = name.size();
   if (name.empty()) name = "Sheet" + std::to_string(index + 1);
+  // Excel takes no two names that differ only in the case of their
+  // letters, whatever the letters (Äpfel, äpfel).
   auto used = [&](const std::string& s) {
     return std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& t) { return SameText(t, s); });
+                       [&](const std::string& t) { return AnsiSameText(t, s); });
   };
   std::string result = name;
   for (int k = 2; used(result); ++k) {
     const std::string suffix = " (" + std::to_string(k) + ")";
-    result = cut(name, 31 - suffix.size()) + suffix;
+    const std::string base = cut(name, 31 - suffix.size());
+    if (!whole.empty()) kept = std::min(kept, base.size());
+    result = base + suffix;
   }
+  if (wasCut) *wasCut = kept < whole.size();
   return result;
 }
 
 bool TSpreadDocument::SaveXls(const std::string& fileName) {
+  lastSaveLoss_.clear();
   view_->EndEditing();
   TFileWarnings warnings;
   const std::unique_ptr<TXLSWorkbook> book = NewWorkbook(warnings);
@@ -374,30 +421,43 @@ bool TSpreadDocument::SaveXls(const std::string& fileName) {
   workbook.Clear();
   std::vector<std::string> names;
   int k = 0;
-  for (const TSheetNode* node : tree_.Worksheets()) {
-    const TXLSheet* sheet = SheetOf(node);
-    if (!sheet) continue;
-    if (k > 0) workbook.Sheets.Add();
-    TSheet& target = workbook.Sheets.GetItem(k);
-    names.push_back(ValidSheetName(node->Text, k, names));
-    target.SetName(names.back());
-    // A worksheet longer than a workbook sheet is refused, naming it and
-    // the limit, before anything is written.
-    int rows = 0;
-    sheet->Section(skClient).ForEachCellIn(sheet->Section(skClient).Extent(), [&](TXLCell* cell) {
-      const std::string text = cell->GetAsString();
-      if (text.empty()) return;
-      rows = std::max(rows, cell->RowIndex() + 1);
-      if (cell->RowIndex() < MaxRows(workbook.Version()))
-        target.SetCellText(cell->Col(), cell->RowIndex(), text);
-    });
-    if (rows > MaxRows(workbook.Version()))
-      throw EXLSError(TooManyRowsMessage(names.back(), rows, workbook.Version()));
-    ++k;
+  try {
+    for (const TSheetNode* node : tree_.Worksheets()) {
+      const TXLSheet* sheet = SheetOf(node);
+      if (!sheet) continue;
+      if (k > 0) workbook.Sheets.Add();
+      TSheet& target = workbook.Sheets.GetItem(k);
+      bool cut = false;
+      names.push_back(ValidSheetName(node->Text, k, names, &cut));
+      if (cut)
+        warnings.Add("Sheet name \"" + Trim(node->Text) + "\" was cut to \"" + names.back() +
+                     "\": Excel takes at most 31 characters");
+      target.SetName(names.back());
+      // A worksheet longer than a workbook sheet is refused, naming it and
+      // the limit, before anything is written.
+      int rows = 0;
+      sheet->Section(skClient).ForEachCellIn(sheet->Section(skClient).Extent(), [&](TXLCell* cell) {
+        const std::string text = cell->GetAsString();
+        if (text.empty()) return;
+        rows = std::max(rows, cell->RowIndex() + 1);
+        if (cell->RowIndex() < MaxRows(workbook.Version()))
+          target.SetCellText(cell->Col(), cell->RowIndex(), text);
+      });
+      if (rows > MaxRows(workbook.Version()))
+        throw EXLSError(TooManyRowsMessage(names.back(), rows, workbook.Version()));
+      ++k;
+    }
+  } catch (const EXLSError& e) {
+    // The workbook refused the document (too many rows, a cell past its
+    // last column): no file of this kind holds it.
+    lastSaveLoss_ = e.what();
+    throw;
   }
   workbook.Write();
-  // A text the file could not hold whole stays unsaved: closing still asks.
+  // A text or name the file could not hold whole stays unsaved: closing
+  // still asks.
   if (!ShowWarnings(warnings)) return true;
+  lastSaveLoss_ = warnings.Text();
   modified_ = true;
   return false;
 }

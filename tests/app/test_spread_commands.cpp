@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "SpreadTestSupport.h"
 #include "app/spread/SpreadDocument.h"
@@ -197,6 +198,7 @@ TEST_F(SpreadCommands, SaveAsGivesANameWithoutExtensionTheChosenType) {
     TSpreadDocument doc;
     doc.NewDocument(2);
     doc.Worksheet(1)->SetCellText(0, 0, "v");
+    doc.Worksheet(2)->SetCellText(0, 0, "w");
     TScriptedDialogs::TAnswer answer;
     answer.Files = {OutFile("cmd-save-as", c.typed)};
     answer.FilterIndex = c.filter;
@@ -207,6 +209,8 @@ TEST_F(SpreadCommands, SaveAsGivesANameWithoutExtensionTheChosenType) {
     // A text file holds one of the two worksheets: the document stays
     // modified, so closing it asks about the other.
     EXPECT_EQ(doc.Modified(), std::string(c.head) == "v\t\r\n");
+    EXPECT_EQ(Warnings().size(), std::string(c.head) == "v\t\r\n" ? 1u : 0u);
+    dialogs.ClearLog();
     EXPECT_EQ(doc.Caption(), "Quorvane SpreadSheet - [" + file + "]");
     ASSERT_TRUE(FileExists(file));
     if (std::string(c.typed) != c.written) {
@@ -287,6 +291,171 @@ TEST_F(SpreadCommands, CloseQuery) {
   dialogs.PushFile(file);
   EXPECT_TRUE(doc.CloseQuery());
   EXPECT_TRUE(FileExists(file));
+}
+
+// Yes to the modified question when the document's file cannot hold the
+// document (a text file while another worksheet holds a text; a workbook
+// whose last save cut a text, or refused a cell past column IV) does not
+// write that file again: a message says why, and Save As asks for another
+// file. Cancelling it stops the command (the window stays open, nothing is
+// opened) with the document and its file as they were; a sheet document
+// chosen there keeps every worksheet, and the command goes on. So runs the
+// question of closing, New, Open, Reopen and a dropped file. (Yes wrote the
+// same file again, and the command went on without what it did not hold.)
+TEST_F(SpreadCommands, YesAsksForAnotherFileWhenTheDocumentsFileCannotHoldIt) {
+  const std::string other = MakeSsf("other.ssf");
+  struct TDocument {
+    const char* file;
+    const char* reason;  // part of the message that says why
+    // Worksheet 1 shown, "two" in worksheet 2, the caption naming the file;
+    // what makes the file fall short.
+    std::function<void(TSpreadDocument&, const std::string&)> make;
+  };
+  const TDocument documents[] = {
+      {"shortfall.txt", "holds one worksheet: saving into it keeps \"Sheet1\" and loses \"Sheet2\"",
+       [](TSpreadDocument& doc, const std::string& file) {
+         doc.Worksheet(1)->SetCellText(0, 0, "one");
+         writeFileAtomic(file, "one\t\r\n");
+       }},
+      {"shortfall.xls", "1 text(s) longer than 65535 characters were cut",
+       [](TSpreadDocument& doc, const std::string&) {
+         doc.Worksheet(1)->SetCellText(0, 0, std::string(70000, 'a'));
+         EXPECT_TRUE(doc.SaveCommand());
+       }},
+      {"refused.xls", "Cell outside the worksheet",
+       [](TSpreadDocument& doc, const std::string& file) {
+         writeFileAtomic(file, "as it was");
+         TSpreadDocument::GrowSheet(*doc.Worksheet(1), 300, 200);
+         doc.Worksheet(1)->SetCellText(299, 0, "far");
+         EXPECT_FALSE(doc.SaveCommand());
+       }},
+  };
+  struct TCommand {
+    const char* name;
+    bool opens;                                 // an open dialog follows the question
+    std::function<bool(TSpreadDocument&)> run;  // true: the command went on
+  };
+  const TCommand commands[] = {
+      {"close", false, [](TSpreadDocument& doc) { return doc.CloseQuery(); }},
+      {"new", false, [](TSpreadDocument& doc) { return doc.NewCommand(); }},
+      {"open", true, [](TSpreadDocument& doc) { return doc.OpenCommand(); }},
+      {"reopen", false, [&](TSpreadDocument& doc) { return doc.ReopenCommand(other); }},
+      {"drop", false,
+       [&](TSpreadDocument& doc) {
+         doc.DropFiles({other});
+         return doc.FileName() == other;
+       }},
+  };
+  for (const TDocument& d : documents) {
+    for (const TCommand& c : commands) {
+      for (const bool chooses : {false, true}) {
+        SCOPED_TRACE(std::string(d.file) + " " + c.name + (chooses ? " saved" : " cancelled"));
+        const std::string file = OutFile("cmd-shortfall", d.file);
+        const std::string kept =
+            OutFile("cmd-shortfall", std::string(c.name) + "-" + d.file + ".ssf");
+        std::filesystem::remove(kept);
+        TScriptedDialogs script;
+        SetDialogService(&script);
+        TSpreadDocument doc;
+        doc.NewDocument(3);
+        doc.Worksheet(2)->SetCellText(0, 0, "two");
+        doc.SetFileCaption(file);
+        doc.SetModified(true);
+        d.make(doc, file);
+        ASSERT_TRUE(doc.Modified());
+        const std::string before = readFileBytes(file);
+        script.ClearLog();
+
+        script.PushResult(mrYes);
+        script.PushResult(mrOk);
+        if (chooses)
+          script.PushFile(kept);
+        else
+          script.PushResult(mrCancel);
+        if (chooses && c.opens) script.PushFile(other);
+        EXPECT_EQ(c.run(doc), chooses);
+        EXPECT_EQ(script.Pending(), 0u);
+        // The question, why the file will not do, and the save dialog.
+        ASSERT_GE(script.Log().size(), 3u);
+        EXPECT_EQ(script.Log()[0].Text, kModifiedQuestion);
+        const auto& why = script.Log()[1];
+        EXPECT_EQ(why.Kind, "Message");
+        EXPECT_EQ(why.Caption, "Information");
+        EXPECT_EQ(why.Buttons, mbOK);
+        EXPECT_NE(why.Text.find("\"" + file + "\""), std::string::npos) << why.Text;
+        EXPECT_NE(why.Text.find(d.reason), std::string::npos) << why.Text;
+        EXPECT_EQ(script.Log()[2].Kind, "Save");
+        // The document's file is never written again.
+        EXPECT_EQ(readFileBytes(file), before);
+        if (!chooses) {
+          EXPECT_EQ(script.Log().size(), 3u);
+          EXPECT_EQ(doc.FileName(), file);
+          EXPECT_TRUE(doc.Modified());
+          EXPECT_EQ(doc.Worksheet(2)->GetCellText(0, 0), "two");
+          EXPECT_FALSE(FileExists(kept));
+        } else {
+          TSpreadDocument back;
+          back.LoadSsf(kept, false);
+          ASSERT_NE(back.Worksheet(2), nullptr);
+          EXPECT_EQ(back.Worksheet(2)->GetCellText(0, 0), "two");
+        }
+        SetDialogService(&dialogs);
+      }
+    }
+  }
+}
+
+// A Save As from the question that chooses a file which cannot hold the
+// document either (a text file again) leaves it modified, and the question
+// comes again: No closes it, Yes asks for a file again. An explicit Save
+// writes the text file it names, with its warning. Empty worksheets lose
+// nothing: Yes writes such a document's text file, and it closes.
+TEST_F(SpreadCommands, AFileThatStillFallsShortAsksAgain) {
+  const std::string file = OutFile("cmd-again", "first.txt");
+  const std::string again = OutFile("cmd-again", "again.csv");
+  TSpreadDocument doc;
+  doc.NewDocument(3);
+  doc.Worksheet(1)->SetCellText(0, 0, "one");
+  doc.SetFileCaption(file);
+  doc.SetModified(true);
+  dialogs.PushResult(mrYes);
+  EXPECT_TRUE(doc.CloseQuery());
+  EXPECT_EQ(Kinds(), std::vector<std::string>{"Message"});
+  EXPECT_EQ(readFileBytes(file), "one\t\r\n");
+  EXPECT_FALSE(doc.Modified());
+
+  doc.Worksheet(2)->SetCellText(0, 0, "two");
+  doc.SetModified(true);
+  dialogs.ClearLog();
+  dialogs.PushResult(mrYes);
+  dialogs.PushResult(mrOk);
+  dialogs.PushFile(again);
+  dialogs.PushResult(mrOk);  // the text save's warning
+  dialogs.PushResult(mrNo);
+  EXPECT_TRUE(doc.CloseQuery());
+  EXPECT_EQ(Kinds(),
+            (std::vector<std::string>{"Message", "Message", "Save", "Message", "Message"}));
+  EXPECT_EQ(Warnings().size(), 1u);
+  EXPECT_EQ(dialogs.Log().back().Text, kModifiedQuestion);
+  EXPECT_EQ(readFileBytes(again), "one\t\r\n");
+  EXPECT_EQ(doc.FileName(), again);
+  EXPECT_TRUE(doc.Modified());
+
+  dialogs.ClearLog();
+  dialogs.PushResult(mrYes);
+  dialogs.PushResult(mrOk);
+  EXPECT_FALSE(doc.CloseQuery());
+  EXPECT_EQ(Kinds(), (std::vector<std::string>{"Message", "Message", "Save"}));
+  EXPECT_NE(dialogs.Log()[1].Text.find(again), std::string::npos);
+
+  // File › Save is the user's own choice of file.
+  dialogs.ClearLog();
+  std::filesystem::remove(again);
+  EXPECT_TRUE(doc.SaveCommand());
+  EXPECT_EQ(readFileBytes(again), "one\t\r\n");
+  EXPECT_EQ(Warnings().size(), 1u);
+  EXPECT_EQ(Kinds(), std::vector<std::string>{"Message"});
+  EXPECT_TRUE(doc.Modified());
 }
 
 TEST_F(SpreadCommands, RecentFilesKeepTenNewestFirst) {

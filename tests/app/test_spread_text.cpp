@@ -191,6 +191,48 @@ TEST_F(SpreadText, SaveTextWritesEveryTextFollowedByATab) {
   EXPECT_TRUE(doc.Modified());
 }
 
+// A text file holds the shown worksheet only. Empty worksheets beside it
+// lose nothing: the save is whole and the document unmodified. Other
+// worksheets holding texts are named in a warning with the one written,
+// and the document stays modified. (A new document's empty sheets kept
+// every text save modified, and the worksheets left out went unmentioned.)
+TEST_F(SpreadText, ATextSaveNamesTheWorksheetsItLeavesOut) {
+  struct Case {
+    std::vector<int> filled;  // worksheets holding a text
+    int shown;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {{1}, 1, ""},
+      {{1, 2},
+       1,
+       "Only the worksheet \"Sheet1\" was saved: a text file holds one worksheet. Not saved: "
+       "\"Sheet2\"."},
+      {{1, 2, 3},
+       2,
+       "Only the worksheet \"Sheet2\" was saved: a text file holds one worksheet. Not saved: "
+       "\"Sheet1\", \"Sheet3\"."},
+  };
+  const std::string file = OutFile("text", "shown.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    dialogs.ClearLog();
+    TSpreadDocument doc;
+    doc.NewDocument(3);
+    // A cell of an empty text holds nothing to lose.
+    doc.Worksheet(3)->SetCellText(4, 4, "");
+    for (int n : c.filled) doc.Worksheet(n)->SetCellText(0, 0, "in " + std::to_string(n));
+    doc.SelectNode(doc.Tree().FindWorksheet(c.shown));
+    doc.SetModified(true);
+    doc.SaveText(file);
+    EXPECT_EQ(readFileBytes(file), "in " + std::to_string(c.shown) + "\t\r\n");
+    const bool lossy = *c.warning != '\0';
+    EXPECT_EQ(Warnings(), lossy ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+    EXPECT_EQ(Messages().size(), lossy ? 1u : 0u);
+    EXPECT_EQ(doc.Modified(), lossy);
+  }
+}
+
 // What the sheet saves as text opens into the same cells, whatever they
 // hold: empty cells before, between and after others, a first column left
 // empty, blanks, ";" and "," inside a cell, letters beyond ASCII, numbers

@@ -110,31 +110,83 @@ TEST_F(SpreadXls, SheetNamesExcelTakes) {
   struct Case {
     const char* text;
     const char* name;
+    bool cut;  // characters lost to the length limit
   };
   const Case cases[] = {
-      {"Daten", "Daten"},
-      {"daten", "daten (2)"},
-      {"DATEN", "DATEN (3)"},
-      {"a/b:c?*[x]\\", "a_b_c___x__"},
-      {"'quoted'", "quoted"},
-      {"   ", "Sheet6"},
-      {"An overly long sheet name of more than 31 characters", "An overly long sheet name of mo"},
+      {"Daten", "Daten", false},
+      {"daten", "daten (2)", false},
+      {"DATEN", "DATEN (3)", false},
+      {"a/b:c?*[x]\\", "a_b_c___x__", false},
+      {"'quoted'", "quoted", false},
+      {"   ", "Sheet6", false},
+      {"An overly long sheet name of more than 31 characters", "An overly long sheet name of mo",
+       true},
       // Excel counts UTF-16 units: a character beyond the basic plane
       // takes two and is never parted.
       {"Messreihe \xF0\x9F\x98\x80 Temperatur \xC3\xA4 Druck 2",
-       "Messreihe \xF0\x9F\x98\x80 Temperatur \xC3\xA4 Druck"},
+       "Messreihe \xF0\x9F\x98\x80 Temperatur \xC3\xA4 Druck", true},
       {"Sheet of emoji \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
        "Sheet of emoji \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
-       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+       true},
+      // Excel compares names ignoring the case of every letter, not only
+      // of ASCII ones.
+      {"\xC3\x84pfel", "\xC3\x84pfel", false},      // Äpfel
+      {"\xC3\xA4pfel", "\xC3\xA4pfel (2)", false},  // äpfel
+      {"\xCE\xA9mega", "\xCE\xA9mega", false},      // Ωmega
+      {"\xCF\x89MEGA", "\xCF\x89MEGA (2)", false},  // ωMEGA
+      {"Exactly thirty-one characters!!", "Exactly thirty-one characters!!", false},
+      // Room for the number is made by cutting the name.
+      {"exactly thirty-one characters!!", "exactly thirty-one characte (2)", true},
   };
   std::vector<std::string> taken;
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    taken.push_back(ValidSheetName(c.text, index++, taken));
+    bool cut = !c.cut;
+    taken.push_back(ValidSheetName(c.text, index++, taken, &cut));
     EXPECT_EQ(taken.back(), c.name);
+    EXPECT_EQ(cut, c.cut);
   }
+}
+
+// A workbook save writes the sheet names Excel takes: one cut to 31
+// characters is named in the save's warning (the document then stays
+// modified), and two names equal but for the case of a letter beyond ASCII
+// (Äpfel, äpfel) are told apart by a number. (The name was cut without a
+// word, and both names were written, which Excel refuses.)
+TEST_F(SpreadXls, SheetNamesCutOrEqualButForCaseAreMadeDistinctWithAWarning) {
+  const std::string file = OutFile("spread-xls", "names.xls");
+  const std::string longName = "Temperaturmessungen im Labor am 12. Mai";
+  TSpreadDocument doc;
+  doc.NewDocument(3);
+  TSheetTree& tree = doc.Tree();
+  tree.Rename(tree.Item(1), "\xC3\x84pfel");
+  tree.Rename(tree.Item(2), "\xC3\xA4pfel");
+  tree.Rename(tree.Item(3), longName);
+  for (int n = 1; n <= 3; ++n) doc.Worksheet(n)->SetCellText(0, 0, std::to_string(n));
+  doc.SetModified(false);
+  EXPECT_FALSE(doc.SaveXls(file));
+  EXPECT_EQ(Warnings(),
+            std::vector<std::string>{"Sheet name \"" + longName +
+                                     "\" was cut to \"Temperaturmessungen im Labor am\": Excel "
+                                     "takes at most 31 characters"});
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(doc.Modified());
+
+  TSpreadDocument back;
+  ASSERT_TRUE(back.LoadXls(file));
+  EXPECT_EQ(
+      TreeShape(back.Tree()),
+      "Base Folder/-1 -\xC3\x84pfel/1 -\xC3\xA4pfel (2)/2 -Temperaturmessungen im Labor am/3 ");
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(back.Worksheet(n)->GetCellText(0, 0), std::to_string(n));
+
+  // Names that fit save without a word.
+  dialogs.ClearLog();
+  tree.Rename(tree.Item(3), "Druck");
+  EXPECT_TRUE(doc.SaveXls(file));
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(SpreadXls, SavedWorkbookReadsBackWithItsSheetsInTreeOrder) {

@@ -52,4 +52,26 @@ inline void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std
   ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
 }
 
+// Shows worksheet Index (1 the first in the tree) with the keys a user
+// presses: Shift+F10 opens the grid's pop-up menu, whose last item
+// "Worksheet" lists the worksheets. Each menu is waited for before a key
+// goes to it, and the menus gone before it returns.
+inline void ShowWorksheet(TDesktopSession& Session, const std::string& Sheet, int Index) {
+  ASSERT_TRUE(Session.Focus(Sheet));
+  // The windows besides the sheet window: the menus as they open.
+  auto menus = [&] {
+    std::size_t n = 0;
+    for (const std::string& w : Session.TopWindows("qvsheet")) n += w != Sheet ? 1 : 0;
+    return n;
+  };
+  Session.Key("shift+F10");
+  ASSERT_TRUE(WaitUntil([&] { return menus() >= 1; }, 10000)) << "no pop-up menu";
+  Session.Key("Up");
+  Session.Key("Right");
+  ASSERT_TRUE(WaitUntil([&] { return menus() >= 2; }, 10000)) << "no worksheet menu";
+  for (int i = 1; i < Index; ++i) Session.Key("Down");
+  Session.Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return menus() == 0; }, 10000)) << "the menus stayed open";
+}
+
 }  // namespace qv::desktop

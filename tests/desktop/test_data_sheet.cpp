@@ -9,6 +9,10 @@
 // - Exit (Escape) in the main window with a modified sheet open asks about
 //   the sheet's changes, then ends the program;
 // - the sheet window first opens clear of the main window's menu;
+// - after a text save of a document whose other worksheet holds a text
+//   (the warning names both), Yes to leaving's question asks for another
+//   file, saying why, instead of writing the text again: cancelled, the
+//   window stays open; a sheet document chosen keeps both worksheets;
 // - texts of every script typed into a cell survive a sheet document; a
 //   cell longer than a workbook cell holds is cut between characters with
 //   a warning, and the sheet stays modified; what a damaged file's load
@@ -246,6 +250,101 @@ TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {
   ASSERT_NE(status, -1) << "the program still runs after Exit";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A regular expression matching Text as it stands.
+std::string Literal(const std::string& Text) {
+  std::string out;
+  for (char c : Text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Answers leaving's question with Yes: a message says why the file will not
+// do (its picture kept as Png), and the save dialog asks for another file;
+// the dialog, or empty.
+std::string YesAsksForAnotherFile(TDesktopSession& Session, const std::string& Png) {
+  const std::string question = Session.WaitWindow("^Warning$");
+  EXPECT_FALSE(question.empty()) << "the sheet did not ask about its changes";
+  if (question.empty() || !Session.Focus(question)) return {};
+  Session.Key("alt+y");
+  const std::string why = Session.WaitWindow("^Information$");
+  EXPECT_FALSE(why.empty()) << "nothing said why the file will not do";
+  if (why.empty()) return {};
+  Session.WindowPicture(why, Png);
+  EXPECT_TRUE(Session.CloseWithReturn(why, "^Information$"));
+  return Session.WaitWindow("^Save As$");
+}
+
+// In qvsheet, "two" in A1 of Sheet2 and "one" in A1 of Sheet1, saved as
+// text: the file holds Sheet1, and a warning says that Sheet2 was not
+// saved. File › Exit asks; Yes opens Save As (after a message saying why)
+// instead of writing the text file again, and nothing ends. Cancelled, the
+// window stays open; a sheet document chosen the next time keeps Sheet2,
+// and the program ends. (Yes wrote the text again and ended: "two" was in
+// no file.)
+TEST(DataSheet, YesToSaveAfterATextSaveOfTwoWorksheetsAsksForAnotherFile) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-text-yes");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  pid_t program = session.Start(SheetProgram(), {});
+  ASSERT_GT(program, 0);
+  const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
+  ASSERT_FALSE(sheet.empty()) << "no sheet window";
+  ShowWorksheet(session, sheet, 2);
+  session.Key("ctrl+Home");
+  session.Type("two");
+  session.Key("Return");
+  ShowWorksheet(session, sheet, 1);
+  session.Key("ctrl+Home");
+  session.Type("one");
+  session.Key("Return");
+  ASSERT_EQ(CopyCells(session, sheet, 1, 1), "one\r\n");
+
+  const std::string text = session.Folder() + "/out.txt";
+  SaveAs(session, sheet, text, 2);
+  EXPECT_TRUE(AcknowledgeWarning(session, session.Folder() + "/text-warning.png"))
+      << "nothing said that Sheet2 was not saved";
+  const std::string caption = "^Quorvane SpreadSheet - \\[" + Literal(text) + "\\]$";
+  ASSERT_FALSE(session.WaitWindow(caption).empty()) << "the caption does not name out.txt";
+  EXPECT_EQ(FileBytes(text, 100), "one\t\r\n");
+
+  // Leaving: Yes asks for another file; cancelled, nothing ends.
+  ExitSheet(session, sheet);
+  std::string dialog = YesAsksForAnotherFile(session, session.Folder() + "/why.png");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
+  EXPECT_TRUE(session.Running(program));
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Save As$"));
+  // The window still takes keys once the close has been refused.
+  EXPECT_EQ(CopyCells(session, sheet, 1, 1), "one\r\n");
+  EXPECT_TRUE(session.Running(program));
+  EXPECT_FALSE(session.TopWindow(caption).empty()) << "the sheet window is gone";
+  EXPECT_EQ(FileBytes(text, 100), "one\t\r\n");
+
+  // Again, and a sheet document chosen: saved, the program ends.
+  ExitSheet(session, sheet);
+  dialog = YesAsksForAnotherFile(session, session.Folder() + "/why-again.png");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
+  ASSERT_TRUE(session.Focus(dialog));
+  const std::string kept = session.Folder() + "/kept.ssf";
+  session.Key("ctrl+a");
+  session.Type(kept);
+  session.Key("Return");
+  const int status = session.WaitExit(program, 30000);
+  ASSERT_NE(status, -1) << "the program still runs after the save";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(FileBytes(text, 100), "one\t\r\n");
+
+  pid_t again = session.Start(SheetProgram(), {kept}, "reopen");
+  ASSERT_GT(again, 0);
+  const std::string reopened =
+      session.WaitWindow("^Quorvane Data Editor - \\[" + Literal(kept) + "\\]$");
+  ASSERT_FALSE(reopened.empty()) << "the sheet document did not open";
+  ShowWorksheet(session, reopened, 2);
+  EXPECT_EQ(CopyCells(session, reopened, 1, 1), "two\r\n");
 }
 
 // Texts of every script typed into a cell are saved whole in a sheet

@@ -148,6 +148,26 @@ TEST_F(ProgramWindowsTest, EveryWarningHookOfTheDataSheetIsSet) {
          doc.SaveXls(work + "long.xls");
        },
        "1 text(s) longer than 65535 characters were cut to fit in the Excel 97 file", true},
+      {"save .xls sheet name",
+       [&] {
+         doc.NewDocument(1);
+         doc.SetModified(false);
+         doc.Tree().Rename(doc.Tree().Item(1), "Messungen aus dem Labor vom 12. Mai");
+         doc.SaveXls(work + "named.xls");
+       },
+       "Sheet name \"Messungen aus dem Labor vom 12. Mai\" was cut to \"Messungen aus dem Labor "
+       "vom 12.\": Excel takes at most 31 characters",
+       true},
+      {"save text",
+       [&] {
+         doc.NewDocument(2);
+         doc.SetModified(true);
+         doc.Worksheet(2)->SetCellText(0, 0, "two");
+         doc.SaveText(work + "one.txt");
+       },
+       "Only the worksheet \"Sheet1\" was saved: a text file holds one worksheet. Not saved: "
+       "\"Sheet2\".",
+       true},
       {"load .xls", [&] { ASSERT_TRUE(doc.LoadXls(wide)); }, leftOut, false},
       {"append .xls", [&] { ASSERT_TRUE(doc.AppendXls(wide)); }, leftOut, true},
   };
