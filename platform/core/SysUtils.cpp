@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <atomic>
@@ -309,8 +310,19 @@ TFormatSettings& FormatSettings() {
 namespace {
 inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-char32_t foldUpper(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+// Letters beyond ASCII take Unicode's simple case mapping, from the C.UTF-8
+// character table that every glibc system carries (libc-bin), whatever the
+// user's own locale: names that differ only in the case of their letters
+// (Ä/ä, Ł/ł, Č/č, Σ/σ) compare equal as in Windows' own comparisons. The
+// mapping is one character to one character (ß stays ß).
+locale_t UnicodeCaseLocale() {
+  static const locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return l;
+}
+
+// Where the C.UTF-8 table is missing: Latin-1, the Windows-1252 extras, and
+// the basic Greek and Cyrillic letters.
+char32_t tableUpper(char32_t c) {
   if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
   if (c == 0xFF) return 0x178;
   if (c == 0x153) return 0x152;
@@ -321,8 +333,7 @@ char32_t foldUpper(char32_t c) {
   if (c >= 0x450 && c <= 0x45F) return c - 80;
   return c;
 }
-char32_t foldLower(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+char32_t tableLower(char32_t c) {
   if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
   if (c == 0x178) return 0xFF;
   if (c == 0x152) return 0x153;
@@ -332,6 +343,17 @@ char32_t foldLower(char32_t c) {
   if (c >= 0x410 && c <= 0x42F) return c + 32;
   if (c >= 0x400 && c <= 0x40F) return c + 80;
   return c;
+}
+
+char32_t foldUpper(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+  if (const locale_t l = UnicodeCaseLocale()) return static_cast<char32_t>(towupper_l(c, l));
+  return tableUpper(c);
+}
+char32_t foldLower(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (const locale_t l = UnicodeCaseLocale()) return static_cast<char32_t>(towlower_l(c, l));
+  return tableLower(c);
 }
 
 template <class F>

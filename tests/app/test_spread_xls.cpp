@@ -132,10 +132,12 @@ TEST_F(SpreadXls, SheetNamesExcelTakes) {
        true},
       // Excel compares names ignoring the case of every letter, not only
       // of ASCII ones.
-      {"\xC3\x84pfel", "\xC3\x84pfel", false},      // Äpfel
-      {"\xC3\xA4pfel", "\xC3\xA4pfel (2)", false},  // äpfel
-      {"\xCE\xA9mega", "\xCE\xA9mega", false},      // Ωmega
-      {"\xCF\x89MEGA", "\xCF\x89MEGA (2)", false},  // ωMEGA
+      {"\xC3\x84pfel", "\xC3\x84pfel", false},                                      // Äpfel
+      {"\xC3\xA4pfel", "\xC3\xA4pfel (2)", false},                                  // äpfel
+      {"\xCE\xA9mega", "\xCE\xA9mega", false},                                      // Ωmega
+      {"\xCF\x89MEGA", "\xCF\x89MEGA (2)", false},                                  // ωMEGA
+      {"\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81\xC3\xB3\x64\xC5\xBA", false},      // Łódź
+      {"\xC5\x82\xC3\x93\x44\xC5\xB9", "\xC5\x82\xC3\x93\x44\xC5\xB9 (2)", false},  // łÓDŹ
       {"Exactly thirty-one characters!!", "Exactly thirty-one characters!!", false},
       // Room for the number is made by cutting the name.
       {"exactly thirty-one characters!!", "exactly thirty-one characte (2)", true},

@@ -279,7 +279,17 @@ TEST_F(FormatTest, StringHelpers) {
   EXPECT_LT(CompareText("a", "_"), 0);
   EXPECT_TRUE(SameText("NormPos", "NORMPOS"));
   EXPECT_FALSE(SameText("a", "ab"));
-  EXPECT_TRUE(AnsiSameText("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"));  // été / ÉTÉ
+  // Every letter folds, not only Latin-1's: été/ÉTÉ, Łódź/ŁÓDŹ, Čapek/čAPEK,
+  // Σοφία/ΣΟΦΊΑ, Ārija/āRIJA; and case is all that is ignored.
+  for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+           {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},
+           {"\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81\xC3\x93\x44\xC5\xB9"},
+           {"\xC4\x8C\x61pek", "\xC4\x8D\x41PEK"},
+           {"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91"},
+           {"\xC4\x80rija", "\xC4\x81RIJA"}})
+    EXPECT_TRUE(AnsiSameText(a, b)) << a << " / " << b;
+  EXPECT_FALSE(AnsiSameText("\xC4\x8C", "C"));  // Č is no C
+  EXPECT_EQ(AnsiLowerCase("\xC5\x81\xC3\x93\x44\xC5\xB9"), "\xC5\x82\xC3\xB3\x64\xC5\xBA");
   EXPECT_EQ(AnsiUpperCase("stra\xC3\x9F"
                           "e \xC3\xA4"),
             "STRA\xC3\x9F"
