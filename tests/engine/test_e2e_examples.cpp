@@ -311,6 +311,18 @@ TEST(DriverCommandLine, DataTooLargeForTheStatisticsIsRefused) {
   EXPECT_TRUE(run.Out.empty());
 }
 
+// Rows about 1e77 whose sums are finite while Stt Scc overflows: R is
+// computed (0.5 for any positive a) and reported without a warning, never
+// "not computable".
+TEST(DriverCommandLine, CorrelationOfFiniteSumsIsReported) {
+  TDriverRun run = Drive({std::string(QV_TEST_DATA_DIR) + "/driver/product_overflow.txt", "--seed",
+                          "5", "--set", "RB2=True", "--set", "ComboBox1=50"});
+  EXPECT_EQ(run.Exit, 0);
+  EXPECT_TRUE(run.Has("Correlation Coef. (R): 0.5")) << run.Out;
+  EXPECT_TRUE(run.Has("Determination Coef. (DC): 0.25")) << run.Out;
+  EXPECT_EQ(run.Err, "");
+}
+
 // A data file larger than the memory available (a sparse file: no disk
 // used) is refused before anything is taken for it: the model error on
 // stderr and status 2, at once, rather than running out of memory.

@@ -212,6 +212,9 @@ TEST(FitnessRules, StatisticsAndEdgeValues) {
 //   SSE = numpy.sum((T - C)**2), Stt = numpy.sum((T - T.mean())**2),
 //   DC = 1 - SSE / Stt, RMSE = numpy.sqrt(numpy.mean((T - C)**2)).
 // A constant model leaves R undefined there (no spread of C); R is then 0.
+// The cases of very large and very small values were computed with exact
+// fractions (Python's fractions.Fraction of the same doubles): their sums
+// are finite and normal, while Stc^2 or Stt Scc overflows or underflows.
 TEST(FitnessRules, StatisticsOfDataSetsComputedApart) {
   struct TCase {
     const char* Name;
@@ -247,6 +250,34 @@ TEST(FitnessRules, StatisticsOfDataSetsComputedApart) {
        -0.19999999999999996,
        6,
        1.2247448713915889},
+      {"observed about 1e77: Stt Scc overflows",
+       {1.3e77, -1.3e77, 0},
+       {6.5e76, 0, -6.5e76},
+       0.5,
+       0.25,
+       2.5350000000000003e+154,
+       9.192388155425119e+76},
+      {"about 1e150: Stc^2 and Stt Scc overflow",
+       {1e150, 2e150, 3.1e150, 3.9e150},
+       {1.1e150, 2e150, 3e150, 4e150},
+       0.997183138062402,
+       0.9937759336099585,
+       3.000000000000001e+298,
+       8.660254037844388e+148},
+      {"about 1e-150: Stc^2 and Stt Scc underflow to 0",
+       {1e-150, 2e-150, 3.1e-150, 3.9e-150},
+       {1.1e-150, 2e-150, 3e-150, 4e-150},
+       0.997183138062402,
+       0.9937759336099585,
+       2.999999999999992e-302,
+       8.660254037844375e-152},
+      {"SSE / Stt overflows: DC shows as -100",
+       {1e-150, 2e-150, 3e-150},
+       {1e5, 0, 0},
+       0.8660254037844386,
+       -100,
+       1e10,
+       57735.026918962576},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
