@@ -1,5 +1,6 @@
 #include "engine/FitStatistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/RandomValues.h"
@@ -16,12 +17,22 @@ constexpr double kNoDC = -HUGE_VAL;
 
 double Sqr(double x) { return x * x; }
 
-// R = sqrt(Stc^2 / (Stt Scc)), not computable when a product overflows
-// (or vanishes): the quotient would then be 0 or infinite, never R.
+// R = sqrt(Stc^2 / (Stt Scc)), taken as |Stc| / (sqrt(Stt) sqrt(Scc)): the
+// same value without the products Stc^2 and Stt Scc, which overflow (or
+// vanish) for sums that are finite. sqrt(Stt) and sqrt(Scc) are at most
+// sqrt of the largest number, so their product is finite, and it is not 0
+// for Stt, Scc > 0. R is not computable only when a sum is not finite.
 double Correlation(double stc, double stt, double scc) {
-  const double num = Sqr(stc), den = stt * scc;
-  if (!std::isfinite(num) || !std::isfinite(den) || den == 0) return kNotComputable;
-  return ComputedStatistic(std::sqrt(num / den));
+  if (!std::isfinite(stc) || !std::isfinite(stt) || !std::isfinite(scc)) return kNotComputable;
+  return std::fabs(stc) / (std::sqrt(stt) * std::sqrt(scc));
+}
+
+// DC = (Stt - SSE) / Stt of finite sums, Stt > 0, as shown: never above 1,
+// and below -100 (also where the quotient overflows, SSE far above a small
+// Stt) it shows as -100. Not computable when a sum is not finite.
+double Determination(double stt, double sse) {
+  if (!std::isfinite(stt) || !std::isfinite(sse)) return kNotComputable;
+  return std::max((stt - sse) / stt, kWorstDC);
 }
 
 }  // namespace
@@ -48,7 +59,7 @@ void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Cal
   // an infinity shown as if it were a value.
   SSE = computable ? ComputedStatistic(sse) : kNotComputable;
   RMSE = n > 0 ? std::sqrt(SSE / n) : 0;
-  DC = stt == 0 ? 0 : computable ? ShownDC((stt - sse) / stt) : kNotComputable;
+  DC = stt == 0 ? 0 : computable ? Determination(stt, sse) : kNotComputable;
   R = stt == 0 ? 0 : !computable ? kNotComputable : scc == 0 ? 0 : Correlation(stc, stt, scc);
 }
 

@@ -28,11 +28,13 @@ inline constexpr double kWorstDC = -100;
 //   Stc = sum (T - mean T)(C - mean C), Scc = sum (C - mean C)^2,
 //   DC = (Stt - SSE) / Stt (0 when Stt = 0; below -100 gives -100),
 //   R = sqrt(Stc^2 / (Stt Scc)) (0 when Stt or Scc is 0), RMSE = sqrt(SSE / N).
-// mean T comes from TargetMean, mean C from CalculatedMean. A statistic
-// that cannot be computed is kNotComputable, never a number that stands in
-// for it: SSE and RMSE when a row is not computable (a calculated value
-// that is not finite) or the squared errors overflow, and then DC too
-// (unless Stt = 0); R when a row is not computable or its sums overflow.
+// mean T comes from TargetMean, mean C from CalculatedMean. R is taken as
+// |Stc| / (sqrt(Stt) sqrt(Scc)), so that it is computed whenever its sums
+// are finite, though Stc^2 or Stt Scc would overflow. A statistic that
+// cannot be computed is kNotComputable, never a number that stands in for
+// it: SSE and RMSE when a row is not computable (a calculated value that is
+// not finite) or the squared errors overflow, and then DC too (unless
+// Stt = 0); R when a row is not computable or one of its sums overflows.
 void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Calc, double& SSE,
                     double& RMSE, double& DC, double& R);
 // A statistic as kept: a value that is not finite (an overflow) was never

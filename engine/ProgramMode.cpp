@@ -67,6 +67,7 @@ bool RunProgramMode(TEngineState& S, TFitHost& Host, const TFitSettings& Entries
   S.Model.CurrentFile = 0;
   S.Model.CurrentOutput = 0;
   PrepareTargetData(S);
+  if (!CheckTargetRange(S, Host)) return refuse();
   // A stop from here on is this run's (the compile honours it).
   S.Run.StopCode = scNone;
   if (!BuildFitDll(S, Host)) return refuse();

@@ -2,6 +2,7 @@
 // the population set-up and the readable dump of the state.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <sstream>
 
@@ -109,16 +110,28 @@ bool CheckTargetRange(const TEngineState& S, TFitHost& Host) {
       for (double v : y) sum += v;
       const double mean = y.empty() ? 0 : sum / static_cast<double>(y.size());
       for (double v : y) squares += (v - mean) * (v - mean);
-      if (std::isfinite(squares)) continue;
-      const int k = S.Model.CurrentFunction;
-      const std::string name = k >= 0 && k < static_cast<int>(S.Model.FunctionOutputs.size())
-                                   ? S.Model.FunctionOutputs[k]
-                                   : "";
+      // Values all equal have no spread to lose (DC and R are 0); values
+      // that differ by less than the square root of the smallest normal
+      // number leave squared deviations that underflow to 0 or lose their
+      // digits, and every statistic built on them with them.
+      const bool tooLarge = !std::isfinite(squares);
+      const bool tooSmall = squares < std::numeric_limits<double>::min() &&
+                            std::any_of(y.begin(), y.end(), [&](double v) { return v != y[0]; });
+      if (!tooLarge && !tooSmall) continue;
+      std::string name;
+      if (S.Model.ModelMode == TModelMode::Program) {
+        if (o < S.Model.OutputNames.size()) name = S.Model.OutputNames[o];
+      } else if (const int k = S.Model.CurrentFunction;
+                 k >= 0 && k < static_cast<int>(S.Model.FunctionOutputs.size())) {
+        name = S.Model.FunctionOutputs[k];
+      }
       Host.ShowMessage(mtWarning, "The observed values" +
-                                      (name.empty() ? "" : " of \"" + name + "\"") +
-                                      " are too large: the sum of their squared deviations "
-                                      "exceeds the largest number, so RMSE, SSE and DC cannot be "
-                                      "computed. Scale the data.");
+                                      (name.empty() ? "" : " of \"" + name + "\"") + " are too " +
+                                      (tooLarge ? "large: the sum of their squared deviations "
+                                                  "exceeds the largest number"
+                                                : "small: the sum of their squared deviations "
+                                                  "falls below the smallest normal number") +
+                                      ", so RMSE, SSE and DC cannot be computed. Scale the data.");
       return false;
     }
   return true;

@@ -299,16 +299,41 @@ TEST(DriverCommandLine, PrintsCarriageReturnsAsLineBreaks) {
             "bound values for all parameter in encode/decode mode of GA)\n");
 }
 
-// Observed values whose squared deviations overflow leave no statistic to
-// report: the model is refused with a warning instead of RMSE INF, DC -100.
-TEST(DriverCommandLine, DataTooLargeForTheStatisticsIsRefused) {
-  TDriverRun run = Drive({std::string(QV_TEST_DATA_DIR) + "/driver/huge_values.txt"});
-  EXPECT_EQ(run.Exit, 2);
-  EXPECT_EQ(run.Err,
-            "warning: The observed values of \"y\" are too large: the sum of their squared "
-            "deviations exceeds the largest number, so RMSE, SSE and DC cannot be computed. Scale "
-            "the data.\n");
-  EXPECT_TRUE(run.Out.empty());
+// Observed values whose squared deviations overflow, or underflow below
+// the smallest normal number, leave no statistic to report: the model is
+// refused with a warning instead of RMSE INF and DC -100, or of RMSE 0,
+// R 0 and DC 0 at a start value never improved.
+TEST(DriverCommandLine, DataOutOfTheStatisticsRangeIsRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"huge_values.txt",
+       "warning: The observed values of \"y\" are too large: the sum of their squared deviations "
+       "exceeds the largest number, so RMSE, SSE and DC cannot be computed. Scale the data.\n"},
+      {"tiny_values.txt",
+       "warning: The observed values of \"y\" are too small: the sum of their squared deviations "
+       "falls below the smallest normal number, so RMSE, SSE and DC cannot be computed. Scale "
+       "the data.\n"},
+  };
+  for (const auto& [file, message] : cases) {
+    SCOPED_TRACE(file);
+    // A search that ran anyway ends soon.
+    TDriverRun run = Drive({std::string(QV_TEST_DATA_DIR) + "/driver/" + file, "--set", "RB2=True",
+                            "--set", "ComboBox1=50"});
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(run.Err, message);
+    EXPECT_TRUE(run.Out.empty());
+  }
+}
+
+// Rows about 1e77 whose sums are finite while Stt Scc overflows: R is
+// computed (0.5 for any positive a) and reported without a warning, never
+// "not computable".
+TEST(DriverCommandLine, CorrelationOfFiniteSumsIsReported) {
+  TDriverRun run = Drive({std::string(QV_TEST_DATA_DIR) + "/driver/product_overflow.txt", "--seed",
+                          "5", "--set", "RB2=True", "--set", "ComboBox1=50"});
+  EXPECT_EQ(run.Exit, 0);
+  EXPECT_TRUE(run.Has("Correlation Coef. (R): 0.5")) << run.Out;
+  EXPECT_TRUE(run.Has("Determination Coef. (DC): 0.25")) << run.Out;
+  EXPECT_EQ(run.Err, "");
 }
 
 // A data file larger than the memory available (a sparse file: no disk

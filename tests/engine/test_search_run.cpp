@@ -212,6 +212,9 @@ TEST(FitnessRules, StatisticsAndEdgeValues) {
 //   SSE = numpy.sum((T - C)**2), Stt = numpy.sum((T - T.mean())**2),
 //   DC = 1 - SSE / Stt, RMSE = numpy.sqrt(numpy.mean((T - C)**2)).
 // A constant model leaves R undefined there (no spread of C); R is then 0.
+// The cases of very large and very small values were computed with exact
+// fractions (Python's fractions.Fraction of the same doubles): their sums
+// are finite and normal, while Stc^2 or Stt Scc overflows or underflows.
 TEST(FitnessRules, StatisticsOfDataSetsComputedApart) {
   struct TCase {
     const char* Name;
@@ -247,6 +250,34 @@ TEST(FitnessRules, StatisticsOfDataSetsComputedApart) {
        -0.19999999999999996,
        6,
        1.2247448713915889},
+      {"observed about 1e77: Stt Scc overflows",
+       {1.3e77, -1.3e77, 0},
+       {6.5e76, 0, -6.5e76},
+       0.5,
+       0.25,
+       2.5350000000000003e+154,
+       9.192388155425119e+76},
+      {"about 1e150: Stc^2 and Stt Scc overflow",
+       {1e150, 2e150, 3.1e150, 3.9e150},
+       {1.1e150, 2e150, 3e150, 4e150},
+       0.997183138062402,
+       0.9937759336099585,
+       3.000000000000001e+298,
+       8.660254037844388e+148},
+      {"about 1e-150: Stc^2 and Stt Scc underflow to 0",
+       {1e-150, 2e-150, 3.1e-150, 3.9e-150},
+       {1.1e-150, 2e-150, 3e-150, 4e-150},
+       0.997183138062402,
+       0.9937759336099585,
+       2.999999999999992e-302,
+       8.660254037844375e-152},
+      {"SSE / Stt overflows: DC shows as -100",
+       {1e-150, 2e-150, 3e-150},
+       {1e5, 0, 0},
+       0.8660254037844386,
+       -100,
+       1e10,
+       57735.026918962576},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -520,6 +551,78 @@ data;
   ASSERT_TRUE(fine.Run(kStraightLine));
   EXPECT_TRUE(std::isfinite(fine.Value("Correlation Coef. (R)")));
   EXPECT_TRUE(fine.Messages().empty());
+}
+
+// Observed values whose squared deviations leave the range of normal
+// numbers are refused before the search, in every data set and output of
+// either kind of fitting model: too large, they overflow (the statistics
+// would be INF); differing by less than the square root of the smallest
+// normal number, they underflow (the statistics would be 0, or digits
+// lost, and a fit perfect whatever the parameters). Values all equal, and
+// values whose squares are small but normal, are fitted.
+TEST(FitnessRules, ObservedValuesWhoseSquaresLeaveTheNormalRangeAreRefused) {
+  const std::string line = "variables x, y;\nparameters a [0, 10];\nfunction y = a*x;\n";
+  const std::string program =
+      "variables x, y [output], z [output];\nparameters a [0, 5];\nstartprogram;\nvar i: "
+      "integer;\nbegin\n  for i := 0 to DataLength - 1 do\n  begin\n    y[i] := a*x[i];\n    "
+      "z[i] := a*x[i];\n  end;\nend;\nendprogram;\n";
+  const auto refusal = [](const std::string& output, const char* size, const char* bound) {
+    return "The observed values of \"" + output + "\" are too " + size +
+           ": the sum of their squared deviations " + bound +
+           " number, so RMSE, SSE and DC cannot be computed. Scale the data.";
+  };
+  const std::string large = refusal("y", "large", "exceeds the largest");
+  const std::string small = refusal("y", "small", "falls below the smallest normal");
+  struct TCase {
+    const char* Name;
+    std::string Model, Refusal;  // no refusal: the fit runs, and R and DC are shown
+    const char* R = nullptr;     // the R and DC expected, when given
+    const char* DC = nullptr;
+    int Searches = 0;  // searches run before the refusal
+  };
+  const TCase cases[] = {
+      {"about 1e308: the squares overflow", line + "data;\n1 1e308\n2 -1e308\n3 5e307\n", large},
+      {"about 1e-200: the squares underflow to 0",
+       line + "data;\n1e-200 2e-200\n2e-200 4.1e-200\n3e-200 6e-200\n4e-200 8.2e-200\n", small},
+      {"squares in the subnormal range", line + "data;\n1 1e-160\n2 2e-160\n3 3e-160\n", small},
+      {"+-1e-154: the squares sum to 2e-308, below the smallest normal",
+       line + "data;\n-1 -1e-154\n0 0\n1 1e-154\n", small},
+      {"+-1.1e-154: the squares sum to 2.42e-308, normal",
+       line + "data;\n-1 -1.1e-154\n0 0\n1 1.1e-154\n", ""},
+      {"about 1e-150: the squares about 1e-300", line + "data;\n1 1e-150\n2 2.1e-150\n3 2.9e-150\n",
+       ""},
+      {"tiny values all equal", line + "data;\n1 1e-200\n2 1e-200\n3 1e-200\n", "", "0", "0"},
+      {"zeros", line + "data;\n1 0\n2 0\n3 0\n", "", "0", "0"},
+      {"the second function's output, after the first was fitted",
+       "variables x, y, z;\nparameters a [0, 10];\nfunction y = a*x;\nfunction z = a*x;\n"
+       "data;\n1 1 1e-200\n2 2 2e-200\n3 3 3e-200\n",
+       refusal("z", "small", "falls below the smallest normal"), nullptr, nullptr, 1},
+      {"a program's second output in its second data set",
+       program + "data;\n1 2 2\n2 4 4\n3 6 6\ndata;\n1 2 1e-200\n2 4 2e-200\n3 6 3e-200\n",
+       refusal("z", "small", "falls below the smallest normal")},
+      {"a program's first output", program + "data;\n1 1e308 2\n2 -1e308 4\n3 0 6\n", large},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSearchRun run({{"RB2", "True"}, {"ComboBox1", "5"}}, 3);
+    if (!c.Refusal.empty()) {
+      EXPECT_FALSE(run.Run(c.Model));
+      EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roModelRefused);
+      EXPECT_EQ(run.Messages(), std::vector<std::string>{c.Refusal});
+      for (const auto& m : run.Host.Messages) EXPECT_EQ(m.Kind, mtWarning);
+      EXPECT_EQ(run.CallCount("SearchStarted"), c.Searches);
+      continue;
+    }
+    EXPECT_TRUE(run.Run(c.Model));
+    EXPECT_EQ(run.Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(std::isfinite(run.Value("Correlation Coef. (R)")));
+    EXPECT_TRUE(std::isfinite(run.Value("Determination Coef. (DC)")));
+    if (c.R) {
+      EXPECT_EQ(run.Line("Correlation Coef. (R): "), std::string("Correlation Coef. (R): ") + c.R);
+      EXPECT_EQ(run.Line("Determination Coef. (DC): "),
+                std::string("Determination Coef. (DC): ") + c.DC);
+    }
+  }
 }
 
 const char* kConstant = R"(title Constant;
