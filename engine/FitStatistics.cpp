@@ -24,7 +24,9 @@ double Sqr(double x) { return x * x; }
 // for Stt, Scc > 0. R is not computable only when a sum is not finite.
 double Correlation(double stc, double stt, double scc) {
   if (!std::isfinite(stc) || !std::isfinite(stt) || !std::isfinite(scc)) return kNotComputable;
-  return std::fabs(stc) / (std::sqrt(stt) * std::sqrt(scc));
+  // |Stc| <= sqrt(Stt) sqrt(Scc); the roots' rounding may lift the quotient
+  // a hair above 1 (a perfect fit with Stt = 6), which R never is.
+  return std::min(1.0, std::fabs(stc) / (std::sqrt(stt) * std::sqrt(scc)));
 }
 
 // DC = (Stt - SSE) / Stt of finite sums, Stt > 0, as shown: never above 1,

@@ -271,6 +271,8 @@ TEST(FitnessRules, StatisticsOfDataSetsComputedApart) {
        0.9937759336099585,
        2.999999999999992e-302,
        8.660254037844375e-152},
+      // Stt = Scc = Stc = 6, and sqrt(6) * sqrt(6) rounds below 6.
+      {"a perfect fit: R is 1, never a rounding above it", {0, 0, 3}, {0, 0, 3}, 1, 1, 0, 0},
       {"SSE / Stt overflows: DC shows as -100",
        {1e-150, 2e-150, 3e-150},
        {1e5, 0, 0},
@@ -292,6 +294,7 @@ TEST(FitnessRules, StatisticsOfDataSetsComputedApart) {
     double sse, rmse, dc, r;
     CalcStatistics(S, 0, 0, {{c.C}}, sse, rmse, dc, r);
     EXPECT_NEAR(r, c.R, 1e-12);
+    EXPECT_LE(r, 1.0) << "R above 1";
     EXPECT_NEAR(dc, c.DC, 1e-12);
     EXPECT_NEAR(sse, c.SSE, 1e-12 * c.SSE);
     EXPECT_NEAR(rmse, c.RMSE, 1e-12 * c.RMSE);
