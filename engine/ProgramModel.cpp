@@ -218,15 +218,16 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
   }
   MoveVarParametersLast(S);
 
-  std::vector<std::string> block;
-  for (int i = S.Model.ProgramStart; i <= S.Model.ProgramEnd && i < lineCount; ++i)
+  std::vector<std::string> block, leftSides;
+  for (int i = S.Model.ProgramStart; i <= S.Model.ProgramEnd && i < lineCount; ++i) {
     block.push_back(LowerCase(work[i]));
+    const size_t a = block.back().find(":=");
+    if (a != std::string::npos) leftSides.push_back(block.back().substr(0, a));
+  }
+  const TTextWords blockWords(block), leftWords(leftSides);
   for (int p = 0; p < S.Model.ParameterCount; ++p) {
     const std::string name = LowerCase(S.Model.ParameterNames[p]);
-    bool found = std::any_of(block.begin(), block.end(), [&](const std::string& l) {
-      return l.find(name) != std::string::npos;
-    });
-    if (!found) {
+    if (!blockWords.Occurs(name)) {
       Host.ShowMessage(mtWarning,
                        std::string(S.Model.IsVarParameter[p] ? "ParConst of " : "Parameter of ") +
                            Quoted(S.Model.ParameterNames[p]) +
@@ -236,11 +237,7 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
   }
   for (const auto& out : S.Model.OutputNames) {
     const std::string name = LowerCase(out);
-    bool found = std::any_of(block.begin(), block.end(), [&](const std::string& l) {
-      size_t a = l.find(":=");
-      return a != std::string::npos && l.substr(0, a).find(name) != std::string::npos;
-    });
-    if (!found) {
+    if (!leftWords.Occurs(name)) {
       Host.ShowMessage(mtWarning, "Not find output item " + Quoted(out) +
                                       " in the left side of any program line code!");
       return false;
