@@ -275,6 +275,7 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
   bool functions = false;
   for (; i < lineCount; ++i) {
     const std::string trimmed = Trim(work[i]);
+    if (ModelReadStopped(S, Host, trimmed.size())) return false;
     if (StartsWith(trimmed, "//") || CutComment(trimmed).empty()) continue;
     const std::string lower = LowerCase(trimmed);
     const std::string key = Keyword(trimmed);
@@ -312,6 +313,7 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
   if (functions) {
     for (; i < lineCount; ++i) {
       std::string l = CutComment(work[i]);
+      if (ModelReadStopped(S, Host, l.size())) return false;
       std::string lower = LowerCase(l);
       if (lower == "data" || lower == "data;" || StartsWith(lower, "datafile")) break;
       size_t semi = l.find(';');
@@ -324,6 +326,7 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
   // Constants, as whole words, in objectives and constraints alike.
   for (auto* texts : {&S.Model.ObjectiveTexts, &S.Model.ConstraintTexts})
     for (auto& t : *texts) {
+      if (ModelReadStopped(S, Host, t.size())) return false;
       t = constants.Apply(t);
     }
 
@@ -338,6 +341,7 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
 
   for (auto* texts : {&S.Model.ObjectiveTexts, &S.Model.ConstraintTexts})
     for (auto& t : *texts) {
+      if (ModelReadStopped(S, Host, t.size())) return false;
       const std::string original = t;
       try {
         t = Flatten(TSumProdExpander(kExpansionBudget, &S.Run.Random).ExpandAll(LowerCase(t)));
@@ -354,6 +358,7 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
   const TTextWords words(lowered);
   for (int p = 0; p < S.Model.ParameterCount; ++p) {
     const std::string name = LowerCase(S.Model.ParameterNames[p]);
+    if (ModelReadStopped(S, Host, name.size())) return false;
     if (!words.Occurs(name)) {
       Host.ShowMessage(mtInformation, "Parameter of \"" + S.Model.ParameterNames[p] +
                                           "\" declared, but not found in equation expression!");

@@ -540,6 +540,7 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
     // The line is looked at where it stands: of a long line only the text
     // of its statement is copied.
     const std::string_view trimmed = TrimView(work.StringAt(i));
+    if (ModelReadStopped(S, Host, trimmed.size())) return false;
     if (StartsWith(trimmed, "//") || TrimView(trimmed.substr(0, trimmed.find("//"))).empty())
       continue;
     const std::string lower = LowerCase(trimmed.substr(0, 9));  // how the line starts
@@ -589,6 +590,7 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   // Constants go into the expressions as whole words.
   TConstantReplacer constants(S.Model);
   for (auto& e : S.Model.FunctionExpressions) {
+    if (ModelReadStopped(S, Host, e.size())) return false;
     e = LowerCase(constants.Apply(e));
   }
 
@@ -659,6 +661,7 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
     std::string_view row;
     int r = 0;
     for (; rows.Next(row); ++r) {
+      if (ModelReadStopped(S, Host, row.size())) return false;
       S.Model.ValuesRead = 0;
       bool reported = false;
       if (!reader.Append(row, reported) || S.Model.ValuesRead != S.Model.VariableCount) {

@@ -367,6 +367,7 @@ bool ReadVariableList(TEngineState& State, TFitHost& Host, const std::string& Te
     const size_t comma = Text.find(',', start);
     const std::string piece =
         Text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (ModelReadStopped(State, Host, piece.size())) return false;
     if (!ReadVariableDefinition(State, Host, piece)) return false;
     if (comma == std::string::npos) return true;
     start = comma + 1;
@@ -375,6 +376,7 @@ bool ReadVariableList(TEngineState& State, TFitHost& Host, const std::string& Te
 
 bool ReadParameterList(TEngineState& State, TFitHost& Host, const std::string& Text, int Kind) {
   for (const auto& piece : SplitTopLevel(Text)) {
+    if (ModelReadStopped(State, Host, piece.size())) return false;
     if (Trim(piece).empty()) continue;
     if (!ReadParameterDefinition(State, Host, piece, Kind)) return false;
   }
@@ -384,6 +386,7 @@ bool ReadParameterList(TEngineState& State, TFitHost& Host, const std::string& T
 bool ReadConstantList(TEngineState& State, TFitHost& Host, const std::string& Text) {
   // A list of values in square brackets belongs to its constant.
   for (const auto& piece : SplitAtCommas(RemoveBlanks(Text), TCommaBrackets::Square)) {
+    if (ModelReadStopped(State, Host, piece.size())) return false;
     if (piece.empty()) continue;
     if (!ReadConstantDefinition(State, Host, piece)) return false;
   }
@@ -398,6 +401,7 @@ bool ReadVarConstantList(TEngineState& State, TFitHost& Host, const std::string&
     std::string piece =
         sep == std::string::npos ? text.substr(start) : text.substr(start, sep - start + 1);
     start = sep == std::string::npos ? text.size() : sep + 2;
+    if (ModelReadStopped(State, Host, piece.size())) return false;
     size_t lb = piece.find('['), rb = piece.rfind(']');
     if (lb == std::string::npos || rb == std::string::npos || rb < lb || lb == 0) {
       Host.ShowMessage(mtInformation, "Wong defination VarConstant value!\r\n" + Quoted(piece));

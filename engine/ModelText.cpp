@@ -1,4 +1,5 @@
 // Model text preparation and the classification of the run command.
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -211,6 +212,23 @@ void PrepareModelTextFrom(TEngineState& State, std::string Text) {
   Prepare(State, source);
 }
 
+void BeginModelRead(TEngineState& State) {
+  State.Run.ReadWork = 0;
+  State.Run.ReadPumpedAt = TRunClock::now();
+}
+
+bool ModelReadStopped(TEngineState& State, TFitHost& Host, size_t Work) {
+  TRunState& R = State.Run;
+  R.ReadWork += Work + kReadStepWork;
+  if (R.ReadWork < kReadPollWork) return false;
+  R.ReadWork = 0;
+  const TRunClock::time_point now = TRunClock::now();
+  if (now - R.ReadPumpedAt < std::chrono::milliseconds(kReadPumpIntervalMs)) return false;
+  R.ReadPumpedAt = now;
+  Host.ProcessMessages();
+  return R.StopCode == scUserStop;
+}
+
 TModelMode ClassifyModel(const TEngineState& State) {
   const TWorkLines& work = State.Model.WorkLines();
   bool variables = false, program = false;
@@ -257,6 +275,7 @@ bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::strin
                const TFitSettings& Entries) {
   State.Run.Resuming = false;
   State.Model.ModelMode = TModelMode::None;
+  BeginModelRead(State);
   PrepareModelText(State, CodeLines);
   return ReadPreparedModel(State, Host, Entries);
 }
@@ -265,6 +284,7 @@ bool ReadModelText(TEngineState& State, TFitHost& Host, std::string Text,
                    const TFitSettings& Entries) {
   State.Run.Resuming = false;
   State.Model.ModelMode = TModelMode::None;
+  BeginModelRead(State);
   PrepareModelTextFrom(State, std::move(Text));
   return ReadPreparedModel(State, Host, Entries);
 }
