@@ -367,6 +367,36 @@ TEST(ExampleModels, EvaluatesAnExpression) {
   EXPECT_EQ(Drive({"--eval", "x>1", "--var", "x=3"}).Out, "True\n");
 }
 
+// An expression naming a word that is neither built in nor given with
+// --var is refused as a model's function naming one is: the model's
+// message, exit status 2, nothing printed. "inf" is no word of the
+// language. Words given with --var, in any letter case, and "pi" are.
+TEST(DriverCommandLine, EvalRefusesNamesNoWordGives) {
+  const struct {
+    std::vector<std::string> Args;
+    int Exit;
+    const char* Out;
+    const char* Err;
+  } cases[] = {
+      {{"--eval", "foo"}, 2, "", "information: Function string \"foo\" is not correct!\n"},
+      {{"--eval", "x+1"}, 2, "", "information: Function string \"x+1\" is not correct!\n"},
+      {{"--eval", "inf"}, 2, "", "information: Function string \"inf\" is not correct!\n"},
+      {{"--eval", "2*X+y", "--var", "x=1"},
+       2,
+       "",
+       "information: Function string \"2*X+y\" is not correct!\n"},
+      {{"--eval", "2*X+1", "--var", "x=3"}, 0, "7\n", ""},
+      {{"--eval", "pi/2"}, 0, "1.570796327\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args[1]);
+    const TDriverRun run = Drive(c.Args);
+    EXPECT_EQ(run.Exit, c.Exit);
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, c.Err);
+  }
+}
+
 }  // namespace
 
 #include <sys/wait.h>

@@ -14,7 +14,9 @@
 // sets of a program model (what the input form would ask for).
 //
 // --eval EXPR prints ResultAsText of the expression (variables given with
-// --var) and runs no model.
+// --var) and runs no model. An expression that names a word which is
+// neither built in nor given with --var is refused, as a model's function
+// that names one is.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "engine/CommonUnit.h"
 #include "engine/FitHost.h"
 #include "engine/FitSettings.h"
+#include "engine/ParseClass.h"
 #include "engine/ParseExpr.h"
 #include "engine/ProgramMode.h"
 #include "engine/RandomValues.h"
@@ -237,7 +240,8 @@ int Help() {
                "Exit status:\n"
                "  0  a search ran and reported (also after SIGINT, which stops it)\n"
                "  1  a usage error, an unreadable model file, or a search that failed\n"
-               "  2  the model was refused (--eval: the expression was refused)\n"
+               "  2  the model was refused (--eval: the expression was refused, also one\n"
+               "     that names a word neither built in nor given with --var)\n"
                "  3  the settings were refused\n\n"
                "Settings:\n";
   const TFitSettings settings;
@@ -317,6 +321,15 @@ int Evaluate(const std::string& expr,
   }
   try {
     const int index = parser.CompileText(expr);
+    // A name no word has became a variable of its own, whose value is no
+    // number: a model's function that names one is refused with this
+    // message, and so is the expression.
+    const TExpressList& words = parser.Words();
+    for (int i = 0; i < words.Count(); ++i)
+      if (dynamic_cast<const TGeneratedVariable*>(words.Word(i))) {
+        std::cerr << "information: Function string \"" << expr << "\" is not correct!" << std::endl;
+        return 2;
+      }
     std::cout << parser.ResultAsText(index) << std::endl;
   } catch (const Exception& e) {
     std::cerr << "error: " << e.Message() << std::endl;
