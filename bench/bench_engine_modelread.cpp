@@ -1,9 +1,13 @@
 // Reading a model of many declarations, from its text to the parsed state
 // (the text prepared, the statements read, the names checked for repeats,
 // the data rows read): time per model, items per second are declarations
-// per second. The time grows with the number of declarations alone: the
-// fitted complexity is O(N), and 200000 declarations take ten times as long
-// as 20000, not a hundred times.
+// per second. The work grows with the number of declarations alone (the
+// fitted complexity is O(N), and the instructions of four times the
+// declarations are four times as many): 200000 variables take about ten
+// times as long as 20000, where they took a hundred times. The other kinds
+// take twenty to thirty times as long at ten times the size (a hundred
+// times and more before): their names and values outgrow the processor's
+// caches on the way.
 //
 //   Variables/<n>     "variables x0, x1, ..., y;" on one line, and three data
 //                     rows of n + 1 values
