@@ -480,9 +480,12 @@ void TFitForm::BuildResultsPage(QWidget* page) {
   };
   functionList_ = makeList("FunctionListBox", "Functions");
   outItemList_ = makeList("OutItemList", "Output Items");
+  // While a run reads its model (the read pumps the window), the lists still
+  // show the last run: a click on them must not point the engine elsewhere.
   connect(functionList_, &QTreeWidget::itemSelectionChanged, this, [this] {
     GuardHostCall("FunctionListBoxChange", [&] {
       if (functionList_->signalsBlocked() || functionList_->selectedItems().isEmpty()) return;
+      if (inRun_ && !SearchRunning()) return;
       if (engine_->Model.ModelMode == TModelMode::Function ? ComponentTag(functionList_) != 0
                                                            : engine_->Model.DataFileCount > 0)
         FunctionListBoxClick();
@@ -493,6 +496,7 @@ void TFitForm::BuildResultsPage(QWidget* page) {
   connect(outItemList_, &QTreeWidget::itemSelectionChanged, this, [this] {
     GuardHostCall("OutItemListChange", [&] {
       if (outItemList_->signalsBlocked() || outItemList_->selectedItems().isEmpty()) return;
+      if (inRun_ && !SearchRunning()) return;
       if (engine_->Model.DataFileCount > 0) OutItemListClick();
     });
   });

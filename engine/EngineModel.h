@@ -29,6 +29,28 @@ class TExpressionParser;
 class TWorkLines;
 struct TProgramRuntime;
 
+// The names of one of the model's name lists as a set, for the check of a
+// repeated declaration. Of(List) first takes in the names appended to List
+// since it was last called; a List shorter than what was taken (a new parse
+// has cleared it) is taken anew. So the set follows a list that only grows
+// during a parse, at a cost that does not grow with the list.
+class TNameSet {
+ public:
+  const std::unordered_set<std::string>& Of(const String1Array& List) {
+    if (List.size() < taken_) Clear();
+    for (; taken_ < List.size(); ++taken_) names_.insert(List[taken_]);
+    return names_;
+  }
+  void Clear() {
+    names_.clear();
+    taken_ = 0;
+  }
+
+ private:
+  std::unordered_set<std::string> names_;
+  size_t taken_ = 0;  // entries of the list in names_
+};
+
 class TEngineModel {
  public:
   TEngineModel();
@@ -110,10 +132,11 @@ class TEngineModel {
   String1Array FunctionOutputs;      // [function] variable each function computes
   String1Array FunctionExpressions;  // [function] the text that is compiled
 
-  // The names of ParameterNames as a set, kept by the definition readers
-  // for the whole parse, so that the check of a repeated name costs the
-  // same for the last of many parameters as for the first.
-  std::unordered_set<std::string> ParameterNameSet;
+  // The names of VariableNames, ParameterNames, ConstantNames and
+  // VarConstantNames as sets, kept by the definition readers for the whole
+  // parse, so that the check of a repeated name costs the same for the last
+  // of many declarations as for the first.
+  TNameSet VariableNameSet, ParameterNameSet, ConstantNameSet, VarConstantNameSet;
 
   // ---- Data ---------------------------------------------------------------
   Integer1Array PointCount;                       // [f] rows of each data set

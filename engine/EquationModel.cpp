@@ -56,9 +56,23 @@ class TSumProdExpander {
   std::string ExpandAll(std::string text) const {
     for (int kind = 0; kind < 2; ++kind) {
       const std::string word = kind == 0 ? "sum(" : "prod(";
-      while (FindForm(text, word) != std::string::npos) {
-        text = ExpandForm(text, kind);
-        if (text.size() > budget_) throw Exception("Expansion too long");
+      // The forms from the first to the last: what an expansion puts in
+      // holds no form of either kind (each copy of the body is expanded
+      // whole), so the search goes on after it, and the text is put
+      // together once.
+      std::string out;
+      size_t from = 0;
+      for (size_t start; (start = FindForm(text, word, from)) != std::string::npos;) {
+        size_t end = 0;
+        const std::string expanded = ExpandAt(text, start, kind, end);
+        out.append(text, from, start - from);
+        out += expanded;
+        from = end;
+        if (out.size() + (text.size() - from) > budget_) throw Exception("Expansion too long");
+      }
+      if (from > 0) {
+        out.append(text, from, std::string::npos);
+        text = std::move(out);
       }
     }
     return text;
@@ -66,13 +80,21 @@ class TSumProdExpander {
 
   // The first form of the kind (0 "sum(", 1 "prod(") expanded.
   std::string ExpandForm(const std::string& text, int kind) const {
-    const std::string word = kind == 0 ? "sum(" : "prod(";
-    size_t start = FindForm(text, word);
+    const size_t start = FindForm(text, kind == 0 ? "sum(" : "prod(");
     if (start == std::string::npos) return text;
+    size_t end = 0;
+    const std::string expanded = ExpandAt(text, start, kind, end);
+    return text.substr(0, start) + expanded + text.substr(end);
+  }
+
+ private:
+  // The form of the kind that starts at Start, expanded: "(", the copies of
+  // its body joined, ")". End: where the form ends in Text.
+  std::string ExpandAt(const std::string& text, size_t start, int kind, size_t& End) const {
+    const std::string word = kind == 0 ? "sum(" : "prod(";
     size_t open = start + word.size() - 1;
     size_t close = MatchingBracket(text, open);
     if (close == std::string::npos) throw Exception("Unbalanced brackets");
-    const std::string head = text.substr(0, start);
     std::string spec = text.substr(open + 1, close - open - 1);
     size_t eq = spec.find('='), colon = spec.find(':');
     if (eq == std::string::npos || colon == std::string::npos || colon < eq)
@@ -87,7 +109,6 @@ class TSumProdExpander {
     size_t bodyClose = MatchingBracket(text, bodyOpen);
     if (bodyClose == std::string::npos) throw Exception("Unbalanced brackets");
     std::string body = text.substr(bodyOpen, bodyClose - bodyOpen + 1);
-    std::string tail = text.substr(bodyClose + 1);
     if (b - a > 10000) throw Exception("Too many terms");
     std::string joined;
     for (long k = static_cast<long>(a); k <= static_cast<long>(b); ++k) {
@@ -96,10 +117,10 @@ class TSumProdExpander {
       joined += copy;
       if (joined.size() > budget_) throw Exception("Expansion too long");
     }
-    return head + "(" + joined + ")" + tail;
+    End = bodyClose + 1;
+    return "(" + joined + ")";
   }
 
- private:
   double EvaluateIndex(const std::string& text) const {
     double v = 0;
     if (!TryValue(text, v, random_) || !std::isfinite(v) || std::fabs(v) > 1e9)
@@ -248,20 +269,18 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
 
   const TWorkLines& work = S.Model.WorkLines();
   const int lineCount = work.Count();
+  // The constants declared so far go into each statement's text.
+  TConstantReplacer constants(S.Model);
   int i = 0;
   bool functions = false;
   for (; i < lineCount; ++i) {
     const std::string trimmed = Trim(work[i]);
+    if (ModelReadStopped(S, Host, trimmed.size())) return false;
     if (StartsWith(trimmed, "//") || CutComment(trimmed).empty()) continue;
     const std::string lower = LowerCase(trimmed);
     const std::string key = Keyword(trimmed);
     std::string text = StatementText(trimmed);
-    auto replaceConstants = [&](std::string t) {
-      for (int c = 0; c < S.Model.ConstantCount; ++c)
-        t = ReplaceModelNames(t, S.Model.ConstantNames[c],
-                              ConstantReplacement(S.Model.ConstantValues[c]));
-      return t;
-    };
+    auto replaceConstants = [&](const std::string& t) { return constants.Apply(t); };
     bool ok = true;
     if (key == "title") {
       S.Model.ModelTitle = text;
@@ -294,6 +313,7 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
   if (functions) {
     for (; i < lineCount; ++i) {
       std::string l = CutComment(work[i]);
+      if (ModelReadStopped(S, Host, l.size())) return false;
       std::string lower = LowerCase(l);
       if (lower == "data" || lower == "data;" || StartsWith(lower, "datafile")) break;
       size_t semi = l.find(';');
@@ -305,10 +325,10 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
 
   // Constants, as whole words, in objectives and constraints alike.
   for (auto* texts : {&S.Model.ObjectiveTexts, &S.Model.ConstraintTexts})
-    for (auto& t : *texts)
-      for (int c = 0; c < S.Model.ConstantCount; ++c)
-        t = ReplaceModelNames(t, S.Model.ConstantNames[c],
-                              ConstantReplacement(S.Model.ConstantValues[c]));
+    for (auto& t : *texts) {
+      if (ModelReadStopped(S, Host, t.size())) return false;
+      t = constants.Apply(t);
+    }
 
   if (S.Model.ParameterCount == 0) {
     Host.ShowMessage(mtInformation, "No parameters defined!");
@@ -321,6 +341,7 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
 
   for (auto* texts : {&S.Model.ObjectiveTexts, &S.Model.ConstraintTexts})
     for (auto& t : *texts) {
+      if (ModelReadStopped(S, Host, t.size())) return false;
       const std::string original = t;
       try {
         t = Flatten(TSumProdExpander(kExpansionBudget, &S.Run.Random).ExpandAll(LowerCase(t)));
@@ -331,13 +352,14 @@ bool ParseEquationModel(TEngineState& S, TFitHost& Host) {
       }
     }
 
+  std::vector<std::string> lowered;
+  for (auto* texts : {&S.Model.ObjectiveTexts, &S.Model.ConstraintTexts})
+    for (const auto& t : *texts) lowered.push_back(LowerCase(t));
+  const TTextWords words(lowered);
   for (int p = 0; p < S.Model.ParameterCount; ++p) {
     const std::string name = LowerCase(S.Model.ParameterNames[p]);
-    bool found = false;
-    for (auto* texts : {&S.Model.ObjectiveTexts, &S.Model.ConstraintTexts})
-      for (const auto& t : *texts)
-        if (LowerCase(t).find(name) != std::string::npos) found = true;
-    if (!found) {
+    if (ModelReadStopped(S, Host, name.size())) return false;
+    if (!words.Occurs(name)) {
       Host.ShowMessage(mtInformation, "Parameter of \"" + S.Model.ParameterNames[p] +
                                           "\" declared, but not found in equation expression!");
       return false;

@@ -94,12 +94,14 @@ class TFitHost {
   virtual void ShowResultLists(bool DataSets, bool Outputs) = 0;
 
   // ---- Pump -----------------------------------------------------------------
-  // Lets the window handle its pending events, once per iteration, and
-  // about every 20 ms while the engine waits for the program-model compiler
-  // or for a call into a program model's library. Stop
-  // (TRunController::Stop) arrives here and only sets flags; the loop leaves
-  // after the pump and reports once. A Stop during a program model's compile
-  // ends the compile, so the window must let Stop through then too (before
+  // Lets the window handle its pending events, once per iteration, about
+  // every 50 ms of a long reading of the model (ModelReadStopped,
+  // engine/ModelParser.h), and about every 20 ms while the engine waits for
+  // the program-model compiler or for a call into a program model's
+  // library. Stop (TRunController::Stop) arrives here and only sets flags;
+  // the loop leaves after the pump and reports once. A Stop while the model
+  // is read ends the read, and one during a program model's compile ends
+  // the compile, so the window must let Stop through then too (before
   // SearchStarted).
   virtual void ProcessMessages() = 0;
 };

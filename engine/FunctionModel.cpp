@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <unordered_map>
 
 #include "engine/ModelParser.h"
 #include "engine/ModelTools.h"
@@ -47,6 +48,114 @@ std::string ReplaceModelNames(const std::string& Text, const std::string& Name,
   return text;
 }
 
+void TConstantReplacer::TakeConstants() {
+  const size_t count =
+      std::min(static_cast<size_t>(std::max(0, model_.ConstantCount)),
+               std::min(model_.ConstantNames.size(), model_.ConstantValues.size()));
+  if (count == taken_) return;
+  if (count < taken_) {
+    taken_ = 0;
+    words_ = true;
+    byName_.clear();
+    next_.clear();
+    replacements_.clear();
+  }
+  // A replacement taken through the constants after it may change with
+  // each new one.
+  ++generation_;
+  expanded_.resize(count);
+  expandedIn_.resize(count, 0);
+  next_.reserve(count);
+  replacements_.reserve(count);
+  for (; taken_ < count; ++taken_) {
+    const std::string& name = model_.ConstantNames[taken_];
+    if (name.empty() || !std::all_of(name.begin(), name.end(), IsAsciiAlphaNumeric)) words_ = false;
+    const auto [it, added] = byName_.try_emplace(LowerCase(name), taken_, taken_);
+    if (!added) {
+      next_[it->second.second] = taken_;
+      it->second.second = taken_;
+    }
+    next_.push_back(kNone);
+    replacements_.push_back(ConstantReplacement(model_.ConstantValues[taken_]));
+  }
+}
+
+std::string TConstantReplacer::Apply(std::string_view Text) {
+  TakeConstants();
+  return ApplyFrom(Text, 0);
+}
+
+size_t TConstantReplacer::Find(std::string_view Word, size_t From) const {
+  const auto it = byName_.find(std::string(Word));
+  if (it == byName_.end()) return kNone;
+  size_t c = it->second.first;
+  while (c != kNone && c < From) c = next_[c];
+  return c;
+}
+
+std::string TConstantReplacer::ApplyFrom(std::string_view Text, size_t From) {
+  if (From >= taken_) return std::string(Text);
+  if (!words_) {
+    std::string text(Text);
+    for (size_t c = From; c < taken_; ++c)
+      text = ReplaceModelNames(text, model_.ConstantNames[c], replacements_[c]);
+    return text;
+  }
+  // Each constant's turn lowers the text and replaces the words of its
+  // name: a word is replaced by the first constant of its name at or after
+  // From, and what that put in by the constants after it.
+  std::string out;
+  out.reserve(Text.size());
+  std::string word;
+  for (size_t i = 0; i < Text.size();) {
+    if (!IsAsciiAlphaNumeric(Text[i])) {
+      out += LowerCaseChar(Text[i++]);
+      continue;
+    }
+    size_t end = i;
+    while (end < Text.size() && IsAsciiAlphaNumeric(Text[end])) ++end;
+    word = LowerCase(Text.substr(i, end - i));
+    const size_t c = Find(word, From);
+    out += c == kNone ? word : Expanded(c);
+    i = end;
+  }
+  return out;
+}
+
+const std::string& TConstantReplacer::Expanded(size_t Index) {
+  // The constants a replacement names come after it; they are expanded
+  // first, the last one first, without a call per link of a long chain.
+  std::vector<size_t> pending{Index};
+  while (!pending.empty()) {
+    const size_t c = pending.back();
+    if (expandedIn_[c] == generation_) {
+      pending.pop_back();
+      continue;
+    }
+    const std::string& text = replacements_[c];
+    bool ready = true;
+    for (size_t i = 0; i < text.size();) {
+      if (!IsAsciiAlphaNumeric(text[i])) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < text.size() && IsAsciiAlphaNumeric(text[end])) ++end;
+      const size_t k = Find(LowerCase(std::string_view(text).substr(i, end - i)), c + 1);
+      if (k != kNone && expandedIn_[k] != generation_) {
+        pending.push_back(k);
+        ready = false;
+      }
+      i = end;
+    }
+    if (!ready) continue;
+    expanded_[c] = ApplyFrom(text, c + 1);
+    expandedIn_[c] = generation_;
+    pending.pop_back();
+  }
+  return expanded_[Index];
+}
+
 namespace {
 
 // Turns "y = E" / "E = y" / "L = R" into the expression whose value the
@@ -60,7 +169,35 @@ std::string RewriteSide(const std::string& side, const std::string& y) {
   return l + "-(" + r + ")+(" + y + ")";
 }
 
-void ReadFunction(TEngineState& S, const std::string& f) {
+// The variables by name, letter case ignored: the last variable of a name.
+// The first few function statements look through the list; the later ones
+// in a map made once, so that many function statements of a model of many
+// variables do not each look through them all.
+class TVariablesByName {
+ public:
+  explicit TVariablesByName(const TEngineModel& Model) : model_(Model) {}
+  // The last variable named Name (any letter case), or null.
+  const std::string* Find(const std::string& Name) {
+    const String1Array& names = model_.VariableNames;
+    if (++finds_ <= kLooks) {
+      for (size_t i = names.size(); i-- > 0;)
+        if (SameText(names[i], Name)) return &names[i];
+      return nullptr;
+    }
+    for (; taken_ < names.size(); ++taken_) last_[LowerCase(names[taken_])] = taken_;
+    const auto it = last_.find(LowerCase(Name));
+    return it == last_.end() ? nullptr : &names[it->second];
+  }
+
+ private:
+  static constexpr int kLooks = 8;
+  const TEngineModel& model_;
+  int finds_ = 0;
+  size_t taken_ = 0;
+  std::unordered_map<std::string, size_t> last_;
+};
+
+void ReadFunction(TEngineState& S, const std::string& f, TVariablesByName& Variables) {
   S.Model.FunctionTexts.push_back(f);
   std::string y;
   if (S.Model.FixedOutputIndex >= 0 && S.Model.FixedOutputIndex < S.Model.VariableCount) {
@@ -68,11 +205,8 @@ void ReadFunction(TEngineState& S, const std::string& f) {
   } else if (S.Model.VariableCount > 0) {
     y = S.Model.VariableNames.back();
     size_t eq = f.find('=');
-    if (eq != std::string::npos) {
-      std::string left = Trim(f.substr(0, eq));
-      for (const auto& v : S.Model.VariableNames)
-        if (SameText(v, left)) y = v;
-    }
+    if (eq != std::string::npos)
+      if (const std::string* v = Variables.Find(Trim(f.substr(0, eq)))) y = *v;
   }
   std::string output = y, expression;
   if (!StartsText("if", Trim(f))) {
@@ -290,7 +424,9 @@ void ClearModelLists(TEngineState& S) {
                   &S.Model.IsDataFile, &S.Model.IsTestFile})
     a->clear();
   S.Model.ParameterDigits.clear();
-  S.Model.ParameterNameSet.clear();
+  for (TNameSet* names : {&S.Model.VariableNameSet, &S.Model.ParameterNameSet,
+                          &S.Model.ConstantNameSet, &S.Model.VarConstantNameSet})
+    names->Clear();
   S.Model.PointCount.clear();
 }
 
@@ -400,12 +536,16 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   };
   std::vector<TSet> sets;
 
+  TVariablesByName variables(S.Model);
   const int lineCount = work.Count();
   for (int i = 0; i < lineCount; ++i) {
-    const std::string line = work[i];
-    const std::string trimmed = Trim(line);
-    if (StartsWith(trimmed, "//") || CutComment(trimmed).empty()) continue;
-    const std::string lower = LowerCase(trimmed);
+    // The line is looked at where it stands: of a long line only the text
+    // of its statement is copied.
+    const std::string_view trimmed = TrimView(work.StringAt(i));
+    if (ModelReadStopped(S, Host, trimmed.size())) return false;
+    if (StartsWith(trimmed, "//") || TrimView(trimmed.substr(0, trimmed.find("//"))).empty())
+      continue;
+    const std::string lower = LowerCase(trimmed.substr(0, 9));  // how the line starts
     const std::string key = Keyword(trimmed);
     const std::string text = StatementText(trimmed);
     if (StartsWith(lower, "datafile")) {
@@ -422,7 +562,7 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
       S.Model.IsDataFile.push_back(true);
       continue;
     }
-    if (IsDataLine(lower)) {
+    if (IsDataLine(trimmed)) {
       sets.push_back({false, "", i});
       S.Model.DataSetNames.push_back("");
       S.Model.IsDataFile.push_back(false);
@@ -438,11 +578,11 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
     } else if (key == "constant" || key == "const") {
       ok = ReadConstantList(S, Host, text);
     } else if (StartsWith(lower, "exclusive")) {
-      if (lower.substr(9).find("=true") != std::string::npos) {
+      if (LowerCase(trimmed.substr(9)).find("=true") != std::string::npos) {
         ApplyExclusive(S);
       }
     } else if (key == "function") {
-      ReadFunction(S, text);
+      ReadFunction(S, text, variables);
     }
     if (!ok) return false;
   }
@@ -450,11 +590,10 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   S.Model.IsTestFile.assign(S.Model.DataFileCount, false);
 
   // Constants go into the expressions as whole words.
+  TConstantReplacer constants(S.Model);
   for (auto& e : S.Model.FunctionExpressions) {
-    for (int c = 0; c < S.Model.ConstantCount; ++c)
-      e = ReplaceModelNames(e, S.Model.ConstantNames[c],
-                            ConstantReplacement(S.Model.ConstantValues[c]));
-    e = LowerCase(e);
+    if (ModelReadStopped(S, Host, e.size())) return false;
+    e = LowerCase(constants.Apply(e));
   }
 
   if (S.Model.VariableCount == 0) {
@@ -524,6 +663,7 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
     std::string_view row;
     int r = 0;
     for (; rows.Next(row); ++r) {
+      if (ModelReadStopped(S, Host, row.size())) return false;
       S.Model.ValuesRead = 0;
       bool reported = false;
       if (!reader.Append(row, reported) || S.Model.ValuesRead != S.Model.VariableCount) {

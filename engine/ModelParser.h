@@ -4,7 +4,8 @@
 //
 // Every reader and parser reports a model error as one message through the
 // host (TFitHost::ShowMessage) and returns false; nothing throws for bad
-// model text. The state stays partly filled until the next run.
+// model text. A read the user stopped returns false without a message
+// (ModelReadStopped). The state stays partly filled until the next run.
 #pragma once
 
 #include <string>
@@ -50,12 +51,32 @@ bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::strin
 bool ReadModelText(TEngineState& State, TFitHost& Host, std::string Text,
                    const TFitSettings& Entries);
 
+// ---- Stop while reading -----------------------------------------------------
+// Whether the user has stopped the run (TRunController::Stop: StopCode
+// scUserStop) while its model is read. The parsers and the definition
+// readers call it in their loops over lines, declarations and rows, with
+// the bytes of text each step took (a measure of its time; every step
+// counts kReadStepWork bytes more). Once the read has taken
+// kReadPumpIntervalMs, the host pumps its events (TFitHost::ProcessMessages,
+// through which Stop arrives), and again every kReadPumpIntervalMs. The
+// clock is looked at only every kReadPollWork bytes: a read of a million
+// declarations pays next to nothing for it, and a small model is read
+// without a pump. A reader that sees true returns false at once without a
+// message, and so does the parser.
+bool ModelReadStopped(TEngineState& State, TFitHost& Host, size_t Work);
+// Starts the pace of ModelReadStopped for a new read.
+void BeginModelRead(TEngineState& State);
+constexpr int kReadPumpIntervalMs = 50;
+constexpr size_t kReadPollWork = size_t{1} << 16;
+constexpr size_t kReadStepWork = 32;
+
 // ---- The three parsers (on the prepared work lines) ------------------------
 bool ParseFunctionModel(TEngineState& State, TFitHost& Host);
 bool ParseEquationModel(TEngineState& State, TFitHost& Host);
 bool ParseProgramModel(TEngineState& State, TFitHost& Host);
 
-// ---- Definition readers (append to the state; false after one message) ----
+// ---- Definition readers (append to the state; false after one message, or
+// without one when the user stopped the read) ---------------------------------
 bool ReadVariableList(TEngineState& State, TFitHost& Host, const std::string& Text);
 // Kind 0 "Parameter", 1 "VarParameter".
 bool ReadParameterList(TEngineState& State, TFitHost& Host, const std::string& Text, int Kind);

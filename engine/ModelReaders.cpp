@@ -26,15 +26,12 @@ namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // False, after the warning "The <What> "<name>" has been multi-declared!",
-// when Names holds Name already.
-bool FirstDeclaration(TFitHost& Host, const String1Array& Names, const std::string& Name,
-                      const std::string& What) {
-  for (const auto& earlier : Names)
-    if (earlier == Name) {
-      Host.ShowMessage(mtWarning, "The " + What + " " + Quoted(Name) + " has been multi-declared!");
-      return false;
-    }
-  return true;
+// when Names holds Name already; Earlier is the set kept beside Names.
+bool FirstDeclaration(TFitHost& Host, TNameSet& Earlier, const String1Array& Names,
+                      const std::string& Name, const std::string& What) {
+  if (!Earlier.Of(Names).count(Name)) return true;
+  Host.ShowMessage(mtWarning, "The " + What + " " + Quoted(Name) + " has been multi-declared!");
+  return false;
 }
 
 // ---- Variables ---------------------------------------------------------------
@@ -52,7 +49,8 @@ bool ReadVariableDefinition(TEngineState& S, TFitHost& Host, const std::string& 
     output = mark == "output";
   }
   if (name.empty()) return true;  // an empty piece of the list ("x,,y") defines nothing
-  if (!FirstDeclaration(Host, S.Model.VariableNames, name, "variable")) return false;
+  if (!FirstDeclaration(Host, S.Model.VariableNameSet, S.Model.VariableNames, name, "variable"))
+    return false;
   S.Model.VariableNames.push_back(name);
   S.Model.VariableCount = static_cast<int>(S.Model.VariableNames.size());
   if (output) {
@@ -77,7 +75,6 @@ struct TParameterShape {
 
 void AppendParameter(TEngineState& S, const std::string& name, const TParameterShape& p, int kind) {
   S.Model.ParameterNames.push_back(name);
-  S.Model.ParameterNameSet.insert(name);
   S.Model.ParameterValues.push_back(0);
   S.Model.LowerBound.push_back(p.Lower);
   S.Model.UpperBound.push_back(p.Upper);
@@ -130,16 +127,6 @@ bool FamilyMembers(const std::string& text, std::vector<std::string>& members,
         members.push_back(base + std::to_string(a) + std::to_string(b));
   }
   return true;
-}
-
-// The set of the parameter names read so far, in step with ParameterNames:
-// AppendParameter adds each new name to both; a list changed otherwise (a
-// new parse clears it) is taken into the set anew, once.
-std::unordered_set<std::string>& ParameterNameSet(TEngineModel& M) {
-  if (M.ParameterNameSet.size() != M.ParameterNames.size())
-    M.ParameterNameSet =
-        std::unordered_set<std::string>(M.ParameterNames.begin(), M.ParameterNames.end());
-  return M.ParameterNameSet;
 }
 
 bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string& Text, int kind) {
@@ -237,7 +224,6 @@ bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string&
     members.push_back(name);
   }
 
-  std::unordered_set<std::string>& earlier = ParameterNameSet(S.Model);
   for (const auto& member : members) {
     if (p.HasInitial && p.HasRange && (p.Initial < p.RangeLow || p.Initial > p.RangeHigh)) {
       Host.ShowMessage(mtInformation, "Initial parameter value of " + Quoted(member) +
@@ -262,10 +248,9 @@ bool ReadParameterDefinition(TEngineState& S, TFitHost& Host, const std::string&
     }
     // Members of a family are checked like single names: two parameters of
     // one name would leave one of them unbound.
-    if (earlier.count(member)) {
-      Host.ShowMessage(mtWarning, "The parameter " + Quoted(member) + " has been multi-declared!");
+    if (!FirstDeclaration(Host, S.Model.ParameterNameSet, S.Model.ParameterNames, member,
+                          "parameter"))
       return false;
-    }
     AppendParameter(S, member, p, kind);
   }
   return true;
@@ -331,7 +316,8 @@ bool ReadConstantDefinition(TEngineState& S, TFitHost& Host, const std::string& 
   }
   // Any earlier constant of the same name is reported, not only the one
   // directly before: the later value would silently never be used.
-  if (!FirstDeclaration(Host, S.Model.ConstantNames, name, "Constant")) return false;
+  if (!FirstDeclaration(Host, S.Model.ConstantNameSet, S.Model.ConstantNames, name, "Constant"))
+    return false;
   S.Model.ConstantNames.push_back(name);
   S.Model.ConstantValues.push_back(value);
   S.Model.ConstantCount = static_cast<int>(S.Model.ConstantNames.size());
@@ -359,7 +345,9 @@ bool ReadVarConstantDefinition(TEngineState& S, TFitHost& Host, const std::strin
     }
     numbers.push_back(d);
   }
-  if (!FirstDeclaration(Host, S.Model.VarConstantNames, name, "VarConst")) return false;
+  if (!FirstDeclaration(Host, S.Model.VarConstantNameSet, S.Model.VarConstantNames, name,
+                        "VarConst"))
+    return false;
   S.Model.VarConstantNames.push_back(name);
   S.Model.VarConstantCount = static_cast<int>(S.Model.VarConstantNames.size());
   S.Model.VarConstantValues.resize(S.Model.DataFileCount);
@@ -379,6 +367,7 @@ bool ReadVariableList(TEngineState& State, TFitHost& Host, const std::string& Te
     const size_t comma = Text.find(',', start);
     const std::string piece =
         Text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (ModelReadStopped(State, Host, piece.size())) return false;
     if (!ReadVariableDefinition(State, Host, piece)) return false;
     if (comma == std::string::npos) return true;
     start = comma + 1;
@@ -387,6 +376,7 @@ bool ReadVariableList(TEngineState& State, TFitHost& Host, const std::string& Te
 
 bool ReadParameterList(TEngineState& State, TFitHost& Host, const std::string& Text, int Kind) {
   for (const auto& piece : SplitTopLevel(Text)) {
+    if (ModelReadStopped(State, Host, piece.size())) return false;
     if (Trim(piece).empty()) continue;
     if (!ReadParameterDefinition(State, Host, piece, Kind)) return false;
   }
@@ -396,6 +386,7 @@ bool ReadParameterList(TEngineState& State, TFitHost& Host, const std::string& T
 bool ReadConstantList(TEngineState& State, TFitHost& Host, const std::string& Text) {
   // A list of values in square brackets belongs to its constant.
   for (const auto& piece : SplitAtCommas(RemoveBlanks(Text), TCommaBrackets::Square)) {
+    if (ModelReadStopped(State, Host, piece.size())) return false;
     if (piece.empty()) continue;
     if (!ReadConstantDefinition(State, Host, piece)) return false;
   }
@@ -410,6 +401,7 @@ bool ReadVarConstantList(TEngineState& State, TFitHost& Host, const std::string&
     std::string piece =
         sep == std::string::npos ? text.substr(start) : text.substr(start, sep - start + 1);
     start = sep == std::string::npos ? text.size() : sep + 2;
+    if (ModelReadStopped(State, Host, piece.size())) return false;
     size_t lb = piece.find('['), rb = piece.rfind(']');
     if (lb == std::string::npos || rb == std::string::npos || rb < lb || lb == 0) {
       Host.ShowMessage(mtInformation, "Wong defination VarConstant value!\r\n" + Quoted(piece));

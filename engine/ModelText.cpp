@@ -1,4 +1,5 @@
 // Model text preparation and the classification of the run command.
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -15,51 +16,39 @@ using namespace modeltools;
 
 namespace {
 
-// One round of block-comment removal. Returns false when no line holds "{".
-bool StripOneBlockComment(std::vector<std::string>& lines) {
-  const int n = static_cast<int>(lines.size());
-  int startLine = -1;
-  size_t startPos = 0;
-  for (int i = 0; i < n; ++i) {
-    size_t p = lines[i].find('{');
-    if (p != std::string::npos) {
-      startLine = i;
-      startPos = p;
-      break;
-    }
-  }
-  if (startLine < 0) return false;
-  // The closing "}" is searched after the "{" on the start line, so that a
-  // "}" standing before the "{" cannot keep the comment from ever ending.
-  int endLine = -1;
-  size_t endPos = 0;
-  for (int i = startLine; i < n; ++i) {
-    size_t p = lines[i].find('}', i == startLine ? startPos + 1 : 0);
-    if (p != std::string::npos) {
-      endLine = i;
-      endPos = p;
-      break;
-    }
-  }
+// Block comments removed, in one pass, as rounds that each remove the first
+// one would remove them: a "{" opens a comment and the first "}" after it
+// closes it (a "}" before any "{" is text); a comment without its "}" runs
+// to the end of the text. A line that a comment touches keeps what stands
+// outside comments and goes when that is blank; a line that no comment
+// touches stays as it is, a blank one too.
+void StripBlockComments(std::vector<std::string>& lines) {
   std::vector<std::string> out;
   out.reserve(lines.size());
-  for (int i = 0; i < n; ++i) {
-    const bool inRange = i >= startLine && (endLine < 0 || i <= endLine);
-    if (!inRange) {
-      out.push_back(lines[i]);
+  bool inComment = false;
+  for (std::string& line : lines) {
+    if (!inComment && line.find('{') == std::string::npos) {
+      out.push_back(std::move(line));
       continue;
     }
-    std::string s;
-    if (i == startLine && i == endLine)
-      s = lines[i].substr(0, startPos) + lines[i].substr(endPos + 1);
-    else if (i == startLine)
-      s = lines[i].substr(0, startPos);
-    else if (i == endLine)
-      s = lines[i].substr(endPos + 1);
-    if (!Trim(s).empty()) out.push_back(s);
+    std::string kept;
+    for (size_t at = 0;;) {
+      if (inComment) {
+        const size_t close = line.find('}', at);
+        if (close == std::string::npos) break;
+        inComment = false;
+        at = close + 1;
+      } else {
+        const size_t open = line.find('{', at);
+        kept.append(line, at, open == std::string::npos ? std::string::npos : open - at);
+        if (open == std::string::npos) break;
+        inComment = true;
+        at = open + 1;
+      }
+    }
+    if (!Trim(kept).empty()) out.push_back(std::move(kept));
   }
   lines.swap(out);
-  return true;
 }
 
 std::string Replace(std::string s, char from, char to) {
@@ -68,7 +57,7 @@ std::string Replace(std::string s, char from, char to) {
   return s;
 }
 
-bool EndsStatement(const std::string& line) { return EndsWith(Trim(line), ";"); }
+bool EndsStatement(std::string_view line) { return EndsWith(TrimView(line), ";"); }
 
 }  // namespace
 
@@ -163,18 +152,17 @@ void Prepare(TEngineState& State, TSourceLines& Source) {
   if (Source.HasBrace()) {
     // Block comments may stand anywhere: every line is taken.
     have(SIZE_MAX - 1);
-    // Every round removes at least one "{", so this ends.
-    while (StripOneBlockComment(lines)) {
-    }
+    StripBlockComments(lines);
   }
 
-  // Tabs and line comments, up to the program block or the data.
+  // Tabs and line comments, up to the program block or the data. (A long
+  // line is looked at in place: a copy of it costs more than the look.)
   for (size_t i = 0; have(i); ++i) {
     std::string& line = lines[i];
     if (line.find('\t') != std::string::npos) line = Trim(Replace(line, '\t', ' '));
-    std::string s = Trim(line);
+    const std::string_view s = TrimView(line);
     if (StopsPreparation(s)) break;
-    if (s.find("//") != std::string::npos) line = CutComment(s);
+    if (s.find("//") != std::string_view::npos) line = CutComment(s);
   }
 
   // Joining: a statement that does not end with ";" takes the following
@@ -183,17 +171,17 @@ void Prepare(TEngineState& State, TSourceLines& Source) {
   const auto isDeleted = [&](size_t i) { return i < deleted.size() && deleted[i]; };
   for (size_t i = 0; have(i); ++i) {
     if (isDeleted(i)) continue;
-    std::string s = LowerCase(lines[i]);
+    const std::string_view s = lines[i];
     if (StopsPreparation(s)) break;
-    if (Trim(s).empty() || EndsStatement(s)) continue;
-    std::string joined = s;
+    if (TrimView(s).empty() || EndsStatement(s)) continue;
+    std::string joined = LowerCase(s);
     for (size_t j = i + 1; have(j); ++j) {
       joined += lines[j];
       if (deleted.size() <= j) deleted.resize(j + 1, false);
       deleted[j] = true;
       if (EndsStatement(lines[j])) break;
     }
-    lines[i] = joined;
+    lines[i] = std::move(joined);
   }
   // The joined lines leave, the others keep their order.
   if (!deleted.empty()) {
@@ -222,6 +210,23 @@ void PrepareModelText(TEngineState& State, const std::vector<std::string>& CodeL
 void PrepareModelTextFrom(TEngineState& State, std::string Text) {
   TTextLines source(std::move(Text));
   Prepare(State, source);
+}
+
+void BeginModelRead(TEngineState& State) {
+  State.Run.ReadWork = 0;
+  State.Run.ReadPumpedAt = TRunClock::now();
+}
+
+bool ModelReadStopped(TEngineState& State, TFitHost& Host, size_t Work) {
+  TRunState& R = State.Run;
+  R.ReadWork += Work + kReadStepWork;
+  if (R.ReadWork < kReadPollWork) return false;
+  R.ReadWork = 0;
+  const TRunClock::time_point now = TRunClock::now();
+  if (now - R.ReadPumpedAt < std::chrono::milliseconds(kReadPumpIntervalMs)) return false;
+  R.ReadPumpedAt = now;
+  Host.ProcessMessages();
+  return R.StopCode == scUserStop;
 }
 
 TModelMode ClassifyModel(const TEngineState& State) {
@@ -270,6 +275,7 @@ bool ReadModel(TEngineState& State, TFitHost& Host, const std::vector<std::strin
                const TFitSettings& Entries) {
   State.Run.Resuming = false;
   State.Model.ModelMode = TModelMode::None;
+  BeginModelRead(State);
   PrepareModelText(State, CodeLines);
   return ReadPreparedModel(State, Host, Entries);
 }
@@ -278,6 +284,7 @@ bool ReadModelText(TEngineState& State, TFitHost& Host, std::string Text,
                    const TFitSettings& Entries) {
   State.Run.Resuming = false;
   State.Model.ModelMode = TModelMode::None;
+  BeginModelRead(State);
   PrepareModelTextFrom(State, std::move(Text));
   return ReadPreparedModel(State, Host, Entries);
 }

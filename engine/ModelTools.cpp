@@ -62,31 +62,41 @@ bool TryValue(const std::string& s, double& value, TRandomGenerator* Random) {
   }
 }
 
+namespace {
+
+// The first Count characters of the trimmed line, lower case: all that the
+// tests of a line's start look at, without a copy of a long line.
+std::string LowerStart(std::string_view line, size_t Count) {
+  return LowerCase(TrimView(line).substr(0, Count));
+}
+
+}  // namespace
+
 bool IsDataLine(std::string_view line) {
-  std::string l = LowerCase(Trim(line));
+  const std::string l = LowerStart(line, 9);
   if (StartsWith(l, "datafile")) return true;
   if (!StartsWith(l, "data")) return false;
   return l.size() == 4 || !IsWordChar(l[4]);
 }
 
 bool IsProgramStart(std::string_view line) {
-  return StartsWith(LowerCase(Trim(line)), "startprogram");
+  return StartsWith(LowerStart(line, 12), "startprogram");
 }
 
 std::string Keyword(std::string_view line) {
-  std::string t = Trim(line);
-  size_t p = t.find_first_of(" ;");
-  return LowerCase(p == std::string::npos ? t : t.substr(0, p));
+  const std::string_view t = TrimView(line);
+  return LowerCase(t.substr(0, t.find_first_of(" ;")));
 }
 
 std::string StatementText(std::string_view line) {
-  std::string t = Trim(line);
+  const std::string_view t = TrimView(line);
   size_t b = t.find(' ');
-  if (b == std::string::npos) return "";
+  if (b == std::string_view::npos) return "";
   size_t e = t.find(';', b + 1);
   size_t first = t.find(';');
-  if (first != std::string::npos && first < b) return "";
-  return t.substr(b + 1, e == std::string::npos ? std::string::npos : e - b - 1);
+  if (first != std::string_view::npos && first < b) return "";
+  return std::string(
+      t.substr(b + 1, e == std::string_view::npos ? std::string_view::npos : e - b - 1));
 }
 
 std::string ConstantReplacement(const std::string& value) {
@@ -119,6 +129,29 @@ std::vector<std::string> SplitAtCommas(std::string_view s, TCommaBrackets Bracke
   }
   parts.push_back(cur);
   return parts;
+}
+
+TTextWords::TTextWords(const std::vector<std::string>& Texts) : texts_(Texts) {
+  for (const std::string& t : texts_) {
+    const std::string_view text(t);
+    for (size_t i = 0; i < text.size();) {
+      if (!IsWordChar(text[i])) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < text.size() && IsWordChar(text[end])) ++end;
+      words_.insert(text.substr(i, end - i));
+      i = end;
+    }
+  }
+}
+
+bool TTextWords::Occurs(std::string_view Name) const {
+  if (words_.count(Name)) return true;
+  for (const std::string& t : texts_)
+    if (t.find(Name) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace qv::modeltools

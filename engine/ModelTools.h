@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "engine/EngineModel.h"
 #include "engine/EngineTypes.h"
 #include "engine/FitHost.h"
 
@@ -58,7 +61,64 @@ inline std::vector<std::string> SplitTopLevel(std::string_view s) {
   return SplitAtCommas(s, TCommaBrackets::RoundAndSquare);
 }
 
+// Whether a name stands in any of a list of texts, as plain text (also
+// inside a longer word). A name that is a whole word of some text (a run of
+// letters, digits and "_") is found in the set of those words, at the same
+// cost for many names as for one; any other name is looked for in each
+// text. The texts must outlive the object.
+class TTextWords {
+ public:
+  explicit TTextWords(const std::vector<std::string>& Texts);
+  bool Occurs(std::string_view Name) const;
+
+ private:
+  const std::vector<std::string>& texts_;
+  std::unordered_set<std::string_view> words_;
+};
+
 }  // namespace modeltools
+
+// The constants of a model put into a text as whole words: Apply gives what
+// ReplaceModelNames gives when it is called with each constant in turn
+// (its name, ConstantReplacement of its value), in declaration order, the
+// text lower case but for what the last constant put in. When every name is
+// a word of ASCII letters and digits, that is one pass over the text: each
+// word is replaced by the first constant of its name (letter case
+// ignored), whose replacement has itself been taken through the constants
+// after it, once. Otherwise the constants are put in one after another.
+// The constants are those the model holds at each call (ConstantCount),
+// which may have grown since the last.
+class TConstantReplacer {
+ public:
+  explicit TConstantReplacer(const TEngineModel& Model) : model_(Model) {}
+  std::string Apply(std::string_view Text);
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // Takes in the constants declared since the last call.
+  void TakeConstants();
+  // Text through the constants From.. in turn.
+  std::string ApplyFrom(std::string_view Text, size_t From);
+  // The constant of the lower-case word Word first at or after From, or
+  // kNone.
+  size_t Find(std::string_view Word, size_t From) const;
+  // The replacement of constant Index taken through the constants after it.
+  const std::string& Expanded(size_t Index);
+
+  const TEngineModel& model_;
+  size_t taken_ = 0;
+  bool words_ = true;  // every name taken is a word of ASCII letters and digits
+  // The first and the last constant of each lower-case name, and for each
+  // constant the next one of its name (kNone: none).
+  std::unordered_map<std::string, std::pair<size_t, size_t>> byName_;
+  std::vector<size_t> next_;
+  std::vector<std::string> replacements_;  // ConstantReplacement of each
+  // Expanded of each constant, valid where made in this generation: a new
+  // constant may change any of them.
+  std::vector<std::string> expanded_;
+  std::vector<unsigned> expandedIn_;
+  unsigned generation_ = 1;
+};
 
 // SplitDataRow that also tells whether it has shown a message itself (the
 // column-count warning), so that the caller adds no second one.

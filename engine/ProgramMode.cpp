@@ -60,6 +60,7 @@ bool RunProgramMode(TEngineState& S, TFitHost& Host, const TFitSettings& Entries
     return false;
   };
   if (Parse && !ParseProgramModel(S, Host)) {
+    if (S.Run.StopCode == scUserStop) Outcome = TRunOutcome::roStopped;
     S.Run.Report = TResultReport();
     Host.SetResultLines(S.Run.Report);
     return refuse();

@@ -84,6 +84,7 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
   int startLine = -1, endLine = -1;
   for (int i = 0; i < lineCount; ++i) {
     std::string l = LowerCase(Trim(work[i]));
+    if (ModelReadStopped(S, Host, l.size())) return false;
     if (startLine < 0 && StartsWith(l, "startprogram")) {
       startLine = i;
       size_t b = l.find('['), e = l.find(']');
@@ -106,6 +107,7 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
   for (int i = 0; i < lineCount; ++i) {
     if (inBlock(i)) continue;
     const std::string raw = Trim(work[i]);
+    if (ModelReadStopped(S, Host, raw.size())) return false;
     if (StartsWith(raw, "//")) continue;
     const std::string line = CutComment(raw);
     if (line.empty()) continue;
@@ -169,6 +171,7 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
     for (int i = sets[f].Line + 1; i < stop; ++i) {
       if (inBlock(i) || i == startLine || i == endLine) continue;
       std::string r = CutComment(work[i]);
+      if (ModelReadStopped(S, Host, r.size())) return false;
       if (!r.empty()) sets[f].Rows.push_back(r);
     }
   }
@@ -199,6 +202,7 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
   for (int i = 0; i < lineCount; ++i) {
     if (i >= startLine && startLine >= 0) break;
     const std::string line = CutComment(work[i]);
+    if (ModelReadStopped(S, Host, line.size())) return false;
     if (line.empty()) continue;
     if (IsDataLine(line)) break;
     const std::string key = Keyword(line);
@@ -218,15 +222,17 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
   }
   MoveVarParametersLast(S);
 
-  std::vector<std::string> block;
-  for (int i = S.Model.ProgramStart; i <= S.Model.ProgramEnd && i < lineCount; ++i)
+  std::vector<std::string> block, leftSides;
+  for (int i = S.Model.ProgramStart; i <= S.Model.ProgramEnd && i < lineCount; ++i) {
     block.push_back(LowerCase(work[i]));
+    const size_t a = block.back().find(":=");
+    if (a != std::string::npos) leftSides.push_back(block.back().substr(0, a));
+  }
+  const TTextWords blockWords(block), leftWords(leftSides);
   for (int p = 0; p < S.Model.ParameterCount; ++p) {
     const std::string name = LowerCase(S.Model.ParameterNames[p]);
-    bool found = std::any_of(block.begin(), block.end(), [&](const std::string& l) {
-      return l.find(name) != std::string::npos;
-    });
-    if (!found) {
+    if (ModelReadStopped(S, Host, name.size())) return false;
+    if (!blockWords.Occurs(name)) {
       Host.ShowMessage(mtWarning,
                        std::string(S.Model.IsVarParameter[p] ? "ParConst of " : "Parameter of ") +
                            Quoted(S.Model.ParameterNames[p]) +
@@ -236,11 +242,8 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
   }
   for (const auto& out : S.Model.OutputNames) {
     const std::string name = LowerCase(out);
-    bool found = std::any_of(block.begin(), block.end(), [&](const std::string& l) {
-      size_t a = l.find(":=");
-      return a != std::string::npos && l.substr(0, a).find(name) != std::string::npos;
-    });
-    if (!found) {
+    if (ModelReadStopped(S, Host, name.size())) return false;
+    if (!leftWords.Occurs(name)) {
       Host.ShowMessage(mtWarning, "Not find output item " + Quoted(out) +
                                       " in the left side of any program line code!");
       return false;
@@ -281,6 +284,7 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
     S.Model.CurrentFile = f;
     int columns = -1;
     for (int r = 0; r < S.Model.PointCount[f]; ++r) {
+      if (ModelReadStopped(S, Host, sets[f].Rows[r].size())) return false;
       S.Model.ValuesRead = 0;
       bool reported = false;
       const bool ok = SplitDataRowChecked(S, Host, sets[f].Rows[r], 0, r, reported);

@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/WorkLines.h"
@@ -176,11 +177,11 @@ std::map<std::string, TNameEntry> ProgramNames(const TEngineState& S) {
   for (int c = 0; c < static_cast<int>(S.Model.VarConstantNames.size()); ++c)
     add(S.Model.VarConstantNames[c], nkReplace, "VCData[FileID," + std::to_string(c) + "]", true);
   int input = 0;
-  for (const auto& v : S.Model.VariableNames) {
-    const bool output = std::any_of(S.Model.OutputNames.begin(), S.Model.OutputNames.end(),
-                                    [&](const std::string& o) { return SameText(o, v); });
-    if (!output) add(v, nkIndexed, "XData[FileID," + std::to_string(input++) + ",", false);
-  }
+  std::unordered_set<std::string> outputs;  // letter case ignored
+  for (const auto& o : S.Model.OutputNames) outputs.insert(LowerCase(o));
+  for (const auto& v : S.Model.VariableNames)
+    if (!outputs.count(LowerCase(v)))
+      add(v, nkIndexed, "XData[FileID," + std::to_string(input++) + ",", false);
   for (int o = 0; o < static_cast<int>(S.Model.OutputNames.size()); ++o)
     add(S.Model.OutputNames[o], nkIndexed, "YData[FileID," + std::to_string(o) + ",", false);
   add("DataLength", nkReplace, "DataNo[FileID]", true);
@@ -423,8 +424,11 @@ std::string RewritePowerOperator(const std::string& Line) {
   }
 }
 
-std::string RewriteProgramLine(const TEngineState& State, const std::string& Line, int* InComment) {
-  const auto names = ProgramNames(State);
+namespace {
+
+// RewriteProgramLine with the names of ProgramNames.
+std::string RewriteLine(const std::map<std::string, TNameEntry>& names, const std::string& Line,
+                        int* InComment) {
   int state = InComment ? *InComment : 0;
   std::string s = state == 0 ? RewritePowerOperator(Line) : Line;
   s = ReplaceNames(names, s, &state);
@@ -449,12 +453,20 @@ std::string RewriteProgramLine(const TEngineState& State, const std::string& Lin
   return s;
 }
 
+}  // namespace
+
+std::string RewriteProgramLine(const TEngineState& State, const std::string& Line, int* InComment) {
+  return RewriteLine(ProgramNames(State), Line, InComment);
+}
+
 std::vector<std::string> BuildFitDllSource(const TEngineState& S) {
   std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
   const TWorkLines& work = S.Model.WorkLines();
+  // The names once for every line of the block.
+  const auto names = ProgramNames(S);
   int comment = 0;
   for (int i = S.Model.ProgramStart; i <= S.Model.ProgramEnd && i < work.Count(); ++i)
-    lines.push_back(RewriteProgramLine(S, work[i], &comment));
+    lines.push_back(RewriteLine(names, work[i], &comment));
   for (const char* l : {"", "Exports", "", "Run__DLL;", ""}) lines.push_back(l);
   std::stringstream adapter(kAdapter);
   std::string l;

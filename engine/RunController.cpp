@@ -57,7 +57,9 @@ bool TRunController::NewRun(const TFitSettings& Entries,
       outcome_ = TRunOutcome::roModelRefused;
       state_.Run.Resuming = false;
       state_.Run.Report = TResultReport();
-      if (!ReadTheModel()) return false;
+      // A stop from here on is this run's: the read honours it.
+      state_.Run.StopCode = scNone;
+      if (!ReadTheModel()) return ModelNotRead();
       return RunModeRoutine(false);
     });
   });
@@ -75,6 +77,8 @@ bool TRunController::Resume(const TFitSettings& Entries) {
     entries_ = Entries;
     return Guarded([&] {
       state_.Run.Resuming = true;
+      state_.Run.StopCode = scNone;
+      BeginModelRead(state_);
       return RunModeRoutine(true);
     });
   });
@@ -85,6 +89,12 @@ bool TRunController::RunMode(bool Parse, const TFitSettings& Entries) {
     entries_ = Entries;
     return RunModeRoutine(Parse);
   });
+}
+
+bool TRunController::ModelNotRead() {
+  outcome_ =
+      state_.Run.StopCode == scUserStop ? TRunOutcome::roStopped : TRunOutcome::roModelRefused;
+  return false;
 }
 
 bool TRunController::RunModeRoutine(bool Parse) {
@@ -201,7 +211,7 @@ void TRunController::KeepFunctionResult() {
 bool TRunController::RunFitMode(bool Parse) {
   TEngineState& S = state_;
   outcome_ = TRunOutcome::roModelRefused;
-  if (Parse && !ParseFunctionModel(S, host_)) return false;
+  if (Parse && !ParseFunctionModel(S, host_)) return ModelNotRead();
   const int functions = S.Model.FunctionCount > 0 ? S.Model.FunctionCount : 1;
   // A resumed fit by functions goes on with the function whose search left
   // the kept population (the one stopped, or the last one), then with the
@@ -236,7 +246,7 @@ bool TRunController::RunFitMode(bool Parse) {
 bool TRunController::RunOptimizeMode(bool Parse) {
   TEngineState& S = state_;
   outcome_ = TRunOutcome::roModelRefused;
-  if (Parse && !ParseEquationModel(S, host_)) return false;
+  if (Parse && !ParseEquationModel(S, host_)) return ModelNotRead();
   if (!CompileEquationFunctions(S, host_)) return false;
   if (!CheckEquationFunctions(S, host_)) return false;
   S.Model.DimCount = S.Model.ParameterCount;

@@ -9,7 +9,9 @@
 //                    program mode) with the user's settings entries;
 //   Stop()           only sets the stop code 10 and clears the running flag:
 //                    the loop leaves right after its next pump and writes the
-//                    report once;
+//                    report once; while the model is read, the read ends at
+//                    its next pump (ModelReadStopped, engine/ModelParser.h)
+//                    and the run with it (outcome roStopped);
 //   Resume(entries)  continues the last run with the kept population.
 //
 // The settings flow one way: the caller hands the controller its entries
@@ -101,6 +103,9 @@ class TRunController {
   // A new run: takes the entries, reads the model with ReadTheModel (after
   // the entries are kept, so the reader sees them) and runs it.
   bool NewRun(const TFitSettings& Entries, const std::function<bool()>& ReadTheModel);
+  // False, the outcome roStopped when the user stopped the read of the
+  // model, else roModelRefused.
+  bool ModelNotRead();
   // Runs Routine unless the controller is busy (then false), busy meanwhile.
   bool Exclusive(const std::function<bool()>& Routine);
   TRunOutcome outcome_ = TRunOutcome::roNotRun;

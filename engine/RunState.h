@@ -73,6 +73,12 @@ struct TRunState {
   // text of an optimisation search); hosts are shown it, and it stays here.
   TResultReport Report;
 
+  // The pace of the pump while a model is read (ModelReadStopped,
+  // engine/ModelParser.h): the work done since the clock was last looked
+  // at, and when the read began or the host last pumped.
+  size_t ReadWork = 0;
+  TRunClock::time_point ReadPumpedAt{};
+
   TSearchLogs Logs;
   TFitnessCache FitnessCache;
   TRepairCache RepairCache;

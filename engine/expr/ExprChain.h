@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -285,6 +286,10 @@ class TCompiler {
 
   // ---- Tokens (engine/expr/ExprTokens.cpp) ----
   std::vector<TToken> Tokenise();
+  // The tokens of the text; the variables made for names no word has go to
+  // Generated (GeneratedByName finds them by name), not yet to the words.
+  std::vector<TToken> ReadTokens(std::unordered_map<std::string, TExprWord*>& GeneratedByName,
+                                 std::vector<std::unique_ptr<TOObject>>& Generated);
   TExprWord* LiteralWord(const std::string& text, bool isString);
   void CheckAndRewrite(std::vector<TToken>& t);
   void StringComparisons(std::vector<TToken>& t);

@@ -3,6 +3,7 @@
 // rewrites of neighbouring words and the string comparisons.
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/NumberForms.h"
 #include "engine/expr/ExprChain.h"
@@ -35,6 +36,25 @@ TExprWord* TCompiler::LiteralWord(const std::string& text, bool isString) {
 }
 
 std::vector<TCompiler::TToken> TCompiler::Tokenise() {
+  // Names no word has become variables of their own. They join the word
+  // list when the text has been read (also when reading it fails), sorted
+  // once for all of them: a text of many such names is read in time that
+  // grows with their number, not with its square.
+  std::unordered_map<std::string, TExprWord*> generatedByName;
+  std::vector<std::unique_ptr<TOObject>> generated;
+  try {
+    std::vector<TToken> tokens = ReadTokens(generatedByName, generated);
+    table_.Words.InsertAll(generated);
+    return tokens;
+  } catch (...) {
+    table_.Words.InsertAll(generated);
+    throw;
+  }
+}
+
+std::vector<TCompiler::TToken> TCompiler::ReadTokens(
+    std::unordered_map<std::string, TExprWord*>& GeneratedByName,
+    std::vector<std::unique_ptr<TOObject>>& Generated) {
   const std::string s = Trim(LowerCase(text_));
   const size_t n = s.size();
   const char dec = table_.DecimalSeparator;
@@ -107,10 +127,14 @@ std::vector<TCompiler::TToken> TCompiler::Tokenise() {
       default: {
         TExprWord* w = table_.Words.Find(text);
         if (!w) {
-          // A name no word has: a variable of its own, found again by later
-          // compilations of this parser.
-          std::unique_ptr<TExprWord> generated = std::make_unique<TGeneratedVariable>(text);
-          w = table_.Words.Insert(generated);
+          // A name no word has: a variable of its own, found again later in
+          // this text and by later compilations of this parser.
+          TExprWord*& own = GeneratedByName[text];
+          if (!own) {
+            Generated.push_back(std::make_unique<TGeneratedVariable>(text));
+            own = static_cast<TExprWord*>(Generated.back().get());
+          }
+          w = own;
         }
         tok = {w, false};
         break;
@@ -145,37 +169,43 @@ void TCompiler::CheckAndRewrite(std::vector<TToken>& t) {
   // "(" and the argument separator open an operand alike.
   auto opensOperand = [&](TExprWord* w) { return w == leftBracket_ || w == comma_; };
 
-  for (size_t i = 0; i < t.size(); ++i) {
+  // The tokens are rewritten into a list of their own, each checked against
+  // the token that follows it in the text: a run of signs or of "not"
+  // becomes one token (or none) without moving the tokens after it, so a
+  // text of many runs takes time in proportion to its length.
+  std::vector<TToken> out;
+  out.reserve(t.size());
+  const size_t n = t.size();
+  for (size_t r = 0; r < n; ++r) {
+    TToken cur = t[r];
+    TExprWord* const before = out.empty() ? nullptr : out.back().Word;
     // Signs: a run of "+"/"-" where an operand must begin becomes one sign.
-    if (isSign(t[i].Word)) {
-      const bool sign = i == 0 || opensOperand(t[i - 1].Word) ||
-                        (t[i - 1].Word->IsOperator() && t[i - 1].Word->ArgumentCount() == 2);
+    if (isSign(cur.Word)) {
+      const bool sign =
+          !before || opensOperand(before) || (before->IsOperator() && before->ArgumentCount() == 2);
       if (sign) {
-        size_t j = i;
+        size_t j = r;
         int minus = 0;
-        while (j < t.size() && isSign(t[j].Word)) {
+        while (j < n && isSign(t[j].Word)) {
           if (t[j].Word == minus_) ++minus;
           ++j;
         }
-        t[i] = {(minus % 2) ? neg_ : pos_, false};
-        t.erase(t.begin() + static_cast<ptrdiff_t>(i + 1), t.begin() + static_cast<ptrdiff_t>(j));
+        cur = {(minus % 2) ? neg_ : pos_, false};
+        r = j - 1;
       }
     }
     // "not" runs: an even run vanishes, an odd one is one "not".
-    if (t[i].Word == not_ &&
-        (i == 0 || opensOperand(t[i - 1].Word) || t[i - 1].Word->IsOperator())) {
-      size_t j = i;
-      while (j < t.size() && t[j].Word == not_) ++j;
-      if ((j - i) % 2 == 0) {
-        t.erase(t.begin() + static_cast<ptrdiff_t>(i), t.begin() + static_cast<ptrdiff_t>(j));
-        if (i >= t.size()) break;
-        --i;  // look at the token that moved here as if it were new
+    if (cur.Word == not_ && (!before || opensOperand(before) || before->IsOperator())) {
+      size_t j = r;
+      while (j < n && t[j].Word == not_) ++j;
+      if ((j - r) % 2 == 0) {
+        r = j - 1;  // the token after the run is looked at as if it were new
         continue;
       }
-      t.erase(t.begin() + static_cast<ptrdiff_t>(i + 1), t.begin() + static_cast<ptrdiff_t>(j));
+      r = j - 1;
     }
-    TExprWord* w = t[i].Word;
-    TExprWord* nx = i + 1 < t.size() ? t[i + 1].Word : nullptr;
+    TExprWord* w = cur.Word;
+    TExprWord* nx = r + 1 < n ? t[r + 1].Word : nullptr;
     if (nx && w->IsValueLike() && nx->IsValueLike())
       throw EParserException(w->Name() + " two space limited variables/constants");
     if (nx == leftBracket_ && dynamic_cast<TGeneratedVariable*>(w))
@@ -191,13 +221,15 @@ void TCompiler::CheckAndRewrite(std::vector<TToken>& t) {
     // "^" before a whole-number literal is the integer power. A literal
     // without a decimal separator can still be a fraction ("1e-1"): that one
     // keeps the real power rather than being rounded to an integer.
-    if (w == power_ && nx && i + 1 < t.size() && t[i + 1].Literal) {
+    if (w == power_ && nx && t[r + 1].Literal) {
       auto* k = dynamic_cast<TDoubleConstant*>(nx);
       if (k && nx->Name().find(table_.DecimalSeparator) == std::string::npos &&
           std::trunc(k->Value()) == k->Value())
-        t[i].Word = intPower_;
+        cur.Word = intPower_;
     }
+    out.push_back(cur);
   }
+  t.swap(out);
   if (misnested) throw EParserException("Unequal brackets");
 }
 

@@ -102,6 +102,18 @@ TEST(FrontStatementsFunctionModel, StatementVariants) {
   for (const auto& c : cases) ExpectReads(c);
 }
 
+// Every function statement finds its output among the variables by the
+// name left of "=", letter case ignored, however many statements come
+// before it; a name that is no variable makes the last variable the output.
+TEST(FrontStatementsFunctionModel, ManyFunctionsFindTheirOutputsByName) {
+  std::string text = "variables x, Y, z;\nparameters a [0, 1];\n";
+  for (int i = 0; i < 12; ++i) text += "function z = a*x;\n";
+  text += "function y = a;\nfunction q = 2;\ndata;\n1 2 3\n2 3 4\n3 4 5";
+  ExpectReads({"the thirteenth and fourteenth statements",
+               text.c_str(),
+               {"Function z <- a*x", "Function y <- a", "Function z <- q-(2)+(z)"}});
+}
+
 TEST(FrontStatementsReaders, ParameterDefinitions) {
   const ModelCase cases[] = {
       {"initial value without range, family with an initial value, rounded family bounds",
@@ -198,6 +210,58 @@ TEST(FrontStatementsReaders, NameReplacementAndLongLists) {
   ASSERT_EQ(host.Messages.size(), 1u);
   EXPECT_EQ(host.Messages[0].Text, "The variable \"x\" has been multi-declared!");
   EXPECT_EQ(s.Model.VariableNames, (String1Array{"x", "y", "z"}));
+}
+
+// The constants go into a text as ReplaceModelNames would put them in, one
+// constant after another in their order: a word goes to the first constant
+// of its name (letter case ignored), what a constant puts in is taken
+// through the constants after it but not through those before, the text
+// is lowered but for what the last constant put in, and a name that is no
+// word of letters and digits ("_" does not part words) is replaced inside
+// other words. The constants are those the model holds at each call.
+TEST(FrontStatementsReaders, ConstantsGoInAsEachInTurnWould) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> constants;  // name, value text
+    const char* text;
+    const char* out;
+  } cases[] = {
+      {{{"c", "2"}}, "a*C*x+c1", "a*2*x+c1"},
+      {{{"A", "2"}, {"a", "3"}}, "a+A", "2+2"},
+      {{{"k", "sin(1)"}, {"sin", "2"}}, "x*k", "x*(2(1))"},
+      {{{"sin", "2"}, {"k", "sin(1)"}}, "x*k+sin", "x*(sin(1))+2"},
+      {{{"1", "2"}, {"2", "3"}, {"3", "-1"}}, "x+1", "x+(-1)"},
+      {{{"a", "PI"}}, "A*X", "(PI)*x"},
+      {{{"a", "PI"}, {"b", "2"}}, "A*B", "(pi)*2"},
+      {{{"c_1", "2"}, {"c", "3"}}, "c_1+c", "2+3"},
+      {{{"c", "3"}, {"c_1", "2"}}, "c_1+c", "3_1+3"},
+      {{}, "A*B", "A*B"},
+  };
+  for (const auto& c : cases) {
+    TEngineModel model;
+    for (const auto& [name, value] : c.constants) {
+      model.ConstantNames.push_back(name);
+      model.ConstantValues.push_back(value);
+    }
+    model.ConstantCount = static_cast<int>(c.constants.size());
+    TConstantReplacer constants(model);
+    EXPECT_EQ(constants.Apply(c.text), c.out) << c.text;
+  }
+  // Constants declared between two texts count for the second.
+  TEngineModel model;
+  TConstantReplacer constants(model);
+  const struct {
+    const char* name;
+    const char* value;
+    const char* text;
+    const char* out;
+  } steps[] = {
+      {"a", "1", "a+b+c", "1+b+c"}, {"b", "a", "a+b+c", "1+(a)+c"}, {"c", "2", "a+b+c", "1+(a)+2"}};
+  for (const auto& step : steps) {
+    model.ConstantNames.push_back(step.name);
+    model.ConstantValues.push_back(step.value);
+    model.ConstantCount = static_cast<int>(model.ConstantNames.size());
+    EXPECT_EQ(constants.Apply(step.text), step.out) << step.name;
+  }
 }
 
 // Every number a definition reader takes (bounds, initial values, constants
@@ -549,6 +613,13 @@ TEST(FrontStatementsEquationModel, ObjectivesConstraintsAndDirections) {
       {"index arithmetic inside square brackets, index name as a whole word only",
        "parameters x(2:3) [0, 1];\nfunctions;\nsum(i=1:2)(x[i+1]*sin(i));",
        {"Objective ((x2*sin(1))+(x3*sin(2)))"}},
+      {"several forms of both kinds in one text, each expanded where it stands",
+       "parameters x(1:2) [0, "
+       "1];\nfunctions;\nsum(i=1:2)(x[i])+prod(j=1:2)(x[j])-sum(k=1:2)(x[k]*k);",
+       {"Objective ((x1)+(x2))+((x1)*(x2))-((x1*1)+(x2*2))"}},
+      {"a parameter is found as plain text, also inside a longer name",
+       "parameters p1 [0, 1], p10 [0, 1];\nfunctions;\np10;",
+       {"Parameter p1 bounds=0:1", "Objective p10"}},
   };
   for (const auto& c : cases) ExpectReads(c);
 }
@@ -570,6 +641,22 @@ TEST(FrontStatementsProgramModel, DataSetsLabelsAndOrder) {
   };
   for (const auto& c : cases)
     ExpectReads({c.name, (std::string(head) + c.text).c_str(), c.expected, c.absent});
+}
+
+// The block is searched for every parameter and for every output on the
+// left of ":=" as plain text: a name inside a longer name counts.
+TEST(FrontStatementsProgramModel, NamesAreFoundInTheBlockAsPlainText) {
+  const ModelCase cases[] = {
+      {"a parameter inside a longer name",
+       "variables x, y;\nparameters a [0, 2], ab [0, 2];\nstartprogram;\ny[0] := "
+       "ab*x[0];\nendprogram;\ndata;\n1 2\n2 3",
+       {"Parameter a bounds=0:2", "Parameter ab bounds=0:2"}},
+      {"an output inside a longer name on the left",
+       "variables x, y [output];\nparameters a [0, 2];\nstartprogram;\nyy := "
+       "a*x[0];\nendprogram;\ndata;\n1 2\n2 3",
+       {"OutputNames y"}},
+  };
+  for (const auto& c : cases) ExpectReads(c);
 }
 
 TEST(FrontStatementsProgramModel, OutputsBeyondTheLastColumnTakeTheLastColumn) {

@@ -136,6 +136,38 @@ TEST(FitStop, UserStopIsReportedOnceAfterThePump) {
   EXPECT_NE(run.State.Pop.Population, kept);
 }
 
+// A model of so many variables that reading it takes far longer than the
+// read's pace of pumps; it has no data, so a read to its end is refused.
+std::string ManyVariables(int Count) {
+  std::string text = "variables x0";
+  for (int i = 1; i < Count; ++i) text += ",x" + std::to_string(i);
+  return text + ",y;\nparameters a [0, 1];\nfunction y = a*x0;\n";
+}
+
+// A stop that arrives while the model is read (the read pumps the host)
+// ends the read there: no message, no search, the outcome roStopped. The
+// stop is that run's own: the next run reads the whole model.
+TEST(FitStop, StopWhileTheModelIsReadEndsTheRead) {
+  const int count = 300000;
+  const std::string model = ManyVariables(count);
+  TSearchRun run;
+  run.Host.OnPump = [&](int) {
+    if (!run.State.Run.SearchRunning) run.Controller->Stop();
+  };
+  EXPECT_FALSE(run.Run(model));
+  EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roStopped);
+  EXPECT_GE(run.Host.Pumps, 1);
+  EXPECT_LT(run.State.Model.VariableCount, count);
+  EXPECT_TRUE(run.Messages().empty()) << run.Messages().front();
+  EXPECT_EQ(run.CallCount("SearchStarted"), 0);
+
+  run.Host.OnPump = nullptr;
+  EXPECT_FALSE(run.Run(model));
+  EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roModelRefused);
+  EXPECT_EQ(run.State.Model.VariableCount, count + 1);
+  EXPECT_EQ(run.Messages(), std::vector<std::string>{"There are no enougth data for processing!"});
+}
+
 TEST(FitModel, OutputSlotHoldsTheObservedValue) {
   // The output is the first variable and the function is an implicit
   // equation: each input goes to its own slot, the output's slot holds the

@@ -8,16 +8,22 @@
 // the final result text goes to stdout; every model or settings message goes
 // to stderr with its kind. Exit status: 0 a search ran and reported, 2 the
 // model was refused, 3 the settings were refused, 1 usage errors and
-// failures. SIGINT stops a running search as the Stop command does.
+// failures, 130 SIGINT while the model was read. SIGINT stops a running
+// search as the Stop command does, and the reading of the model before it.
 //
 // --testvalue V gives, in order, the var-parameter values of the test data
 // sets of a program model (what the input form would ask for).
 //
 // --eval EXPR prints ResultAsText of the expression (variables given with
-// --var) and runs no model.
+// --var) and runs no model. An expression that names a word which is
+// neither built in nor given with --var is refused, as a model's function
+// that names one is.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -26,6 +32,7 @@
 #include "engine/CommonUnit.h"
 #include "engine/FitHost.h"
 #include "engine/FitSettings.h"
+#include "engine/ParseClass.h"
 #include "engine/ParseExpr.h"
 #include "engine/ProgramMode.h"
 #include "engine/RandomValues.h"
@@ -40,8 +47,52 @@ using namespace qv;
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
+// Set from the start of the run until its search starts: while the model is
+// read and the search is prepared.
+volatile std::sig_atomic_t gReading = 0;
 
-void OnInterrupt(int) { gInterrupted = 1; }
+// The reading of the model pumps (the console host's pump takes the
+// interrupt as the Stop command, and the read ends at once), but a step
+// after it may not: compiling a function of millions of terms. A SIGINT
+// while the model is read therefore also starts this timer; when it runs
+// out and no pump has taken the interrupt, the program ends here.
+timer_t gWatchdog{};
+bool gWatchdogMade = false;
+constexpr long kInterruptGraceNs = 500'000'000;
+constexpr const char kInterruptedLine[] = "interrupted while reading the model\n";
+constexpr int kInterruptedStatus = 130;
+
+void OnInterrupt(int) {
+  gInterrupted = 1;
+  if (gReading && gWatchdogMade) {
+    itimerspec grace{};
+    grace.it_value.tv_nsec = kInterruptGraceNs;
+    timer_settime(gWatchdog, 0, &grace, nullptr);
+  }
+}
+
+// Only what a signal handler may call: write and _exit.
+void OnWatchdog(int) {
+  if (!gReading || !gInterrupted) return;  // the search has started, or a pump took it
+  const ssize_t written = write(STDERR_FILENO, kInterruptedLine, sizeof kInterruptedLine - 1);
+  static_cast<void>(written);
+  _exit(kInterruptedStatus);
+}
+
+// SIGINT stops the run from here on; the watchdog's timer signals SIGALRM.
+void CatchInterrupt() {
+  struct sigaction alarm {};
+  alarm.sa_handler = OnWatchdog;
+  alarm.sa_flags = SA_RESTART;
+  sigemptyset(&alarm.sa_mask);
+  sigaction(SIGALRM, &alarm, nullptr);
+  sigevent expiry{};
+  expiry.sigev_notify = SIGEV_SIGNAL;
+  expiry.sigev_signo = SIGALRM;
+  gWatchdogMade = timer_create(CLOCK_MONOTONIC, &expiry, &gWatchdog) == 0;
+  gReading = 1;
+  std::signal(SIGINT, OnInterrupt);
+}
 
 const char* KindName(TMsgDlgType kind) {
   switch (kind) {
@@ -76,8 +127,8 @@ std::string ConsoleLines(const std::string& text) {
 }
 
 // The console host: messages to stderr, the pump turns SIGINT into the Stop
-// command. It keeps nothing: the reports are the engine's, and the last one
-// is printed after the run.
+// command (the reading of the model pumps too). It keeps nothing: the
+// reports are the engine's, and the last one is printed after the run.
 class TConsoleHost : public TFitHost, public TTestValuesSource {
  public:
   TRunController* Controller = nullptr;
@@ -113,7 +164,7 @@ class TConsoleHost : public TFitHost, public TTestValuesSource {
   }
   void RestoreCursor() override {}
   // A console has no window to lock, open up or refill around a run.
-  void SearchStarted() override {}
+  void SearchStarted() override { gReading = 0; }
   void SearchEnded(TSearchEnd) override {}
   void ShowResultLists(bool, bool) override {}
 };
@@ -237,8 +288,10 @@ int Help() {
                "Exit status:\n"
                "  0  a search ran and reported (also after SIGINT, which stops it)\n"
                "  1  a usage error, an unreadable model file, or a search that failed\n"
-               "  2  the model was refused (--eval: the expression was refused)\n"
-               "  3  the settings were refused\n\n"
+               "  2  the model was refused (--eval: the expression was refused, also one\n"
+               "     that names a word neither built in nor given with --var)\n"
+               "  3  the settings were refused\n"
+               "  130  SIGINT while the model was read: the run ended before its search\n\n"
                "Settings:\n";
   const TFitSettings settings;
   for (const THelpEntry& e : kSettingHelp) PrintSettingHelp(std::cout, settings.Control(e.Name));
@@ -317,6 +370,15 @@ int Evaluate(const std::string& expr,
   }
   try {
     const int index = parser.CompileText(expr);
+    // A name no word has became a variable of its own, whose value is no
+    // number: a model's function that names one is refused with this
+    // message, and so is the expression.
+    const TExpressList& words = parser.Words();
+    for (int i = 0; i < words.Count(); ++i)
+      if (dynamic_cast<const TGeneratedVariable*>(words.Word(i))) {
+        std::cerr << "information: Function string \"" << expr << "\" is not correct!" << std::endl;
+        return 2;
+      }
     std::cout << parser.ResultAsText(index) << std::endl;
   } catch (const Exception& e) {
     std::cerr << "error: " << e.Message() << std::endl;
@@ -392,14 +454,19 @@ int main(int argc, char** argv) {
 
   TRunController controller(state, host);
   host.Controller = &controller;
-  std::signal(SIGINT, OnInterrupt);
+  CatchInterrupt();
   try {
     controller.RunText(std::move(text), entries);
   } catch (const std::exception& e) {
+    gReading = 0;
     std::cerr << "error: " << e.what() << std::endl;
     return 1;
   }
+  gReading = 0;
   switch (controller.Outcome()) {
+    case TRunOutcome::roStopped:
+      std::cerr << kInterruptedLine << std::flush;
+      return kInterruptedStatus;
     case TRunOutcome::roModelRefused:
       return 2;
     case TRunOutcome::roSettingsRefused:

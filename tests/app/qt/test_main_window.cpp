@@ -268,6 +268,41 @@ TEST_F(MainWindowTest, StopAnsweredNoLeavesTheRunGoing) {
   EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "Stop Reason: stoped by user"));
 }
 
+// F10 while a long model is read (the read lets the window handle its
+// events): after the question every stop asks, the run ends there, before
+// any search and without a message of its own, and the window is idle.
+TEST_F(MainWindowTest, StopWhileTheModelIsReadEndsTheRun) {
+  const int count = 300000;
+  std::string text = "variables x, y;\n";
+  for (int i = 0; i < count; ++i) text += "parameter p" + std::to_string(i) + " [0, 1];\n";
+  text += "function y = p0*x;\ndata;\n1 2\n2 3\n3 4\n";
+  const std::string model = work + "Many.mff";
+  test::WriteText(model, text);
+  Start({model});
+  bool searching = true;
+  auto* timer = new QTimer(form.get());
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, form.get(), [&, timer] {
+    if (form->Get<QToolButton>("RunButton")->isEnabled()) return;  // not in the run yet
+    timer->stop();
+    searching = form->SearchRunning();
+    dialogs.PushResult(mrYes);
+    Key(Qt::Key_F10);
+  });
+  timer->start();
+  Key(Qt::Key_F9);
+
+  EXPECT_FALSE(searching);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Are you sure to stop optimal search!"});
+  EXPECT_LT(form->Engine().Model.ParameterCount, count);
+  EXPECT_EQ(form->Engine().Run.Iteration, 0);
+  EXPECT_FALSE(HasPrefix(form->ResultMemo().Lines(), "Stop Reason: "));
+  EXPECT_FALSE(form->SearchRunning());
+  EXPECT_TRUE(form->Get<QToolButton>("RunButton")->isEnabled());
+  EXPECT_FALSE(form->Get<QToolButton>("StopButton")->isEnabled());
+  EXPECT_FALSE(form->CodeMemo().ReadOnly());
+}
+
 TEST_F(MainWindowTest, EverySettingsCheckNamesTheBoxAndFocusesIt) {
   struct Case {
     int Algorithm;
