@@ -434,7 +434,6 @@ long Number(std::string text) {
   return text.empty() ? -1 : std::stol(text);
 }
 
-
 // ---- data files
 
 // What a model of either kind with data makes of a data file holding Rows:
