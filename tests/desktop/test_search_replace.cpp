@@ -57,7 +57,8 @@ TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   EXPECT_LT(asked.Y, main.Y + main.Height / 2);
   ASSERT_TRUE(session.Focus(confirm));
   session.Key("alt+a");
-  ASSERT_TRUE(session.WaitWindowGone("^Confirm replace$"));
+  ASSERT_TRUE(session.WaitWindowGone("^Confirm replace$"))
+      << "the question stands: Alt+A did not answer it, or it was asked again";
 
   // Every occurrence is replaced without another question: the editor's
   // text, read through the clipboard, holds no "beta" once the replacing
