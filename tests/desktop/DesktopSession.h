@@ -249,9 +249,7 @@ class TDesktopSession {
   }
 
   // The first visible window whose title matches the regular expression,
-  // waiting for it at most TimeoutMs; empty when none appeared. A window is
-  // visible once the program has shown it, so keys sent to it from then on
-  // come after everything the program did to show it.
+  // waiting for it at most TimeoutMs; empty when none appeared.
   std::string WaitWindow(const std::string& TitleRegex, int TimeoutMs = kWaitMs) {
     std::string id;
     WaitUntil(
