@@ -18,13 +18,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/core/Codepage.h"
 #include "platform/core/Process.h"
 #include "tests/app/LocaleTestSupport.h"
 
@@ -50,6 +54,12 @@ inline std::string SessionLocale() {
   return name ? name : "";
 }
 
+// The bound of every wait for the programs: generous, since a sanitized
+// build on a busy machine of two cores takes many times as long as a plain
+// one. A wait ends as soon as its state is there; the bound only keeps a
+// test that fails from waiting for ever.
+constexpr int kWaitMs = 60000;
+
 // Waits until Ready() holds, polling every 50 ms, at most timeoutMs.
 inline bool WaitUntil(const std::function<bool()>& Ready, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -58,6 +68,16 @@ inline bool WaitUntil(const std::function<bool()>& Ready, int timeoutMs) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+// A regular expression matching Text as it stands.
+inline std::string Literal(const std::string& Text) {
+  std::string out;
+  for (char c : Text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 // A picture of a window as it was taken: Width x Height pixels, RGB.
@@ -244,7 +264,7 @@ class TDesktopSession {
 
   // The first visible window whose title matches the regular expression,
   // waiting for it at most TimeoutMs; empty when none appeared.
-  std::string WaitWindow(const std::string& TitleRegex, int TimeoutMs = 30000) {
+  std::string WaitWindow(const std::string& TitleRegex, int TimeoutMs = kWaitMs) {
     std::string id;
     WaitUntil(
         [&] {
@@ -263,21 +283,67 @@ class TDesktopSession {
   }
   // The visible top-level windows of a window class (e.g. "quorvane").
   std::vector<std::string> TopWindows(const std::string& Class) {
-    std::vector<std::string> windows;
-    const std::string ids = XDo({"search", "--maxdepth", "1", "--onlyvisible", "--class", Class});
-    std::size_t at = 0;
-    while (at < ids.size()) {
-      std::size_t end = ids.find('\n', at);
-      if (end == std::string::npos) end = ids.size();
-      if (end > at) windows.push_back(ids.substr(at, end - at));
-      at = end + 1;
-    }
-    return windows;
+    return Lines(XDo({"search", "--maxdepth", "1", "--onlyvisible", "--class", Class}));
   }
+  // Whether the window Upper stands above the window Lower (both top-level
+  // windows), as the program stacked them: raising a window is the first
+  // thing the program does to bring it to the user.
+  bool Above(const std::string& Upper, const std::string& Lower) {
+    TProcessOptions o;
+    o.Executable = "xwininfo";
+    o.Arguments = {"-root", "-children"};
+    o.Environment = {{"DISPLAY", display_}};
+    o.TimeoutMs = 20000;
+    // The children top first, as "0x20012d "title": ...".
+    const std::string out = RunProcess(o).StdOut;
+    auto at = [&](const std::string& Window) {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "\n     0x%lx ", std::strtoul(Window.c_str(), nullptr, 10));
+      return out.find(hex);
+    };
+    const std::size_t upper = at(Upper), lower = at(Lower);
+    return upper != std::string::npos && lower != std::string::npos && upper < lower;
+  }
+  // The visible pop-ups of the session: the menus (a menu bar's, a context
+  // menu), the lists of combo boxes and completion lists, windows that the
+  // program maps past any window manager (override-redirect), tooltips
+  // aside. While one is open it holds the pointer and the keyboard: a press
+  // or a move meant for the window below goes to the pop-up instead. False
+  // when they could not be listed.
+  bool PopUps(std::vector<std::string>& Open) {
+    TProcessOptions o;
+    o.Executable = "sh";
+    o.Arguments = {"-c",
+                   "for w in $(xdotool search --maxdepth 1 --onlyvisible --class ''); do "
+                   "xwininfo -id \"$w\" 2>/dev/null | grep -q 'Override Redirect State: yes' && "
+                   "! xprop -id \"$w\" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _TOOLTIP && "
+                   "echo \"$w\"; done; exit 0"};
+    o.Environment = {{"DISPLAY", display_}};
+    o.TimeoutMs = 20000;
+    const TProcessResult r = RunProcess(o);
+    Open = Lines(r.StdOut);
+    return r.Succeeded();
+  }
+  // Waits until a pop-up is open; its window, or empty when none opened.
+  std::string WaitPopUp(int TimeoutMs = kWaitMs) {
+    std::vector<std::string> open;
+    WaitUntil([&] { return PopUps(open) && !open.empty(); }, TimeoutMs);
+    return open.empty() ? std::string() : open.front();
+  }
+  // Waits until no pop-up is open: the program has taken the key or click
+  // that closed it, and the pointer and keyboard are free again (the X
+  // server ends a grab when the window holding it is unmapped).
+  bool WaitNoPopUp(int TimeoutMs = kWaitMs) {
+    std::vector<std::string> open;
+    return WaitUntil([&] { return PopUps(open) && open.empty(); }, TimeoutMs);
+  }
+
   // Drags with the left button, as a user does: pressed at (X, Y) of the
   // window From, moved in steps to (ToX, ToY) of the window To, released.
+  // Pressed once no pop-up is open, which would take the press.
   void Drag(const std::string& From, int X, int Y, const std::string& To, int ToX, int ToY,
             int Steps = 8) {
+    WaitNoPopUp();
     MovePointer({"--window", From, std::to_string(X), std::to_string(Y)});
     XDo({"mousedown", "1"});
     const TGeometry from = Geometry(From), to = Geometry(To);
@@ -292,7 +358,7 @@ class TDesktopSession {
     XDo({"mouseup", "1"});
   }
   // Waits until no visible window's title matches.
-  bool WaitWindowGone(const std::string& TitleRegex, int TimeoutMs = 30000) {
+  bool WaitWindowGone(const std::string& TitleRegex, int TimeoutMs = kWaitMs) {
     return WaitUntil(
         [&] {
           return XDo({"search", "--onlyvisible", "--name", TitleRegex}).empty();
@@ -303,15 +369,17 @@ class TDesktopSession {
   // Closes the box Box (the visible window whose title matches TitleRegex)
   // with Return, as a user acknowledges a message. A key pressed while a
   // box is still being mapped can be lost on a busy machine: Return is
-  // pressed again, the box focused first, for as long as the box stands.
-  // False when it is still there after TimeoutMs.
+  // pressed again, the box focused first, while the box still stands ten
+  // seconds after the last one (a box slower than that to close on its
+  // Return would pass the next one on to the window below). False when it
+  // is still there after TimeoutMs.
   bool CloseWithReturn(const std::string& Box, const std::string& TitleRegex,
-                       int TimeoutMs = 30000) {
+                       int TimeoutMs = kWaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
       if (!Focus(Box)) break;
       Key("Return");
-      if (WaitWindowGone(TitleRegex, 3000)) return true;
+      if (WaitWindowGone(TitleRegex, 10000)) return true;
     }
     return WaitWindowGone(TitleRegex, 1000);
   }
@@ -320,7 +388,13 @@ class TDesktopSession {
   // focus is set directly) and waits until it has it.
   bool Focus(const std::string& Window) {
     XDo({"windowfocus", "--sync", Window});
-    return WaitUntil([&] { return XDo({"getwindowfocus"}) == Window; }, 5000);
+    return WaitFocus(Window, 30000);
+  }
+  // Waits until the window has the keyboard focus: e.g. once the program
+  // has taken a click into a window of its own, which it then activates.
+  // Keys pressed before that reach the window that had the focus.
+  bool WaitFocus(const std::string& Window, int TimeoutMs = kWaitMs) {
+    return WaitUntil([&] { return XDo({"getwindowfocus"}) == Window; }, TimeoutMs);
   }
   // The number after "Key=" in xdotool's --shell output, 0 where there is
   // none.
@@ -341,23 +415,43 @@ class TDesktopSession {
   }
   // Real key presses to the focused window, e.g. "ctrl+space", "F9".
   void Key(const std::string& Keys) { XDo({"key", "--delay", "30", Keys}); }
-  void Type(const std::string& Text) { XDo({"type", "--delay", "30", Text}); }
+  // Types Text. xdotool types a character the keyboard lacks (ü, 中, an
+  // emoji) by giving a spare key that character for the moment of its
+  // press, and a busy program that reads the keyboard's map after that
+  // moment takes another character or none: each such character gets a
+  // spare key of its own first, for the rest of the session.
+  void Type(const std::string& Text) {
+    BindKeys(Text);
+    XDo({"type", "--delay", "30", Text});
+  }
+  // Types Text into the focused line of a dialog, then waits until the
+  // program has taken it: the line, copied, holds Text, and no completion
+  // list that the typing opened stands (such a list takes the Return meant
+  // for the dialog). False when the line holds something else or a list
+  // stays.
+  bool TypeLine(const std::string& Text) {
+    Type(Text);
+    Key("ctrl+a");
+    return Copy() == Text && WaitNoPopUp();
+  }
   // Opens the menu bar's menu Index (0 the first) of the window with the
   // keyboard, as a user does: Alt alone enters the menu bar, Down opens its
   // first menu, Right goes on to the next ones. The open menu's first item
   // is chosen. The pointer is moved out of the way first, so that no item
-  // is chosen by lying under it.
+  // is chosen by lying under it. True once the menu is open.
   bool OpenMenu(const std::string& Window, int Index) {
     MovePointer({"1279", "1023"});
     if (!Focus(Window)) return false;
     Key("alt");
     Key("Down");
     for (int i = 0; i < Index; ++i) Key("Right");
-    return true;
+    return !WaitPopUp().empty();
   }
   // Moves the pointer to (X, Y) of the window and clicks Count times with
-  // Button (1 left, 3 right), as a user does.
+  // Button (1 left, 3 right), as a user does, once no pop-up is open, which
+  // would take the click.
   void Click(const std::string& Window, int X, int Y, int Count = 1, int Button = 1) {
+    WaitNoPopUp();
     MovePointer({"--window", Window, std::to_string(X), std::to_string(Y)});
     XDo({"click", "--repeat", std::to_string(Count), "--delay", "80", std::to_string(Button)});
   }
@@ -366,7 +460,7 @@ class TDesktopSession {
   // clicks into it, once the window shows one at least 40 pixels wide and
   // high; false when it showed none within TimeoutMs.
   bool ClickArea(const std::string& Window, int Button = 1, int Red = 255, int Green = 255,
-                 int Blue = 255, int TimeoutMs = 10000) {
+                 int Blue = 255, int TimeoutMs = kWaitMs) {
     std::pair<int, int> at{-1, -1};
     if (!WaitUntil(
             [&] {
@@ -426,6 +520,27 @@ class TDesktopSession {
     return ReadPpm(ppm);
   }
 
+  // A picture of the window once the program has painted it: a quarter of
+  // it at least is light (a window just mapped shows black until it is
+  // painted) and two pictures taken one after the other are the same (a
+  // window still being painted, or repainted where a window above it has
+  // gone, changes between them). Kept as PngPath when that is given; empty
+  // when the window did not settle within TimeoutMs.
+  TPicture SettledPicture(const std::string& Window, const std::string& PngPath = {},
+                          int TimeoutMs = kWaitMs) {
+    TPicture last, now;
+    const bool settled = WaitUntil(
+        [&] {
+          now = WindowPicture(Window, PngPath);
+          const bool same = !now.Empty() && now == last;
+          last = now;
+          return same && now.Count([](int r, int g, int b) { return r + g + b > 450; }) * 4 >=
+                             now.Width * now.Height;
+        },
+        TimeoutMs);
+    return settled ? now : TPicture();
+  }
+
   // The text on the session's clipboard (xclip); empty when there is none.
   std::string ClipboardText() {
     TProcessOptions o;
@@ -434,6 +549,57 @@ class TDesktopSession {
     o.Environment = {{"DISPLAY", display_}};
     o.TimeoutMs = 10000;
     return RunProcess(o).StdOut;
+  }
+  // The text of the window's largest white area (a result text, a model
+  // editor), read through the clipboard (a click into it, Ctrl+A and a
+  // copy), once it holds each of Until (e.g. the line a finished run's
+  // report ends with); empty when it did not within TimeoutMs.
+  std::string AreaText(const std::string& Window, const std::vector<std::string>& Until,
+                       int TimeoutMs = kWaitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    std::string text;
+    auto holds = [&] {
+      for (const std::string& u : Until)
+        if (text.find(u) == std::string::npos) return false;
+      return true;
+    };
+    WaitUntil(
+        [&] {
+          text.clear();
+          if (!Focus(Window) || !ClickArea(Window)) return false;
+          Key("ctrl+a");
+          // A copy made while a run rewrites the text copies nothing (the
+          // rewrite drops the selection): after a while it is made again.
+          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+              end - std::chrono::steady_clock::now());
+          text = Copy("ctrl+c", std::clamp(int(left.count()), 0, 15000));
+          return holds();
+        },
+        TimeoutMs);
+    return holds() ? text : std::string();
+  }
+
+  // Presses Keys (a copy: "ctrl+c", or a command that puts its result on
+  // the clipboard) in the focused window and returns the text the program
+  // put on the clipboard; empty when none came within TimeoutMs. A mark of
+  // the session's own is put on the clipboard first (xclip holds it until
+  // the program takes the clipboard over), so that the text is this copy's,
+  // never an earlier copy's, which may well be the same.
+  std::string Copy(const std::string& Keys = "ctrl+c", int TimeoutMs = kWaitMs) {
+    const std::string mark = "qv-desktop-clipboard-mark-" + std::to_string(++marks_);
+    if (Start("sh", {"-c", "printf %s \"$0\" | exec xclip -quiet -selection clipboard", mark},
+              "xclip") <= 0)
+      return {};
+    if (!WaitUntil([&] { return ClipboardText() == mark; }, TimeoutMs)) return {};
+    Key(Keys);
+    std::string text;
+    WaitUntil(
+        [&] {
+          text = ClipboardText();
+          return !text.empty() && text != mark;
+        },
+        TimeoutMs);
+    return text == mark ? std::string() : text;
   }
 
  private:
@@ -531,6 +697,71 @@ class TDesktopSession {
     return rc == 0 ? pid : -1;
   }
 
+  // Gives each character of Text beyond ASCII that has no key yet a spare
+  // key of the keyboard (one whose code has no symbols): the map is read
+  // with xkbcomp, the keys are added to its symbols, and it is written
+  // back. The program is told of the new map before any key pressed
+  // afterwards, and reads it while it stands.
+  void BindKeys(const std::string& Text) {
+    std::vector<char32_t> missing;
+    for (std::size_t at = 0; at < Text.size();) {
+      const char32_t c = Utf8Next(Text, at);
+      if (c >= 0x80 && !bound_.count(c) &&
+          std::find(missing.begin(), missing.end(), c) == missing.end())
+        missing.push_back(c);
+    }
+    if (missing.empty()) return;
+    const std::string file = folder_ + "/keyboard.xkb";
+    if (!RunProcess("xkbcomp", {"-xkb", display_, file}, 20000).Succeeded()) return;
+    std::ifstream in(file);
+    std::stringstream read;
+    read << in.rdbuf();
+    std::string map = read.str();
+    const std::size_t codes = map.find("xkb_keycodes"), symbols = map.find("xkb_symbols");
+    const std::size_t codesEnd = map.find("\n};", codes), symbolsEnd = map.find("\n};", symbols);
+    if (codesEnd == std::string::npos || symbolsEnd == std::string::npos) return;
+    // The key names the symbols give a key to, and the named codes
+    // ("<I248> = 248;") that have none.
+    std::set<std::string> used;
+    for (std::size_t at = map.find("key <", symbols); at < symbolsEnd;
+         at = map.find("key <", at + 1))
+      used.insert(map.substr(at + 4, map.find('>', at) - at - 3));
+    std::vector<std::string> spare;
+    std::istringstream lines(map.substr(codes, codesEnd - codes));
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t open = line.find_first_not_of(' ');
+      if (open == std::string::npos || line[open] != '<' || line.find(" = ") == std::string::npos)
+        continue;
+      const std::string name = line.substr(open, line.find('>', open) - open + 1);
+      if (!used.count(name)) spare.push_back(name);
+    }
+    std::string keys;
+    for (char32_t c : missing) {
+      if (spare.empty()) break;
+      char symbol[16];
+      std::snprintf(symbol, sizeof symbol, c < 0x100 ? "0x%x" : "U%X", unsigned(c));
+      keys += "    key " + spare.back() + " { [ " + symbol + " ] };\n";
+      spare.pop_back();
+      bound_.insert(c);
+    }
+    map.insert(symbolsEnd + 1, keys);
+    std::ofstream(file) << map;
+    RunProcess("xkbcomp", {file, display_}, 20000);
+  }
+
+  // The lines of a tool's output, empty ones left out.
+  static std::vector<std::string> Lines(const std::string& Out) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < Out.size()) {
+      std::size_t end = Out.find('\n', at);
+      if (end == std::string::npos) end = Out.size();
+      if (end > at) lines.push_back(Out.substr(at, end - at));
+      at = end + 1;
+    }
+    return lines;
+  }
+
   std::string RunTool(const std::string& Tool, const std::vector<std::string>& Arguments,
                       int TimeoutMs) {
     TProcessOptions o;
@@ -561,6 +792,8 @@ class TDesktopSession {
   pid_t server_ = -1;
   std::vector<pid_t> programs_;
   std::map<pid_t, int> exited_;
+  int marks_ = 0;
+  std::set<char32_t> bound_;
 };
 
 }  // namespace desktop

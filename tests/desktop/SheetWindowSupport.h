@@ -10,22 +10,15 @@
 namespace qv::desktop {
 
 // Selects the sheet's cells from A1 over Cols x Rows and copies them; the
-// clipboard's text (TAB between cells, CR LF after each row).
+// text this copy put on the clipboard (TAB between cells, CR LF after each
+// row).
 inline std::string CopyCells(TDesktopSession& Session, const std::string& Sheet, int Cols,
                              int Rows) {
   if (!Session.Focus(Sheet)) return {};
-  Session.XDo({"key", "--delay", "30", "ctrl+Home"});
+  Session.Key("ctrl+Home");
   for (int c = 1; c < Cols; ++c) Session.Key("shift+Right");
   for (int r = 1; r < Rows; ++r) Session.Key("shift+Down");
-  Session.Key("ctrl+c");
-  std::string text;
-  WaitUntil(
-      [&] {
-        text = Session.ClipboardText();
-        return !text.empty();
-      },
-      10000);
-  return text;
+  return Session.Copy();
 }
 
 // File › Save as... of the sheet window (its sixth item): the type chosen
@@ -34,8 +27,7 @@ inline std::string CopyCells(TDesktopSession& Session, const std::string& Sheet,
 // the name typed over what the box holds, then Return.
 inline void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std::string& Name,
                    int Steps) {
-  ASSERT_TRUE(Session.Focus(Sheet));
-  Session.Key("alt+f");
+  ASSERT_TRUE(Session.OpenMenu(Sheet, 0)) << "no File menu";
   for (int i = 0; i < 5; ++i) Session.Key("Down");
   Session.Key("Return");
   const std::string dialog = Session.WaitWindow("^Save As$");
@@ -58,20 +50,19 @@ inline void SaveAs(TDesktopSession& Session, const std::string& Sheet, const std
 // goes to it, and the menus gone before it returns.
 inline void ShowWorksheet(TDesktopSession& Session, const std::string& Sheet, int Index) {
   ASSERT_TRUE(Session.Focus(Sheet));
-  // The windows besides the sheet window: the menus as they open.
+  // The menus open: the session's pop-ups.
   auto menus = [&] {
-    std::size_t n = 0;
-    for (const std::string& w : Session.TopWindows("qvsheet")) n += w != Sheet ? 1 : 0;
-    return n;
+    std::vector<std::string> open;
+    return Session.PopUps(open) ? open.size() : std::size_t(0);
   };
   Session.Key("shift+F10");
-  ASSERT_TRUE(WaitUntil([&] { return menus() >= 1; }, 10000)) << "no pop-up menu";
+  ASSERT_TRUE(WaitUntil([&] { return menus() >= 1; }, kWaitMs)) << "no pop-up menu";
   Session.Key("Up");
   Session.Key("Right");
-  ASSERT_TRUE(WaitUntil([&] { return menus() >= 2; }, 10000)) << "no worksheet menu";
+  ASSERT_TRUE(WaitUntil([&] { return menus() >= 2; }, kWaitMs)) << "no worksheet menu";
   for (int i = 1; i < Index; ++i) Session.Key("Down");
   Session.Key("Return");
-  ASSERT_TRUE(WaitUntil([&] { return menus() == 0; }, 10000)) << "the menus stayed open";
+  ASSERT_TRUE(Session.WaitNoPopUp()) << "the menus stayed open";
 }
 
 }  // namespace qv::desktop

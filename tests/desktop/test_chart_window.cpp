@@ -9,6 +9,9 @@
 // - a right click whose popup menu Escape closes leaves no drag behind:
 //   moving the mouse scrolls nothing, and a drag zooms and a reverse drag
 //   undoes the zoom.
+// Each step waits for the state the next one needs: a menu open before its
+// keys, gone before the next press (an open menu takes the press), a
+// picture settled before it is compared.
 // Pictures of the windows are kept in the session folders.
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include <sstream>
 
 #include "DesktopSession.h"
+#include "SheetWindowSupport.h"
 
 namespace qv::desktop {
 namespace {
@@ -44,7 +48,7 @@ void RunModel(TDesktopSession& Session, const std::string& Main) {
         const TPicture p = Session.WindowPicture(Main);
         return !p.Empty() && p.Count(Coloured, 0, p.Height / 2) > 300;
       },
-      60000))
+      kWaitMs))
       << "no results page";
 }
 
@@ -57,11 +61,26 @@ std::string OpenChartWindow(TDesktopSession& Session, const std::string& Main) {
   return Session.WaitWindow("^Chart Draw$");
 }
 
+// The chart's line (red) and the highlight of a chosen list row or of the
+// progress bar (blue).
+bool Red(int r, int g, int b) { return r > 200 && g < 60 && b < 60; }
+bool Highlight(int r, int, int b) { return b > 150 && r < 100; }
+
 // The first fixed parameter moved to the active list and drawn (Enter);
-// waits for the drawn line. The focus starts on the "2-3 D Chart" button;
-// past "Inspector" and the fixed list (its first parameter chosen) lies
-// "Go Down".
+// waits until the window shows the line drawn: the chart alone, without
+// the lists and the progress bar shown while the points are computed. The
+// focus starts on the "2-3 D Chart" button; past "Inspector" and the fixed
+// list (its first parameter chosen) lies "Go Down". (A window not painted
+// yet shows what lay below it: the main window's result chart, red lines
+// and all.)
 void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const TPicture p = Session.WindowPicture(Chart);
+        return !p.Empty() && p.Count(Red) == 0;
+      },
+      kWaitMs))
+      << "the chart analysis window shows a line before it drew one";
   ASSERT_TRUE(Session.Focus(Chart));
   for (int i = 0; i < 3; ++i) Session.Key("Tab");
   Session.Key("space");
@@ -69,9 +88,9 @@ void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
   ASSERT_TRUE(WaitUntil(
       [&] {
         const TPicture p = Session.WindowPicture(Chart);
-        return !p.Empty() && p.Count(Coloured) > 200;
+        return !p.Empty() && p.Count(Red) > 100 && p.Count(Highlight) == 0;
       },
-      60000))
+      kWaitMs))
       << "no line drawn";
 }
 
@@ -79,6 +98,7 @@ void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
 // largest grey area) and its item Steps down from the top.
 void ChartMenuItem(TDesktopSession& Session, const std::string& Chart, int Steps) {
   ASSERT_TRUE(Session.ClickArea(Chart, 3, 0xC0, 0xC0, 0xC0)) << "no chart";
+  ASSERT_FALSE(Session.WaitPopUp().empty()) << "no popup menu on the chart";
   for (int i = 0; i < Steps; ++i) Session.Key("Down");
   Session.Key("Return");
 }
@@ -89,33 +109,34 @@ TEST(ChartWindow, ViewDataAfterCatchDataShowsOnlyTheNewData) {
   ASSERT_GT(session.Start(QuorvaneProgram(), {ExamplesFolder() + kLinear}), 0);
   const std::string main = session.WaitWindow("^Quorvane - .*Linear Fit");
   ASSERT_FALSE(main.empty());
-  RunModel(session, main);
+  ASSERT_NO_FATAL_FAILURE(RunModel(session, main));
 
   // Catch Data: the result text's popup menu (the text is the results
   // page's largest white area), its item above the last.
   ASSERT_TRUE(session.ClickArea(main, 3));
+  ASSERT_FALSE(session.WaitPopUp().empty()) << "no popup menu on the result text";
   session.Key("Up");
   session.Key("Up");
   session.Key("Return");
   const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
   ASSERT_FALSE(sheet.empty()) << "Catch Data showed no sheet";
+  // The program gives the sheet the keyboard once it is shown: a key meant
+  // for another window before then can reach the sheet.
+  ASSERT_TRUE(session.WaitFocus(sheet)) << "the sheet did not take the keyboard";
   // Beside the main window, as a user would move it.
   session.XDo({"windowmove", "--sync", sheet, "420", "380"});
   session.WindowPicture(sheet, session.Folder() + "/catch-data.png");
 
   const std::string chart = OpenChartWindow(session, main);
   ASSERT_FALSE(chart.empty()) << "no chart analysis window";
-  DrawFirstParameter(session, chart);
-  // "View Data", the third item.
-  ChartMenuItem(session, chart, 3);
-  TPicture shown;
-  // The sheet shows the drawn data: its first row is "X" and "Y".
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shown = session.WindowPicture(sheet, session.Folder() + "/view-data.png");
-        return !shown.Empty();
-      },
-      10000));
+  ASSERT_NO_FATAL_FAILURE(DrawFirstParameter(session, chart));
+  // "View Data", the third item: the sheet, raised above the chart window,
+  // shows the drawn data. (The program gives the sheet the keyboard too,
+  // which goes back to the modal chart window: a key pressed before the
+  // program has done so can reach the sheet.)
+  ASSERT_NO_FATAL_FAILURE(ChartMenuItem(session, chart, 3));
+  ASSERT_TRUE(WaitUntil([&] { return session.Above(sheet, chart); }, kWaitMs))
+      << "View Data did not show the sheet";
   EXPECT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty());
 
   // The chart window is modal: closed with Escape, then the sheet's cells
@@ -123,19 +144,9 @@ TEST(ChartWindow, ViewDataAfterCatchDataShowsOnlyTheNewData) {
   ASSERT_TRUE(session.Focus(chart));
   session.Key("Escape");
   ASSERT_TRUE(session.WaitWindowGone("^Chart Draw$"));
-  ASSERT_TRUE(session.Focus(sheet));
-  session.XDo({"key", "--delay", "30", "ctrl+Home"});
-  for (int c = 1; c < 3; ++c) session.Key("shift+Right");
-  for (int r = 1; r < 6; ++r) session.Key("shift+Down");
-  session.Key("ctrl+c");
-  std::string text;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        text = session.ClipboardText();
-        return !text.empty();
-      },
-      10000))
-      << "nothing copied";
+  session.WindowPicture(sheet, session.Folder() + "/view-data.png");
+  const std::string text = CopyCells(session, sheet, 3, 6);
+  ASSERT_FALSE(text.empty()) << "nothing copied";
   // Six rows of three cells: "X", "Y" and numbers; the third column empty;
   // nothing of the results (the merged "y", "Obs. y", "Cal. y").
   std::istringstream lines(text);
@@ -185,28 +196,20 @@ TEST(ChartWindow, OptimisationPointsWhoseObjectiveRaisesAreLeftOut) {
   session.Key("F9");
   // The run has ended when its report says it finished (the result text,
   // the results page's largest white area, read through the clipboard).
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        if (!session.Focus(main) || !session.ClickArea(main)) return false;
-        session.Key("ctrl+a");
-        session.Key("ctrl+c");
-        return session.ClipboardText().find("====== Finished ======") != std::string::npos;
-      },
-      60000))
-      << "the run did not end";
+  ASSERT_FALSE(session.AreaText(main, {"====== Finished ======"}).empty()) << "the run did not end";
   const std::string chart = OpenChartWindow(session, main);
   ASSERT_FALSE(chart.empty()) << "no chart analysis window";
-  DrawFirstParameter(session, chart);
+  ASSERT_NO_FATAL_FAILURE(DrawFirstParameter(session, chart));
   session.WindowPicture(chart, session.Folder() + "/chart-ln.png");
   // "Copy Data", the second item: X and Y of each point.
-  ChartMenuItem(session, chart, 2);
+  ASSERT_NO_FATAL_FAILURE(ChartMenuItem(session, chart, 2));
   std::string text;
   ASSERT_TRUE(WaitUntil(
       [&] {
         text = session.ClipboardText();
         return text.rfind("X\tY", 0) == 0;
       },
-      10000))
+      kWaitMs))
       << text;
   std::istringstream lines(text);
   std::string line;
@@ -236,7 +239,7 @@ TEST(ChartWindow, OptimisationPointsWhoseObjectiveRaisesAreLeftOut) {
   EXPECT_LT(best, 5);  // the least computed value, below every point's 5 near x = 2
   ASSERT_TRUE(session.Focus(chart));
   session.Key("Escape");
-  EXPECT_TRUE(session.WaitWindowGone("^Chart Draw$", 10000));
+  EXPECT_TRUE(session.WaitWindowGone("^Chart Draw$"));
 }
 
 TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
@@ -257,7 +260,7 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
   const std::string pdf = session.Folder() + "/model.pdf";
   session.Key("Tab");
   session.Key("Tab");
-  session.Type(pdf);
+  ASSERT_TRUE(session.TypeLine(pdf)) << "the file name was not taken";
   session.Key("Return");
   ASSERT_TRUE(session.WaitWindowGone("^Print$"));
   std::string printed;
@@ -266,17 +269,17 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
         printed = Bytes(pdf);
         return printed.find("%%EOF") != std::string::npos;
       },
-      30000))
+      kWaitMs))
       << "the model was not printed";
 
-  RunModel(session, main);
+  ASSERT_NO_FATAL_FAILURE(RunModel(session, main));
   const std::string chart = OpenChartWindow(session, main);
   ASSERT_FALSE(chart.empty()) << "no chart analysis window";
-  DrawFirstParameter(session, chart);
+  ASSERT_NO_FATAL_FAILURE(DrawFirstParameter(session, chart));
   session.WindowPicture(chart, session.Folder() + "/chart.png");
   // "Print", the fourth item: the print dialog asks; cancelled, nothing is
   // written.
-  ChartMenuItem(session, chart, 4);
+  ASSERT_NO_FATAL_FAILURE(ChartMenuItem(session, chart, 4));
   dialog = session.WaitWindow("^Print$");
   ASSERT_FALSE(dialog.empty()) << "the chart printed without the print dialog";
   EXPECT_TRUE(WaitUntil(
@@ -284,7 +287,7 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
         const TPicture p = session.WindowPicture(dialog, session.Folder() + "/print-dialog.png");
         return p.Count([](int r, int g, int b) { return r + g + b > 600; }) > 1000;
       },
-      10000));
+      kWaitMs));
   ASSERT_TRUE(session.Focus(dialog));
   session.Key("Escape");
   ASSERT_TRUE(session.WaitWindowGone("^Print$"));
@@ -292,7 +295,7 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
   // the dialog has run.
   ASSERT_TRUE(session.Focus(chart));
   session.Key("Escape");
-  ASSERT_TRUE(session.WaitWindowGone("^Chart Draw$", 10000)) << "the chart window did not answer";
+  ASSERT_TRUE(session.WaitWindowGone("^Chart Draw$")) << "the chart window did not answer";
   EXPECT_EQ(Bytes(pdf), printed) << "the earlier print's file was written over";
 }
 
@@ -304,29 +307,40 @@ TEST(ChartWindow, ARightClickClosedWithEscapeLeavesNoDragBehind) {
   ASSERT_GT(session.Start(QuorvaneProgram(), {ExamplesFolder() + kLinear}), 0);
   const std::string main = session.WaitWindow("^Quorvane - .*Linear Fit");
   ASSERT_FALSE(main.empty());
-  RunModel(session, main);
+  ASSERT_NO_FATAL_FAILURE(RunModel(session, main));
   const std::string chart = OpenChartWindow(session, main);
   ASSERT_FALSE(chart.empty()) << "no chart analysis window";
-  DrawFirstParameter(session, chart);
-  const TPicture drawn = session.WindowPicture(chart, session.Folder() + "/drawn.png");
+  ASSERT_NO_FATAL_FAILURE(DrawFirstParameter(session, chart));
+  const TPicture drawn = session.SettledPicture(chart, session.Folder() + "/drawn.png");
+  ASSERT_FALSE(drawn.Empty()) << "the chart window did not settle";
   // The plot area: the window's largest grey area.
   const auto [x, y] = drawn.AreaMiddle(0xC0, 0xC0, 0xC0, 40);
   ASSERT_GE(x, 0) << "no plot area";
+  // A right click there, its menu closed with Escape (the menu holds the
+  // keyboard while it is open); once it has gone, the window shows the
+  // picture drawn again where the menu stood.
+  auto rightClickAndEscape = [&] {
+    session.Click(chart, x, y, 1, 3);
+    ASSERT_FALSE(session.WaitPopUp().empty()) << "no popup menu on a right click";
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitNoPopUp()) << "Escape left the popup menu open";
+  };
+  auto showsDrawn = [&](const std::string& Png) {
+    return WaitUntil(
+        [&] { return session.WindowPicture(chart, session.Folder() + "/" + Png) == drawn; },
+        kWaitMs);
+  };
+  ASSERT_NO_FATAL_FAILURE(rightClickAndEscape());
+  EXPECT_TRUE(showsDrawn("after-menu.png")) << "the right click changed the chart";
 
-  session.Click(chart, x, y, 1, 3);
-  // The menu holds the keyboard while it is open: Escape closes it.
-  session.Key("Escape");
-  // The pointer wanders over the plot: nothing moves.
+  // The pointer wanders over the plot: nothing moves. The program has taken
+  // every move once the menu of the next right click has come, which it
+  // takes after them.
   for (int i = 1; i <= 6; ++i)
     session.MovePointer({"--window", chart, std::to_string(x - 10 * i), std::to_string(y + 7 * i)});
-  TPicture after;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        after = session.WindowPicture(chart, session.Folder() + "/after-escape.png");
-        return !after.Empty();
-      },
-      10000));
-  EXPECT_TRUE(after == drawn) << "the mouse scrolled the chart (drawn.png, after-escape.png)";
+  ASSERT_NO_FATAL_FAILURE(rightClickAndEscape());
+  EXPECT_TRUE(showsDrawn("after-escape.png"))
+      << "the mouse scrolled the chart (drawn.png, after-escape.png)";
 
   // A drag towards the lower right zooms in; one towards the upper left
   // undoes it, back to the picture drawn.
@@ -337,12 +351,10 @@ TEST(ChartWindow, ARightClickClosedWithEscapeLeavesNoDragBehind) {
         zoomed = session.WindowPicture(chart, session.Folder() + "/zoomed.png");
         return !zoomed.Empty() && !(zoomed == drawn);
       },
-      10000))
+      kWaitMs))
       << "the drag did not zoom";
   session.Drag(chart, x + 40, y + 30, chart, x - 40, y - 30);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return session.WindowPicture(chart, session.Folder() + "/unzoomed.png") == drawn; },
-      10000))
+  EXPECT_TRUE(showsDrawn("unzoomed.png"))
       << "the reverse drag did not undo the zoom (drawn.png, unzoomed.png)";
 }
 

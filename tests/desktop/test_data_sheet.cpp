@@ -53,7 +53,10 @@ std::string OpenSheetWindow(TDesktopSession& Session, const std::string& Main) {
   if (!Session.OpenMenu(Main, 3)) return {};
   Session.Key("Return");
   const std::string sheet = Session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
-  if (!sheet.empty()) Session.XDo({"windowmove", "--sync", sheet, "300", "300"});
+  // The program gives the sheet the keyboard once it is shown: a key meant
+  // for another window before then can reach the sheet.
+  if (sheet.empty() || !Session.WaitFocus(sheet)) return {};
+  Session.XDo({"windowmove", "--sync", sheet, "300", "300"});
   return sheet;
 }
 
@@ -69,14 +72,13 @@ bool AcknowledgeWarning(TDesktopSession& Session, const std::string& Png) {
           return r + g + b > 600;
         }) > 1000;
       },
-      5000);
+      kWaitMs);
   return Session.CloseWithReturn(warning, "^Warning$");
 }
 
 // File, Exit of the sheet window (the menu's last item).
 void ExitSheet(TDesktopSession& Session, const std::string& Sheet) {
-  ASSERT_TRUE(Session.Focus(Sheet));
-  Session.Key("alt+f");
+  ASSERT_TRUE(Session.OpenMenu(Sheet, 0)) << "no File menu";
   Session.Key("Up");
   Session.Key("Return");
 }
@@ -102,29 +104,28 @@ TEST(DataSheet, ClosingTheSheetWithItsChartOpenEndsTheProgram) {
           return r == 0x91 && g == 0x9C && b == 0xCA;
         }) > 200;
       },
-      20000))
+      kWaitMs))
       << "no marked titles on the sheet (sheet.png)";
   EXPECT_GT(shown.Count([](int r, int g, int b) { return r + g + b < 60; }), 5000)
       << "no selection on the sheet (sheet.png)";
-  // The chart shows its two lines in colour.
-  const TPicture lines = session.WindowPicture(chart, session.Folder() + "/chart.png");
-  ASSERT_FALSE(lines.Empty());
-  EXPECT_GT(lines.Count([](int r, int g, int b) {
-    return std::max({r, g, b}) - std::min({r, g, b}) > 120;
-  }),
-            150)
+  // The chart shows its two lines in colour (once it has painted them).
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return session.WindowPicture(chart, session.Folder() + "/chart.png")
+                   .Count([](int r, int g, int b) {
+                     return std::max({r, g, b}) - std::min({r, g, b}) > 120;
+                   }) > 150;
+      },
+      kWaitMs))
       << "no coloured lines on the chart (chart.png)";
 
   // File, Exit (the menu's last item): the keys a user would press.
-  ASSERT_TRUE(session.Focus(sheet));
-  session.Key("alt+f");
-  session.Key("Up");
-  session.Key("Return");
-  const int status = session.WaitExit(program, 30000);
+  ExitSheet(session, sheet);
+  const int status = session.WaitExit(program, kWaitMs);
   ASSERT_NE(status, -1) << "the program still runs after the sheet closed";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(session.WaitWindowGone("^Chart$", 1000));
+  EXPECT_TRUE(session.WaitWindowGone("^Chart$"));
 }
 
 TEST(DataSheet, SaveAsWithoutAnExtensionWritesTheChosenType) {
@@ -181,11 +182,11 @@ TEST(DataSheet, SaveAsWithoutAnExtensionWritesTheChosenType) {
             return red == 0x91 && green == 0x9C && blue == 0xCA;
           }) > 200;
         },
-        10000))
+        kWaitMs))
         << "no marked titles on the sheet (" << png << ")";
     // Ended before the next one opens, so that it cannot cover it.
     ::kill(again, SIGTERM);
-    EXPECT_NE(session.WaitExit(again, 30000), -1) << "the reopened sheet did not end";
+    EXPECT_NE(session.WaitExit(again, kWaitMs), -1) << "the reopened sheet did not end";
   }
 }
 
@@ -200,16 +201,9 @@ TEST(DataSheet, TheSheetFirstOpensClearOfTheMainWindowsMenu) {
   const std::string main = session.WaitWindow("^Quorvane - ");
   ASSERT_FALSE(main.empty());
   // Tools › Spread Sheet Editor.
-  ASSERT_TRUE(session.OpenMenu(main, 3));
-  std::string menu;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (const std::string& w : session.TopWindows("quorvane"))
-          if (w != main) menu = w;
-        return !menu.empty();
-      },
-      10000))
-      << "no Tools menu";
+  ASSERT_TRUE(session.OpenMenu(main, 3)) << "no Tools menu";
+  const std::string menu = session.WaitPopUp();
+  ASSERT_FALSE(menu.empty()) << "no Tools menu";
   const int menuBottom = session.Geometry(menu).Y;
   session.Key("Return");
   const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
@@ -246,20 +240,10 @@ TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {
   session.WindowPicture(question, session.Folder() + "/question.png");
   ASSERT_TRUE(session.Focus(question));
   session.Key("alt+n");
-  const int status = session.WaitExit(program, 30000);
+  const int status = session.WaitExit(program, kWaitMs);
   ASSERT_NE(status, -1) << "the program still runs after Exit";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// A regular expression matching Text as it stands.
-std::string Literal(const std::string& Text) {
-  std::string out;
-  for (char c : Text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 // Answers leaving's question with Yes: a message says why the file will not
@@ -268,8 +252,15 @@ std::string Literal(const std::string& Text) {
 std::string YesAsksForAnotherFile(TDesktopSession& Session, const std::string& Png) {
   const std::string question = Session.WaitWindow("^Warning$");
   EXPECT_FALSE(question.empty()) << "the sheet did not ask about its changes";
-  if (question.empty() || !Session.Focus(question)) return {};
-  Session.Key("alt+y");
+  if (question.empty()) return {};
+  // Yes, pressed again while the question still stands ten seconds later (a
+  // key pressed while a box is being mapped can be lost on a busy machine).
+  bool answered = false;
+  for (int i = 0; i < 6 && !answered; ++i) {
+    if (Session.Focus(question)) Session.Key("alt+y");
+    answered = Session.WaitWindowGone("^Warning$", 10000);
+  }
+  EXPECT_TRUE(answered) << "the question stayed after Yes";
   const std::string why = Session.WaitWindow("^Information$");
   EXPECT_FALSE(why.empty()) << "nothing said why the file will not do";
   if (why.empty()) return {};
@@ -357,18 +348,10 @@ TEST(DataSheet, TextsOfEveryScriptSurviveASheetDocument) {
   const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
   ASSERT_FALSE(sheet.empty()) << "no sheet window";
   const std::string text = "Grüße 😀 中文";
-  // xdotool types a character the keyboard lacks by mapping a spare key to
-  // it first; a program busy elsewhere can miss the new map and drop keys,
-  // so A1 is typed over until it holds the text (at most three times).
-  std::string typed;
-  for (int attempt = 0; attempt < 3 && typed != text + "\r\n"; ++attempt) {
-    ASSERT_TRUE(session.Focus(sheet));
-    session.Key("ctrl+Home");
-    session.XDo({"type", "--delay", "120", text});
-    session.Key("Return");
-    typed = CopyCells(session, sheet, 1, 1);
-  }
-  ASSERT_EQ(typed, text + "\r\n") << "the text could not be typed";
+  ASSERT_TRUE(session.Focus(sheet));
+  session.Type(text);
+  session.Key("Return");
+  ASSERT_EQ(CopyCells(session, sheet, 1, 1), text + "\r\n") << "the text could not be typed";
 
   const std::string ssf = session.Folder() + "/scripts";
   SaveAs(session, sheet, ssf, 0);
@@ -414,7 +397,7 @@ TEST(DataSheet, ALongCellSavedAsAWorkbookIsCutWithAWarning) {
   session.WindowScreenshot(question, session.Folder() + "/question.png");
   ASSERT_TRUE(session.Focus(question));
   session.Key("alt+n");
-  EXPECT_NE(session.WaitExit(program, 30000), -1) << "the sheet did not close";
+  EXPECT_NE(session.WaitExit(program, kWaitMs), -1) << "the sheet did not close";
 
   QV_REQUIRE_PEER(test::HavePythonModule("xlrd"), "python3-xlrd");
   TProcessResult x = RunProcess(
@@ -464,7 +447,7 @@ TEST(DataSheet, WhatALoadSkipsIsShown) {
     EXPECT_EQ(CopyCells(session, sheet, 3, 2),
               file == ssf ? "Größe €\t\t\r\n\t\tkept\r\n" : "1.5\t\t\r\n\t\t\r\n");
     ::kill(program, SIGTERM);
-    EXPECT_NE(session.WaitExit(program, 30000), -1);
+    EXPECT_NE(session.WaitExit(program, kWaitMs), -1);
   }
 }
 
@@ -484,17 +467,7 @@ TEST(DataSheet, TheToolsConvertInTheEnginesNumberBase) {
   ASSERT_FALSE(main.empty()) << session.Error();
   session.Key("F9");
   // The report, read through the clipboard once the run has finished.
-  std::string report;
-  WaitUntil(
-      [&] {
-        if (!session.ClickArea(main)) return false;
-        session.Key("ctrl+a");
-        session.Key("ctrl+c");
-        report = session.ClipboardText();
-        return report.find("====== Finished ======") != std::string::npos;
-      },
-      60000);
-  ASSERT_NE(report.find("====== Finished ======"), std::string::npos) << "the run did not end";
+  ASSERT_FALSE(session.AreaText(main, {"====== Finished ======"}).empty()) << "the run did not end";
 
   const std::string sheet = OpenSheetWindow(session, main);
   ASSERT_FALSE(sheet.empty()) << "no data sheet window";
@@ -502,15 +475,8 @@ TEST(DataSheet, TheToolsConvertInTheEnginesNumberBase) {
   session.Type("11");
   session.Key("Return");
   session.Key("ctrl+Home");
-  session.Key("F7");
-  std::string converted;
-  WaitUntil(
-      [&] {
-        converted = session.ClipboardText();
-        return converted != report;
-      },
-      10000);
-  EXPECT_EQ(converted, "4\r\n");
+  // F7 puts what it converted on the clipboard.
+  EXPECT_EQ(session.Copy("F7"), "4\r\n");
   session.WindowScreenshot(sheet, session.Folder() + "/converted.png");
 }
 

@@ -63,31 +63,24 @@ class TBrowserSession {
   bool Exit() {
     if (!session.Focus(main)) return false;
     session.Key("Escape");
-    return session.WaitExit(program, 20000) == 0;
+    return session.WaitExit(program, kWaitMs) == 0;
   }
-  // The browser's list window (waiting for it); empty when there is none.
-  std::string List() { return session.WaitWindow("^UiShellList1$"); }
-  // A visible top-level window of the program besides the main window and
-  // the floating browser (a pop-up menu); empty when there is none.
-  std::string PopUp() {
-    std::string found;
-    WaitUntil(
-        [&] {
-          for (const std::string& w : session.TopWindows("quorvane"))
-            if (w != main && w != session.TopWindow("^File Browse$")) found = w;
-          return !found.empty();
-        },
-        10000);
-    return found;
+  // The browser's list window, once it shows its first item (dark text
+  // beside the first icon); empty when there is none.
+  std::string List() {
+    const std::string list = session.WaitWindow("^UiShellList1$");
+    if (list.empty() || !WaitUntil([&] { return Dark(session.WindowPicture(list)) > 20; }, kWaitMs))
+      return {};
+    return list;
   }
-  bool PopUpGone() {
-    return WaitUntil(
-        [&] {
-          for (const std::string& w : session.TopWindows("quorvane"))
-            if (w != main && w != session.TopWindow("^File Browse$")) return false;
-          return true;
-        },
-        10000);
+  // The dark pixels of the list's first row (its first item's text).
+  static int Dark(const TPicture& List) {
+    return List.Count([](int r, int g, int b) { return r + g + b < 200; }, 0, 0, 150, 20);
+  }
+  // The pixels of a folder's icon in the list (its blue outline): none once
+  // the list shows a folder without subfolders.
+  static int FolderIcons(const TPicture& List) {
+    return List.Count([](int r, int g, int b) { return r == 0 && g == 100 && b == 200; });
   }
 
   TDesktopSession session;
@@ -112,14 +105,27 @@ TEST(FileBrowser, DoubleClicksOpenAndNeverRename) {
   ASSERT_FALSE(browser.empty()) << "no file browser on Ctrl+B";
   const std::string list = b.List();
   ASSERT_FALSE(list.empty());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return TBrowserSession::FolderIcons(session.WindowPicture(list)) > 20; }, kWaitMs))
+      << "no folder listed";
   EXPECT_TRUE(session.WindowScreenshot(browser, session.Folder() + "/browser-examples.png"));
 
   // The folder "Inner" comes first: it opens, and a1.mff now lies under the
   // pointer. Keys typed slowly afterwards (well past the pause of a slow
-  // second click) and Enter would rename it, had renaming started.
+  // second click) and Enter would rename it, had renaming started. They
+  // reach the browser once it has the keyboard: the program gives it to the
+  // window clicked once it has taken the click.
   session.Click(list, kFirstItemX, kFirstItemY, 2);
+  ASSERT_TRUE(session.WaitFocus(browser)) << "the click did not give the browser the keyboard";
   session.XDo({"type", "--delay", "300", "yyy"});
   session.Key("Return");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const TPicture shown = session.WindowPicture(list);
+        return TBrowserSession::FolderIcons(shown) == 0 && TBrowserSession::Dark(shown) > 20;
+      },
+      kWaitMs))
+      << "the double click did not open the folder";
   EXPECT_TRUE(session.WindowScreenshot(browser, session.Folder() + "/browser-inner.png"));
 
   // The model under the pointer: it opens in the main window, and typing
@@ -154,26 +160,29 @@ TEST(FileBrowser, ItsMenuComesUpAndItsRenameTakesTheTypedName) {
 
   // A right click on the model: the menu comes up.
   session.Click(list, kFirstItemX, kFirstItemY, 1, 3);
-  std::string menu = b.PopUp();
+  std::string menu = session.WaitPopUp();
   ASSERT_FALSE(menu.empty()) << "no menu on a right click";
   EXPECT_TRUE(session.WindowScreenshot(menu, session.Folder() + "/browser-menu.png"));
   session.Key("Escape");
-  ASSERT_TRUE(b.PopUpGone());
+  ASSERT_TRUE(session.WaitNoPopUp());
   // The menu key and Shift+F10 bring it up for the selected model too.
   for (const char* keys : {"Menu", "shift+F10"}) {
     session.Key(keys);
-    EXPECT_FALSE(b.PopUp().empty()) << "no menu on " << keys;
+    EXPECT_FALSE(session.WaitPopUp().empty()) << "no menu on " << keys;
     session.Key("Escape");
-    ASSERT_TRUE(b.PopUpGone());
+    ASSERT_TRUE(session.WaitNoPopUp());
   }
 
   // Its Rename asks for the new name, centred on the browser; nothing is
   // renamed until the user has typed one and pressed Enter.
   session.Click(list, kFirstItemX, kFirstItemY, 1, 3);
-  ASSERT_FALSE(b.PopUp().empty());
+  ASSERT_FALSE(session.WaitPopUp().empty());
   session.Key("m");  // Rena&me
   const std::string ask = session.WaitWindow("^File Rename$");
   ASSERT_FALSE(ask.empty()) << "Rename asked for no name";
+  // The keys go to the question once it has the keyboard (the program gives
+  // it the focus too, but a key that comes before reaches the browser).
+  ASSERT_TRUE(session.Focus(ask));
   // (Qt leaves room for a window manager's frame, 10 and 40 pixels when it
   // sees none.)
   const auto owner = session.Geometry(browser), dialog = session.Geometry(ask);
@@ -183,9 +192,13 @@ TEST(FileBrowser, ItsMenuComesUpAndItsRenameTakesTheTypedName) {
   EXPECT_TRUE(fs::exists(b.examples + "/top.mff"));
   session.Key("ctrl+a");
   session.Type("renamed.mff");
+  // The name is typed (its text, copied, proves the program has taken the
+  // keys), and still nothing is renamed.
+  session.Key("ctrl+a");
+  EXPECT_EQ(session.Copy(), "renamed.mff");
   EXPECT_TRUE(fs::exists(b.examples + "/top.mff"));
   session.Key("Return");
-  EXPECT_TRUE(WaitUntil([&] { return fs::exists(b.examples + "/renamed.mff"); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(b.examples + "/renamed.mff"); }, kWaitMs));
   EXPECT_FALSE(fs::exists(b.examples + "/top.mff"));
   EXPECT_EQ(Tree(b.examples), std::vector<std::string>{"renamed.mff"});
   EXPECT_TRUE(b.Exit());
@@ -202,7 +215,7 @@ TEST(FileBrowser, TheUserDocksAndFloatsItAndTheChoiceIsKept) {
   // It first floats beside the main window, over none of it.
   std::string floating;
   ASSERT_TRUE(
-      WaitUntil([&] { return !(floating = session.TopWindow("^File Browse$")).empty(); }, 30000));
+      WaitUntil([&] { return !(floating = session.TopWindow("^File Browse$")).empty(); }, kWaitMs));
   const auto main = session.Geometry(b.main), first = session.Geometry(floating);
   EXPECT_TRUE(first.X >= main.X + main.Width || first.X + first.Width <= main.X ||
               first.Y >= main.Y + main.Height)
@@ -211,7 +224,7 @@ TEST(FileBrowser, TheUserDocksAndFloatsItAndTheChoiceIsKept) {
 
   // Dragged by its title bar onto the main window's left edge, it docks.
   session.Drag(floating, first.Width / 2, 8, b.main, 12, main.Height / 2);
-  EXPECT_TRUE(WaitUntil([&] { return session.TopWindow("^File Browse$").empty(); }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return session.TopWindow("^File Browse$").empty(); }, kWaitMs))
       << "still floating after the drop";
   EXPECT_FALSE(session.WaitWindow("^File Browse$").empty());
   EXPECT_TRUE(session.WindowScreenshot(b.main, session.Folder() + "/browser-docked.png"));
@@ -226,11 +239,11 @@ TEST(FileBrowser, TheUserDocksAndFloatsItAndTheChoiceIsKept) {
   // A double click on its title bar (the top edge of its own window, half
   // way across) floats it, and floating it stays.
   session.Click(docked, session.Geometry(docked).Width / 2, 8, 2);
-  EXPECT_TRUE(WaitUntil([&] { return !session.TopWindow("^File Browse$").empty(); }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return !session.TopWindow("^File Browse$").empty(); }, kWaitMs))
       << "still docked after the double click";
   ASSERT_TRUE(b.Exit());
   ASSERT_FALSE(b.Start().empty());
-  EXPECT_TRUE(WaitUntil([&] { return !session.TopWindow("^File Browse$").empty(); }, 30000))
+  EXPECT_TRUE(WaitUntil([&] { return !session.TopWindow("^File Browse$").empty(); }, kWaitMs))
       << "not floating at the next start";
   EXPECT_TRUE(b.Exit());
 }

@@ -16,15 +16,6 @@
 namespace qv::desktop {
 namespace {
 
-// The result text (the results page's largest white area), read through
-// the clipboard; empty when there is none.
-std::string ResultText(TDesktopSession& Session, const std::string& Main) {
-  if (!Session.Focus(Main) || !Session.ClickArea(Main)) return {};
-  Session.Key("ctrl+a");
-  Session.Key("ctrl+c");
-  return Session.ClipboardText();
-}
-
 bool Holds(const std::string& Text, const std::string& Line) {
   return ("\n" + Text + "\n").find("\n" + Line + "\n") != std::string::npos ||
          ("\n" + Text + "\n").find("\n" + Line + "\r\n") != std::string::npos;
@@ -55,7 +46,7 @@ TEST(FitResults, StatisticsThatOverflowShowAsNotComputableWithAWarning) {
                                  },
                                  0, p.Height / 2) > 300;
       },
-      60000))
+      kWaitMs))
       << "no results page";
   session.WindowPicture(main, session.Folder() + "/progress.png");
 
@@ -72,14 +63,10 @@ TEST(FitResults, StatisticsThatOverflowShowAsNotComputableWithAWarning) {
   // (Its text, which the engine's tests check, is in the picture.)
   ASSERT_TRUE(session.CloseWithReturn(warning, "^Warning$"));
 
-  std::string text;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        text = ResultText(session, main);
-        return text.find("Stop Reason") != std::string::npos;
-      },
-      30000))
-      << text;
+  // The report: the result text (the results page's largest white area),
+  // read through the clipboard.
+  const std::string text = session.AreaText(main, {"Stop Reason"});
+  ASSERT_FALSE(text.empty()) << "the stopped run did not report";
   session.WindowPicture(main, session.Folder() + "/report.png");
   for (const char* line :
        {"Root of Mean Square Error (RMSE): not computable",

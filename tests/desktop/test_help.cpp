@@ -134,7 +134,7 @@ TEST(Help, F1OpensTheHelpsFirstPageBesideTheProgram) {
   const std::string window = session.StartMainWindow({});
   ASSERT_FALSE(window.empty()) << session.Error();
   session.Key("F1");
-  ASSERT_TRUE(WaitUntil([&] { return !opener.Opened().empty(); }, 20000))
+  ASSERT_TRUE(WaitUntil([&] { return !opener.Opened().empty(); }, kWaitMs))
       << "F1 asked the opener for nothing";
   const std::vector<std::string> opened = opener.Opened();
   ASSERT_EQ(opened.size(), 1u);
@@ -249,7 +249,7 @@ TEST(Help, F1OpensTheHelpsFirstPageBesideTheProgram) {
 
   // A failed opener is told, after it was asked for the same page.
   opener.FailWith(3);
-  ASSERT_TRUE(WaitUntil([&] { return session.Focus(window); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return session.Focus(window); }, kWaitMs));
   session.Key("F1");
   EXPECT_TRUE(MessageShown(session, "Information", "opener-failed.png"));
   EXPECT_EQ(opener.Opened(), (std::vector<std::string>{index, index}));
@@ -276,7 +276,7 @@ TEST(Help, AnInstalledProgramFindsItsHelpOrSaysItIsMissing) {
   ASSERT_FALSE(window.empty()) << "no main window";
   ASSERT_TRUE(session.Focus(window));
   session.Key("F1");
-  ASSERT_TRUE(WaitUntil([&] { return !opener.Opened().empty(); }, 20000))
+  ASSERT_TRUE(WaitUntil([&] { return !opener.Opened().empty(); }, kWaitMs))
       << "F1 asked the opener for nothing";
   EXPECT_EQ(fs::weakly_canonical(opener.Opened()[0]), fs::weakly_canonical(help + "/index.html"));
 
@@ -284,7 +284,7 @@ TEST(Help, AnInstalledProgramFindsItsHelpOrSaysItIsMissing) {
   // "<root>/bin/help/" nor in "<root>/share/doc/quorvane/help/"."; the
   // opener is not asked again.
   fs::remove_all(help);
-  ASSERT_TRUE(WaitUntil([&] { return session.Focus(window); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return session.Focus(window); }, kWaitMs));
   session.Key("F1");
   EXPECT_TRUE(MessageShown(session, "Information", "no-help.png"));
   EXPECT_EQ(opener.Opened().size(), 1u);

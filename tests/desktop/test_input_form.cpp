@@ -39,19 +39,33 @@ TEST(InputForm, ProgramRunAsksTheTestValueAndRefusesAWord) {
   const std::string error = session.WaitWindow("^Error$");
   ASSERT_FALSE(error.empty()) << "a word was taken as a value";
   EXPECT_TRUE(session.WindowScreenshot(error, session.Folder() + "/wrong-input.png"));
-  ASSERT_TRUE(session.Focus(error));
-  session.Key("Return");
-  ASSERT_TRUE(session.WaitWindowGone("^Error$"));
-  EXPECT_FALSE(session.WaitWindow("^Quorvane Input$", 5000).empty()) << "the form closed";
+  ASSERT_TRUE(session.CloseWithReturn(error, "^Error$"));
+  EXPECT_FALSE(session.TopWindow("^Quorvane Input$").empty()) << "the form closed";
 
   ASSERT_TRUE(session.Focus(form));
   session.Type("0.25");
   session.Key("Return");
   session.Key("alt+o");
   ASSERT_TRUE(session.WaitWindowGone("^Quorvane Input$"));
-  // The search ran to its end: the window is the program's alone again,
-  // with no message.
-  EXPECT_TRUE(session.WaitWindow("^(Error|Information|Warning)$", 3000).empty());
+  // The search runs to its end, with no message: its report names the stop
+  // reason (the result text, the results page's largest white area, read
+  // through the clipboard; a copy made while the run rewrites the text
+  // copies nothing and is made again), and no box stands. A box would hold
+  // the clicks and keys that read the report, so the wait ends on a box
+  // too.
+  const std::string boxes = "^(Error|Information|Warning)$";
+  std::string report;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!session.TopWindow(boxes).empty()) return true;
+        if (!session.Focus(window) || !session.ClickArea(window)) return false;
+        session.Key("ctrl+a");
+        report = session.Copy("ctrl+c", 15000);
+        return report.find("Stop Reason") != std::string::npos;
+      },
+      240000))
+      << "the search did not end";
+  EXPECT_TRUE(session.TopWindow(boxes).empty()) << "a message after the run";
   EXPECT_TRUE(session.Screenshot(session.Folder() + "/after-run.png"));
 
   // The next run asks again; Escape, with the focus in the grid, closes
@@ -62,7 +76,7 @@ TEST(InputForm, ProgramRunAsksTheTestValueAndRefusesAWord) {
   ASSERT_FALSE(again.empty()) << "no input form for the second run";
   ASSERT_TRUE(session.Focus(again));
   session.Key("Escape");
-  EXPECT_TRUE(session.WaitWindowGone("^Quorvane Input$", 10000)) << "Escape left the form open";
+  EXPECT_TRUE(session.WaitWindowGone("^Quorvane Input$")) << "Escape left the form open";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ std::string LastLine(TDesktopSession& Session, const std::string& Expected) {
         text = Session.ClipboardText();
         return text.find(Expected) != std::string::npos;
       },
-      10000);
+      kWaitMs);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text.substr(text.rfind('\n') + 1);
 }
@@ -37,12 +37,12 @@ TEST(ModelCompletion, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   session.Key("Return");
   session.Type("function y = a*ex");
   session.Key("ctrl+m");
-  const std::string functions = session.WaitWindow("^Math Functions$", 10000);
+  const std::string functions = session.WaitWindow("^Math Functions$");
   ASSERT_FALSE(functions.empty()) << "no list titled \"Math Functions\"";
   EXPECT_EQ(session.Geometry(functions).Width, 262);
   EXPECT_TRUE(session.WindowScreenshot(functions, session.Folder() + "/functions.png"));
   session.Key("Return");
-  ASSERT_TRUE(session.WaitWindowGone("^Math Functions$", 10000));
+  ASSERT_TRUE(session.WaitWindowGone("^Math Functions$"));
   EXPECT_EQ(LastLine(session, "a*Exp"), "function y = a*Exp()");
 
   // Ctrl+K after "Var" offers the key words that begin so.
@@ -50,14 +50,14 @@ TEST(ModelCompletion, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   session.Key("Return");
   session.Type("Var");
   session.Key("ctrl+k");
-  const std::string keywords = session.WaitWindow("^Key Words$", 10000);
+  const std::string keywords = session.WaitWindow("^Key Words$");
   ASSERT_FALSE(keywords.empty()) << "no list titled \"Key Words\"";
   EXPECT_TRUE(session.WindowScreenshot(keywords, session.Folder() + "/keywords.png"));
   // "Var", "VarConst", "VarConstant", "Variable", ...: the third.
   session.Key("Down");
   session.Key("Down");
   session.Key("Return");
-  ASSERT_TRUE(session.WaitWindowGone("^Key Words$", 10000));
+  ASSERT_TRUE(session.WaitWindowGone("^Key Words$"));
   EXPECT_EQ(LastLine(session, "VarCon"), "VarConstant");
 }
 

@@ -41,7 +41,7 @@ TEST(PrintDialog, FilePrintWritesTheModelToATypedPdfFile) {
   const std::string pdf = session.Folder() + "/printed model.pdf";
   session.Key("Tab");
   session.Key("Tab");
-  session.Type(pdf);
+  ASSERT_TRUE(session.TypeLine(pdf)) << "the file name was not taken";
   session.Key("Return");
   ASSERT_TRUE(session.WaitWindowGone("^Print$"));
 
@@ -52,7 +52,7 @@ TEST(PrintDialog, FilePrintWritesTheModelToATypedPdfFile) {
         info = RunProcess("pdfinfo", {pdf}, 10000).StdOut;
         return info.find("Pages:") != std::string::npos;
       },
-      30000))
+      kWaitMs))
       << "no PDF printed";
   EXPECT_NE(info.find("Linear Fit.mff"), std::string::npos) << info;
   const std::string text = NoBlanks(RunProcess("pdftotext", {"-layout", pdf, "-"}, 30000).StdOut);

@@ -37,12 +37,12 @@ TEST(ProgramWindow, OpensOnAModelAndEndsOnEscape) {
                shown.Count([](int r, int g, int b) { return r + g + b < 150; }, 0, shown.Height / 2,
                            shown.Width / 2, shown.Height - 60) > 500;
       },
-      10000))
+      kWaitMs))
       << "no model text in the lower half of the editor (main-window.png)";
 
   ASSERT_TRUE(session.Focus(window));
   session.Key("Escape");
-  int status = session.WaitExit(program, 30000);
+  int status = session.WaitExit(program, kWaitMs);
   ASSERT_NE(status, -1) << "the program did not end on Escape";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -57,7 +57,7 @@ TEST(ProgramWindow, APipeAsTheModelIsRefusedWithItsReason) {
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string pipe = session.Folder() + "/model.mff";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  // The message box's picture, once it is shown; then it is closed and
+  // The message box's picture, once it is painted; then it is closed and
   // the window shows a new model.
   auto message = [&](const std::string& Picture) {
     const pid_t program = session.Start(QuorvaneProgram(), {pipe});
@@ -65,20 +65,13 @@ TEST(ProgramWindow, APipeAsTheModelIsRefusedWithItsReason) {
     const std::string box = session.WaitWindow("^Error$");
     EXPECT_FALSE(box.empty()) << "no message about " << Picture;
     if (box.empty()) return TPicture();
-    TPicture shown;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          shown = session.WindowPicture(box, session.Folder() + "/" + Picture + ".png");
-          return !shown.Empty();
-        },
-        10000));
-    EXPECT_TRUE(session.Focus(box));
-    session.Key("Return");
-    EXPECT_TRUE(session.WaitWindowGone("^Error$"));
+    const TPicture shown = session.SettledPicture(box, session.Folder() + "/" + Picture + ".png");
+    EXPECT_FALSE(shown.Empty()) << "the message about " << Picture << " was not painted";
+    EXPECT_TRUE(session.CloseWithReturn(box, "^Error$"));
     const std::string main = session.WaitWindow("^Quorvane - \\[Untitled\\]$");
     EXPECT_FALSE(main.empty()) << "no new model after " << Picture;
     if (!main.empty() && session.Focus(main)) session.Key("Escape");
-    EXPECT_NE(session.WaitExit(program, 30000), -1);
+    EXPECT_NE(session.WaitExit(program, kWaitMs), -1);
     return shown;
   };
   const TPicture refused = message("pipe-message");
@@ -114,7 +107,7 @@ TEST(ProgramWindow, NewLeavesNothingOfTheStoppedRunToResume) {
   const std::string main = session.StartMainWindow({model}, ".*Endless");
   ASSERT_FALSE(main.empty()) << session.Error();
   session.Key("F9");
-  ASSERT_TRUE(WaitUntil([&] { return ShowsResults(session.WindowPicture(main)); }, 60000))
+  ASSERT_TRUE(WaitUntil([&] { return ShowsResults(session.WindowPicture(main)); }, kWaitMs))
       << "the search showed no results";
   ASSERT_TRUE(session.Focus(main));
   session.Key("F10");
@@ -135,12 +128,16 @@ TEST(ProgramWindow, NewLeavesNothingOfTheStoppedRunToResume) {
   const std::string message = session.WaitWindow("^(Error|Warning|Information)$");
   ASSERT_FALSE(message.empty()) << "F9 after F8 ran nothing: a resumed search holds the window";
   session.WindowScreenshot(message, session.Folder() + "/new-model-message.png");
-  ASSERT_TRUE(session.Focus(message));
-  session.Key("Return");
-  ASSERT_TRUE(session.WaitWindowGone("^(Error|Warning|Information)$"));
-  const TPicture shown = session.WindowPicture(main, session.Folder() + "/after-new.png");
-  ASSERT_FALSE(shown.Empty());
-  EXPECT_FALSE(ShowsResults(shown)) << "a search was resumed (after-new.png)";
+  ASSERT_TRUE(session.CloseWithReturn(message, "^(Error|Warning|Information)$"));
+  // F8 came before F9, whose message has come: the window shows what F8
+  // did, once it has painted where the message stood.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const TPicture shown = session.WindowPicture(main, session.Folder() + "/after-new.png");
+        return !shown.Empty() && !ShowsResults(shown);
+      },
+      kWaitMs))
+      << "a search was resumed (after-new.png)";
   EXPECT_FALSE(session.WaitWindow("^Quorvane - \\[Untitled\\]$").empty());
 }
 

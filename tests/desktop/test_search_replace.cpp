@@ -25,16 +25,16 @@ TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   session.Key("ctrl+Home");
 
   session.Key("ctrl+f");
-  const std::string search = session.WaitWindow("^Search Text$", 10000);
+  const std::string search = session.WaitWindow("^Search Text$");
   ASSERT_FALSE(search.empty()) << "Ctrl+F showed no \"Search Text\"";
   EXPECT_TRUE(session.WindowScreenshot(search, session.Folder() + "/search.png"));
   ASSERT_TRUE(session.Focus(search));
   session.Key("Escape");
-  ASSERT_TRUE(session.WaitWindowGone("^Search Text$", 10000));
+  ASSERT_TRUE(session.WaitWindowGone("^Search Text$"));
 
   ASSERT_TRUE(session.Focus(window));
   session.Key("ctrl+r");
-  const std::string replace = session.WaitWindow("^Replace text$", 10000);
+  const std::string replace = session.WaitWindow("^Replace text$");
   ASSERT_FALSE(replace.empty()) << "Ctrl+R showed no \"Replace text\"";
   ASSERT_TRUE(session.Focus(replace));
   // The search text (in the focused field, preset with the word at the
@@ -46,7 +46,7 @@ TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   EXPECT_TRUE(session.WindowScreenshot(replace, session.Folder() + "/replace.png"));
   session.Key("Return");
 
-  const std::string confirm = session.WaitWindow("^Confirm replace$", 10000);
+  const std::string confirm = session.WaitWindow("^Confirm replace$");
   ASSERT_FALSE(confirm.empty()) << "no \"Confirm replace\"";
   EXPECT_TRUE(session.WindowScreenshot(confirm, session.Folder() + "/confirm.png"));
   // Beside the first occurrence: below its line, near the top of the
@@ -57,19 +57,25 @@ TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   EXPECT_LT(asked.Y, main.Y + main.Height / 2);
   ASSERT_TRUE(session.Focus(confirm));
   session.Key("alt+a");
-  ASSERT_TRUE(session.WaitWindowGone("^Confirm replace$", 10000));
-  EXPECT_TRUE(session.WaitWindow("^Confirm replace$", 1500).empty()) << "asked again";
+  ASSERT_TRUE(session.WaitWindowGone("^Confirm replace$"))
+      << "the question stands: Alt+A did not answer it, or it was asked again";
 
-  ASSERT_TRUE(session.Focus(window));
-  session.Key("ctrl+a");
-  session.Key("ctrl+c");
+  // Every occurrence is replaced without another question: the editor's
+  // text, read through the clipboard, holds no "beta" once the replacing
+  // has ended, and no question stands then. (A question would hold the keys
+  // that read the text, so the wait ends on one too.)
   std::string text;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        text = session.ClipboardText();
-        return text.find("gamma") != std::string::npos;
+        if (!session.TopWindow("^Confirm replace$").empty()) return true;
+        if (!session.Focus(window)) return false;
+        session.Key("ctrl+a");
+        text = session.Copy();
+        return text.find("gamma") != std::string::npos && text.find("beta") == std::string::npos;
       },
-      10000));
+      kWaitMs))
+      << text;
+  EXPECT_TRUE(session.TopWindow("^Confirm replace$").empty()) << "asked again";
   EXPECT_NE(text.find("alpha delta"), std::string::npos) << text;
   EXPECT_NE(text.find("delta gamma delta"), std::string::npos) << text;
   EXPECT_EQ(text.find("beta"), std::string::npos) << text;

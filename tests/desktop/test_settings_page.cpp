@@ -6,13 +6,11 @@
 // through the clipboard). Pictures are kept in the session folders.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "DesktopSession.h"
@@ -77,30 +75,35 @@ std::optional<TDot> TopRadioDot(const TPicture& P, std::optional<int> Column = s
   return top;
 }
 
+// The middles of the unchecked radio buttons whose circles the picture's
+// column X crosses, top to bottom: a run of 6 to 16 white pixels (the
+// circle's inside) with a darker pixel (its rim) one or two pixels above
+// and below it. A checked button's dot breaks its run.
+std::vector<TDot> RadioCircles(const TPicture& P, int X) {
+  std::vector<TDot> circles;
+  if (X < 0 || X >= P.Width) return circles;
+  auto white = [&](int y) { return P.Brightness(X, y) == 765; };
+  auto rim = [&](int y) { return P.Contains(X, y) && P.Brightness(X, y) < 600; };
+  for (int y = 0; y < P.Height;) {
+    if (!white(y)) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < P.Height && white(end)) ++end;
+    if (end - y >= 6 && end - y <= 16 && (rim(y - 1) || rim(y - 2)) && (rim(end) || rim(end + 1)))
+      circles.push_back({X, (y + end - 1) / 2});
+    y = end;
+  }
+  return circles;
+}
+
 // The settings file of the session: the keys of the main window's stored
 // settings.
 void WriteSettings(TDesktopSession& Session, const std::string& Lines) {
   const std::string folder = Session.Folder() + "/config/quorvane";
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/Quorvane.INI") << "[TFitForm]\n" << Lines;
-}
-
-// The report the results page shows, read through the clipboard (a click
-// into the result text, the page's largest white area, then Ctrl+A,
-// Ctrl+C), once it holds Until; empty when it did not within the time.
-std::string ResultText(TDesktopSession& Session, const std::string& Window,
-                       const std::string& Until) {
-  std::string text;
-  WaitUntil(
-      [&] {
-        if (!Session.ClickArea(Window)) return false;
-        Session.Key("ctrl+a");
-        Session.Key("ctrl+c");
-        text = Session.ClipboardText();
-        return text.find(Until) != std::string::npos;
-      },
-      60000);
-  return text.find(Until) != std::string::npos ? text : std::string();
 }
 
 // The value of a "name: number" line of a report; NaN when there is none.
@@ -128,9 +131,7 @@ TEST(SettingsPage, TheAlgorithmsGroupStaysUnderTheMouse) {
   session.Key("F9");
   const std::string message = session.WaitWindow("^Information$");
   ASSERT_FALSE(message.empty()) << "the empty population box was not refused";
-  ASSERT_TRUE(session.Focus(message));
-  session.Key("Return");
-  ASSERT_TRUE(session.WaitWindowGone("^Information$"));
+  ASSERT_TRUE(session.CloseWithReturn(message, "^Information$"));
 
   TPicture picture;
   std::optional<int> column;
@@ -140,42 +141,45 @@ TEST(SettingsPage, TheAlgorithmsGroupStaysUnderTheMouse) {
     if (!picture.Empty()) d = TopRadioDot(picture, column);
     return d;
   };
-  // The first dot the same in two pictures a little apart: a picture taken
-  // while the message closes or the page is still being drawn on a busy
-  // machine can show something else. From then on only the dots of the
-  // group's column count.
-  std::optional<TDot> start;
+  // The first dot the same in two pictures one after the other: a picture
+  // taken while the window is still painted where the message stood, or
+  // while the page is being drawn, can show something else. From then on
+  // only the dots of the group's column count.
+  std::optional<TDot> start, before;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        const std::optional<TDot> first = dot();
-        if (!first) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return (start = dot()).has_value() && *start == *first;
+        before = start;
+        start = dot();
+        return start && before && *start == *before;
       },
-      10000))
+      kWaitMs))
       << "no checked algorithm on the settings page";
   column = start->X;
   EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/settings-de.png"));
 
-  // Up the list from "Differential Evolution (DE)": each item above is
-  // found by clicking ever further above the checked one; the item clicked
-  // must then be checked under the mouse.
-  std::vector<TDot> dots{*start}, clicks{*start};
+  // Up the list from "Differential Evolution (DE)": the item above the
+  // checked one (the nearest circle above its dot, in a picture that shows
+  // the dot) is clicked, and must then be checked under the mouse.
+  std::vector<TDot> dots{*start};
   for (int item = 0; item < 3; ++item) {
     const TDot from = dots.back();
-    std::optional<TDot> now;
-    TDot click;
-    for (int up = 4; up <= 60; up += 3) {
-      click = {from.X, from.Y - up};
-      session.Click(window, click.X, click.Y);
-      WaitUntil([&] { return (now = dot()).has_value() && !(*now == from); }, 1000);
-      if (now && !(*now == from)) break;
-    }
-    ASSERT_TRUE(now && !(*now == from)) << "no item above the one at " << from.Y;
+    std::optional<TDot> now, click;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          click.reset();
+          if (!((now = dot()) && *now == from)) return false;
+          for (const TDot& circle : RadioCircles(picture, from.X))
+            if (circle.Y < from.Y) click = circle;
+          return click.has_value();
+        },
+        kWaitMs))
+        << "no item above the one at " << from.Y;
+    session.Click(window, click->X, click->Y);
+    ASSERT_TRUE(WaitUntil([&] { return (now = dot()) && !(*now == from); }, kWaitMs))
+        << "the click at " << click->Y << " checked no other item";
     EXPECT_EQ(now->X, from.X);
-    EXPECT_LE(std::abs(now->Y - click.Y), 10) << "the item clicked moved away from the mouse";
+    EXPECT_LE(std::abs(now->Y - click->Y), 10) << "the item clicked moved away from the mouse";
     dots.push_back(*now);
-    clicks.push_back(click);
   }
   EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/settings-zud.png"));
   // The four items lie at equal distances.
@@ -188,7 +192,7 @@ TEST(SettingsPage, TheAlgorithmsGroupStaysUnderTheMouse) {
     SCOPED_TRACE(item);
     session.Click(window, dots[item].X, dots[item].Y);
     std::optional<TDot> now;
-    EXPECT_TRUE(WaitUntil([&] { return (now = dot()).has_value() && *now == dots[item]; }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return (now = dot()).has_value() && *now == dots[item]; }, kWaitMs))
         << "a click on the item at " << dots[item].Y << " checked the one at "
         << (now ? now->Y : -1);
   }
@@ -207,7 +211,8 @@ TEST(SettingsPage, AnExclusiveModelsCodingStaysWithItsModel) {
   const std::string window = session.StartMainWindow({ordering}, ".*Ordering");
   ASSERT_FALSE(window.empty()) << session.Error();
   session.Key("F9");
-  const std::string first = ResultText(session, window, "====== Finished ======");
+  // The report the results page shows, read through the clipboard.
+  const std::string first = session.AreaText(window, {"====== Finished ======"});
   ASSERT_FALSE(first.empty()) << "the exclusive model's run did not report";
   EXPECT_NE(first.find("Algorithms: Genetic Algorithms"), std::string::npos) << first;
   EXPECT_EQ(ReportValue(first, "p1"), 3) << first;
@@ -225,7 +230,9 @@ TEST(SettingsPage, AnExclusiveModelsCodingStaysWithItsModel) {
   ASSERT_FALSE(session.WaitWindow("^Quorvane - .*Sensor Calibration").empty());
   ASSERT_TRUE(session.Focus(window));
   session.Key("F9");
-  const std::string second = ResultText(session, window, "====== Output Results =====");
+  // The second model's report (its parameters c0 and c1): the first one's
+  // may still stand when the run has not yet begun.
+  const std::string second = session.AreaText(window, {"====== Output Results =====", "\nc1: "});
   ASSERT_FALSE(second.empty()) << "the second model's run did not report";
   EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/calibration.png"));
   EXPECT_NE(second.find("Algorithms: Differential Evoluation"), std::string::npos) << second;

@@ -32,25 +32,15 @@ std::string ReadFile(const std::string& Path) {
   return s.str();
 }
 
-// A regular expression matching Text as it stands.
-std::string Literal(const std::string& Text) {
-  std::string out;
-  for (char c : Text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 // The sheet window of a text file opened by qvsheet.
 std::string SheetWindow(TDesktopSession& Session, const std::string& File) {
-  return Session.WaitWindow("^Quorvane SpreadSheet - \\[" + Literal(File) + "\\]$", 60000);
+  return Session.WaitWindow("^Quorvane SpreadSheet - \\[" + Literal(File) + "\\]$");
 }
 
 // Ends a program of the session and waits for it.
 void EndProgram(TDesktopSession& Session, pid_t Program) {
   ::kill(Program, SIGTERM);
-  EXPECT_NE(Session.WaitExit(Program, 30000), -1) << "the sheet did not end";
+  EXPECT_NE(Session.WaitExit(Program, kWaitMs), -1) << "the sheet did not end";
 }
 
 TEST(SheetText, ATabFileOpensIntoItsColumns) {
@@ -103,7 +93,7 @@ TEST(SheetText, DecimalCommasStayInTheirCellsAndTheSavedTextOpensAgain) {
   const std::string saved = session.Folder() + "/saved.txt";
   SaveAsText(session, sheet, saved);
   ASSERT_FALSE(SheetWindow(session, saved).empty()) << "the caption does not name saved.txt";
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(saved); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(saved); }, kWaitMs));
   EXPECT_EQ(ReadFile(saved),
             "Zeit\tTemperatur\tDruck\t\r\n"
             "0\t20,00\t1013,25\t\r\n"
@@ -228,7 +218,7 @@ TEST(SheetText, TheLastOfAMillionRowNumbersShowsWhole) {
         title = findTitle(shown);
         return title.Right >= 0 && title.Glyphs.size() == 7u;
       },
-      60000);
+      kWaitMs);
   ASSERT_GE(title.Right, 0) << "no marked row title at the bottom of the sheet (" << png << ")";
   // The title holds "1000000": seven glyphs of the digits' height, none cut
   // off at the title's edges, and no ellipsis (dots below the digits'

@@ -46,7 +46,7 @@ int RedPixels(TDesktopSession& Session, const std::string& Window) {
 // "Help") and chooses its last item (Up from the first).
 void LastItemOf(TDesktopSession& Session, const std::string& Window,
                 const std::vector<std::string>& Moves) {
-  Session.OpenMenu(Window, 0);
+  ASSERT_TRUE(Session.OpenMenu(Window, 0)) << "no menu";
   for (const std::string& key : Moves) Session.Key(key);
   Session.Key("Up");
   Session.Key("Return");
@@ -60,8 +60,8 @@ TEST(WindowKeys, AboutBoxClosesOnEscapeEnterAndAClickOnItsPicture) {
   ASSERT_FALSE(window.empty()) << "no main window";
   for (const char* how : {"Escape", "Return", "click"}) {
     // Help › About.
-    LastItemOf(session, window, {"Left"});
-    const std::string about = session.WaitWindow("^About Quorvane$", 10000);
+    ASSERT_NO_FATAL_FAILURE(LastItemOf(session, window, {"Left"}));
+    const std::string about = session.WaitWindow("^About Quorvane$");
     ASSERT_FALSE(about.empty()) << "no about box";
     if (std::string(how) == "click") {
       EXPECT_TRUE(session.WindowScreenshot(about, session.Folder() + "/about.png"));
@@ -72,7 +72,7 @@ TEST(WindowKeys, AboutBoxClosesOnEscapeEnterAndAClickOnItsPicture) {
       ASSERT_TRUE(session.Focus(about));
       session.Key(how);
     }
-    EXPECT_TRUE(session.WaitWindowGone("^About Quorvane$", 10000)) << how << " left it open";
+    EXPECT_TRUE(session.WaitWindowGone("^About Quorvane$")) << how << " left it open";
   }
 }
 
@@ -88,18 +88,14 @@ TEST(WindowKeys, ChartAnalysisWindowDrawsOnEnterAndClosesOnEscape) {
   // The run has ended when its report names the stop reason: the result
   // text (the results page's largest white area) is read through the
   // clipboard. Then Program › 2D-3D Analysis.
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        if (!session.ClickArea(window)) return false;
-        session.Key("ctrl+a");
-        session.Key("ctrl+c");
-        return session.ClipboardText().find("Stop Reason") != std::string::npos;
-      },
-      60000))
-      << "the run did not end";
-  LastItemOf(session, window, {"Right", "Right"});
-  const std::string chart = session.WaitWindow("^Chart Draw$", 10000);
+  ASSERT_FALSE(session.AreaText(window, {"Stop Reason"}).empty()) << "the run did not end";
+  ASSERT_NO_FATAL_FAILURE(LastItemOf(session, window, {"Right", "Right"}));
+  const std::string chart = session.WaitWindow("^Chart Draw$");
   ASSERT_FALSE(chart.empty()) << "no chart analysis window";
+  // Painted, it shows no line (not yet painted, it shows the result chart of
+  // the main window below it).
+  ASSERT_TRUE(WaitUntil([&] { return RedPixels(session, chart) == 0; }, kWaitMs))
+      << "the chart analysis window shows a line before it drew one";
   ASSERT_TRUE(session.Focus(chart));
   // The focus starts on the "2-3 D Chart" button; past "Inspector" and the
   // fixed list (its first parameter chosen) to "Go Down", which moves the
@@ -110,12 +106,12 @@ TEST(WindowKeys, ChartAnalysisWindowDrawsOnEnterAndClosesOnEscape) {
   session.Key("space");
   ASSERT_EQ(RedPixels(session, chart), 0);
   session.Key("Return");
-  ASSERT_TRUE(WaitUntil([&] { return RedPixels(session, chart) > 100; }, 30000))
+  ASSERT_TRUE(WaitUntil([&] { return RedPixels(session, chart) > 100; }, kWaitMs))
       << "Enter drew nothing";
   EXPECT_TRUE(session.WindowScreenshot(chart, session.Folder() + "/chart-drawn.png"));
   // After Draw the chart has the focus.
   session.Key("Escape");
-  EXPECT_TRUE(session.WaitWindowGone("^Chart Draw$", 10000)) << "Escape left the window open";
+  EXPECT_TRUE(session.WaitWindowGone("^Chart Draw$")) << "Escape left the window open";
 }
 
 }  // namespace
