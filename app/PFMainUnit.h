@@ -220,6 +220,9 @@ class TFitForm : public QMainWindow {
   int ActivePageIndex() const;
   void SetActivePageIndex(int Index);
   bool SearchRunning() const;
+  // Whether a run command is on: its model read or built, or its search
+  // running. No other model comes into the editor meanwhile.
+  bool RunActive() const { return inRun_ || SearchRunning(); }
   // The stored-property list of FormStorage1, in order.
   static const std::vector<std::string>& StoredPropertyNames();
 
