@@ -295,6 +295,9 @@ void TFileForm::FormCloseQuery() {
 // ---- opening -------------------------------------------------------------------------
 
 void TFileForm::UiShellList1DblClick() {
+  // A run keeps its model: nothing else comes into the editor while it
+  // reads, builds or searches it.
+  if (main_.RunActive()) return;
   const std::string path = SelectedPath();
   if (path.empty() || !FileExists(path)) return;
   // Another file, or the open one with unsaved changes, may replace the

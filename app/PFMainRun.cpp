@@ -245,7 +245,16 @@ void TFitForm::RunButtonClick() {
   host_->RestoreCursor();
   if (SearchRunning()) SetRunningState(false);  // a run that failed without its report
   UnlockRunCommands();
-  if (closeAfterRun_) QTimer::singleShot(0, this, [this] { close(); });
+  CloseAfterRun();
+}
+
+void TFitForm::CloseAfterRun() {
+  if (!closeAfterRun_) return;
+  // Asked for once: a close refused now (the data sheet's question
+  // cancelled) leaves the window open, and later runs end without closing
+  // it.
+  closeAfterRun_ = false;
+  QTimer::singleShot(0, this, [this] { close(); });
 }
 
 bool TFitForm::StopAllowed() const { return SearchRunning() || (inRun_ && stopBeforeSearch_); }
@@ -280,7 +289,7 @@ void TFitForm::Resume1Click() {
   host_->RestoreCursor();
   if (SearchRunning()) SetRunningState(false);
   UnlockRunCommands();
-  if (closeAfterRun_) QTimer::singleShot(0, this, [this] { close(); });
+  CloseAfterRun();
 }
 
 // ---- the window around a run ---------------------------------------------------

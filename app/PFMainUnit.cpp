@@ -760,17 +760,22 @@ bool TFitForm::FormCloseQuery() {
                              mtWarning, mbYesNo) != mrYes)
       return false;
     StopSearch();
-    if (CodeMemo().Modified()) SaveActionExecute();
+    // A changed model is saved before the window goes. When that save does
+    // not happen (its dialog cancelled, the file not written), the search
+    // stays stopped and the window stays open with the model, as a close
+    // while idle does.
+    if (CodeMemo().Modified() && !SaveActionExecute()) return false;
     CleanLibFilesAtClose();
     // The search loop unwinds first; the window closes when it has.
     closeAfterRun_ = true;
-    CodeMemo().SetModified(false);
     return false;
   }
   if (!CodeModifiyCheck()) return false;
   // The program ends with the main window: the data sheet window closes
   // first, asking about its unsaved changes.
   if (hooks_.CloseSheet && !hooks_.CloseSheet()) return false;
+  // The window closes: changes the user chose not to save go with it.
+  CodeMemo().SetModified(false);
   const bool browserOpen = hooks_.FileBrowserOpen && hooks_.FileBrowserOpen();
   if (browserOpen && hooks_.ToggleFileBrowser) hooks_.ToggleFileBrowser();
   SetComponentTag(Action("FilePanel1"), browserOpen ? 1 : 0);
@@ -800,9 +805,11 @@ bool TFitForm::CodeModifiyCheck() {
   const int answer = Dialogs().MessageBox("File \"" + name + "\" has been modified, save it!",
                                           "Confirmation", mtConfirmation, mbYesNoCancel);
   if (answer == mrCancel || answer == mrNone) return false;
-  // "Yes" goes on only when the model was saved.
+  // "Yes" goes on only when the model was saved (the save clears the
+  // mark). "No" leaves the changes marked: they are given up when another
+  // model has replaced this one (the load clears the mark) or the window
+  // closes; an open that fails keeps them, and the next close asks again.
   if (answer == mrYes && !SaveActionExecute()) return false;
-  CodeMemo().SetModified(false);
   return true;
 }
 

@@ -20,7 +20,8 @@
 // model is compiled and its worker started before the search, and Stop ends
 // those as well as a search waiting on code that never returns. Run and
 // Resume refuse to start while a search runs; closing during a run stops
-// it, lets the loop unwind, then closes.
+// it, saves a changed model, lets the loop unwind, then closes (a save that
+// does not happen keeps the window open with the model).
 //
 // Settings are kept in the settings file (Quorvane.INI in the settings
 // folder) by FormStorage1: the placement and the stored properties listed
@@ -219,6 +220,9 @@ class TFitForm : public QMainWindow {
   int ActivePageIndex() const;
   void SetActivePageIndex(int Index);
   bool SearchRunning() const;
+  // Whether a run command is on: its model read or built, or its search
+  // running. No other model comes into the editor meanwhile.
+  bool RunActive() const { return inRun_ || SearchRunning(); }
   // The stored-property list of FormStorage1, in order.
   static const std::vector<std::string>& StoredPropertyNames();
 
@@ -426,6 +430,9 @@ class TFitForm : public QMainWindow {
   // compiled and run; false when the user said no.
   bool ProgramRunAllowed(const std::vector<std::string>& Lines);
   void UnlockRunCommands();
+  // At the end of a run command: the close asked for during its search
+  // comes now, once.
+  void CloseAfterRun();
   bool SaveTo(const std::string& Name);
   void LayoutListsForRun();
   // A fit by functions stopped by the user lists only the functions that

@@ -1,7 +1,10 @@
 // The program's main window on a real X display: it opens on a model given
 // on the command line, shows the model's text, and ends on the keyboard's
-// Exit; a pipe given as the model is refused with its reason at once; and
-// after File › New nothing of the last run is resumed by F8.
+// Exit; a pipe given as the model is refused with its reason at once;
+// after File › New nothing of the last run is resumed by F8; and a changed
+// model is never given up while it is in no file: not when the window is
+// closed during its search and the save is cancelled, not when No to the
+// save question is followed by a recent file that is gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,6 +142,147 @@ TEST(ProgramWindow, NewLeavesNothingOfTheStoppedRunToResume) {
       kWaitMs))
       << "a search was resumed (after-new.png)";
   EXPECT_FALSE(session.WaitWindow("^Quorvane - \\[Untitled\\]$").empty());
+}
+
+// Answers the message box titled TitleRegex with Keys (e.g. "alt+n"),
+// pressed again while the box still stands ten seconds later (a key
+// pressed while a box is being mapped can be lost on a busy machine).
+// False when the box never came or stayed.
+bool Answer(TDesktopSession& Session, const std::string& TitleRegex, const std::string& Keys) {
+  const std::string box = Session.WaitWindow(TitleRegex);
+  if (box.empty()) return false;
+  for (int i = 0; i < 6; ++i) {
+    if (Session.Focus(box)) Session.Key(Keys);
+    if (Session.WaitWindowGone(TitleRegex, 10000)) return true;
+  }
+  return false;
+}
+
+// A new model typed by the user (pasted over the template: data no line
+// fits, so that its search runs until it is stopped), then F9 and Escape
+// during the search. Yes to stopping opens "Save Program File", since the
+// model is in no file; cancelled, the window stays with the model and the
+// search stopped, and the next Escape asks to save the changes: Yes saves
+// them into a model file and the program ends. (Cancelling the dialog
+// ended the program, the model in no file.)
+TEST(ProgramWindow, ClosingDuringASearchKeepsTheModelWhenItsSaveIsCancelled) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-close-search");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const pid_t program = session.Start(QuorvaneProgram(), {});
+  ASSERT_GT(program, 0);
+  const std::string main = session.WaitWindow("^Quorvane - \\[Untitled\\]$");
+  ASSERT_FALSE(main.empty()) << "no main window";
+  const std::string model =
+      "Variables x, y;\nParameters a [0, 10];\nFunction y = a*x;\ndata;\n"
+      "0 1\n1 0\n2 1\n3 0\n4 1\n5 0";
+  ASSERT_GT(session.Start(
+                "sh", {"-c", "printf %s \"$0\" | exec xclip -quiet -selection clipboard", model},
+                "xclip"),
+            0);
+  ASSERT_TRUE(WaitUntil([&] { return session.ClipboardText() == model; }, kWaitMs));
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+a");
+  session.Key("ctrl+v");
+  ASSERT_FALSE(session.AreaText(main, {"Parameters a [0, 10];", "5 0"}).empty())
+      << "the model was not pasted into the editor";
+
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("F9");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsResults(session.WindowPicture(main)); }, kWaitMs))
+      << "the search showed no results";
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("Escape");
+  ASSERT_TRUE(Answer(session, "^Warning$", "alt+y")) << "no question whether to stop the search";
+  const std::string dialog = session.WaitWindow("^Save Program File$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog for the model in no file";
+  session.WindowPicture(dialog, session.Folder() + "/save-dialog.png");
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Save Program File$"));
+
+  // The search has stopped: its report is on the results page.
+  ASSERT_FALSE(session.AreaText(main, {"Stop Reason"}).empty())
+      << "the window is gone or its search did not stop";
+  EXPECT_TRUE(session.Running(program));
+  EXPECT_FALSE(session.TopWindow("^Quorvane - \\[Untitled\\]$").empty());
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("Escape");
+  ASSERT_TRUE(Answer(session, "^Confirmation$", "alt+y"))
+      << "Escape did not ask to save the changed model";
+  const std::string again = session.WaitWindow("^Save Program File$");
+  ASSERT_FALSE(again.empty()) << "no save dialog after Yes";
+  ASSERT_TRUE(session.Focus(again));
+  const std::string saved = session.Folder() + "/typed.mff";
+  session.Key("ctrl+a");
+  ASSERT_TRUE(session.TypeLine(saved));
+  session.Key("Return");
+  const int status = session.WaitExit(program, kWaitMs);
+  ASSERT_NE(status, -1) << "the program still runs after the save";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A model file: compressed and enciphered.
+  std::ifstream in(saved, std::ios::binary);
+  char flags[2] = {0, 0};
+  in.read(flags, 2);
+  EXPECT_EQ(std::string(flags, 2), "&*");
+}
+
+// A changed model, then a recent file that is no longer there: No to the
+// save question, "not exist!", and the model stays with its changes, so
+// that Exit asks about them. (No cleared the changes' mark and Exit ended
+// the program without a question: the changes were lost.)
+TEST(ProgramWindow, NoThenARecentFileThatIsGoneKeepsTheChangesForExit) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-recent-gone");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string examples = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  const std::string gone = session.Folder() + "/gone.mff";
+  const std::string model = session.Folder() + "/Linear Fit.mff";
+  std::filesystem::copy_file(examples, gone);
+  std::filesystem::copy_file(examples, model);
+  // gone.mff among the recent files: opened once, and the program ended.
+  const pid_t first = session.Start(QuorvaneProgram(), {gone});
+  ASSERT_GT(first, 0);
+  const std::string opened = session.WaitWindow("^Quorvane - .*gone\\.mff");
+  ASSERT_FALSE(opened.empty()) << "gone.mff did not open";
+  ASSERT_TRUE(session.Focus(opened));
+  session.Key("Escape");
+  ASSERT_NE(session.WaitExit(first, kWaitMs), -1) << "the first program did not end";
+  std::filesystem::remove(gone);
+
+  const pid_t program = session.Start(QuorvaneProgram(), {model});
+  ASSERT_GT(program, 0);
+  const std::string main = session.WaitWindow("^Quorvane - .*Linear Fit");
+  ASSERT_FALSE(main.empty()) << "no main window";
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+End");
+  session.Key("Return");
+  session.Type("// edited");
+  ASSERT_FALSE(session.AreaText(main, {"// edited"}).empty()) << "the edit did not reach the model";
+
+  // File › gone.mff: the last recent file, two up from the menu's first
+  // item (past "Clear").
+  ASSERT_TRUE(session.OpenMenu(main, 0)) << "no File menu";
+  session.Key("Up");
+  session.Key("Up");
+  session.Key("Return");
+  ASSERT_TRUE(session.WaitNoPopUp());
+  ASSERT_TRUE(Answer(session, "^Confirmation$", "alt+n")) << "no question about the changes";
+  const std::string missing = session.WaitWindow("^Error$");
+  ASSERT_FALSE(missing.empty()) << "nothing said that gone.mff is not there";
+  session.WindowPicture(missing, session.Folder() + "/not-exist.png");
+  ASSERT_TRUE(session.CloseWithReturn(missing, "^Error$"));
+
+  // Exit asks about the changes, which are still there.
+  ASSERT_TRUE(session.Focus(main)) << "the window is gone";
+  session.Key("Escape");
+  const std::string asked = session.WaitWindow("^Confirmation$");
+  ASSERT_FALSE(asked.empty()) << "Exit asked nothing about the changed model";
+  EXPECT_TRUE(session.Running(program));
+  ASSERT_TRUE(Answer(session, "^Confirmation$", "alt+n"));
+  const int status = session.WaitExit(program, kWaitMs);
+  ASSERT_NE(status, -1) << "the program still runs after No";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

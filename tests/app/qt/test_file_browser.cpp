@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
@@ -207,6 +208,61 @@ TEST_F(FileBrowserTest, DoubleClickOpensAModelAndTheOpenOneWithoutAsking) {
   Select("c.mff");
   EXPECT_TRUE(f.FormKeyDown(Qt::Key_Return, true, false));
   EXPECT_EQ(main->FileName(), work + "/c.mff");
+}
+
+// No to the save question, then a model that cannot be read (a damaged
+// collection): the editor keeps its text and its changes' mark, so the
+// next close asks about them. (No cleared the mark, and the changes were
+// given up with no other model in their place.)
+TEST_F(FileBrowserTest, NoThenAModelThatCannotBeReadKeepsTheEditorsChanges) {
+  WriteText(work + "/damaged.mff", std::string("&*\x01\x02\x03\x04\x05\x06\x07\x08\xff\xff", 12));
+  TFileForm& f = Open();
+  ASSERT_TRUE(main->OpenModel(work + "/a.mff"));
+  main->CodeMemo().SetCaretXY(TPoint(1, 1));
+  main->CodeMemo().SetSelText("// edited\n");
+  const std::string first = main->CodeMemo().Lines()[0];
+  dialogs.PushResult(mrNo);
+  Select("damaged.mff");
+  f.UiShellList1DblClick();
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages()[0], "File \"a.mff\" has been modified, save it!");
+  EXPECT_NE(Messages()[1].find("damaged.mff"), std::string::npos) << Messages()[1];
+  EXPECT_TRUE(main->CodeMemo().Modified());
+  EXPECT_EQ(main->CodeMemo().Lines()[0], first);
+  EXPECT_EQ(main->FileName(), work + "/a.mff");
+}
+
+// While a run of the main window reads its model (before its search, with
+// the browser's controls still enabled), a double click opens nothing: the
+// run keeps the model it reads. (The other model came in, and the run's
+// results and Resume went on with a model the editor no longer showed.)
+TEST_F(FileBrowserTest, NothingOpensWhileARunReadsTheModel) {
+  // A model long enough to read that the window handles events meanwhile.
+  std::string text = "variables x, y;\n";
+  for (int i = 0; i < 300000; ++i) text += "parameter p" + std::to_string(i) + " [0, 1];\n";
+  text += "function y = p0*x;\ndata;\n1 2\n2 3\n3 4\n";
+  const std::string model = work + "/many.mff";
+  WriteText(model, text);
+  TFileForm& f = Open();
+  ASSERT_TRUE(main->OpenModel(model));
+  std::string during;
+  auto* timer = new QTimer(main.get());
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, main.get(), [&, timer] {
+    if (main->Get<QToolButton>("RunButton")->isEnabled()) return;  // not in the run yet
+    timer->stop();
+    Select("a.mff");
+    f.UiShellList1DblClick();
+    during = main->FileName();
+    dialogs.PushResult(mrYes);
+    main->StopButtonClick();
+  });
+  timer->start();
+  main->RunButtonClick();
+  EXPECT_EQ(during, model);
+  EXPECT_EQ(main->FileName(), model);
+  EXPECT_EQ(main->CodeMemo().Lines()[0], "variables x, y;");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Are you sure to stop optimal search!"});
 }
 
 TEST_F(FileBrowserTest, MouseDoubleClickOnAModelOpensItInTheMainWindow) {

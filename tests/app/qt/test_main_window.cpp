@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "MainWindowFixture.h"
 #include "app/AppControls.h"
@@ -633,6 +634,67 @@ TEST_F(MainWindowTest, FileFaultsAreReportedAndNothingIsLost) {
   EXPECT_EQ(form->ReopenFileList().IndexOf(work + "gone.mff"), -1);
 }
 
+// No to the save question, then an open that fails (a damaged model file
+// chosen in Open, from the recent files or dropped, a recent file that is
+// gone): the edited model stays with its changes marked, and Exit asks
+// about them. (No cleared the mark: Exit then ended the program without a
+// question and the changes were lost.)
+TEST_F(MainWindowTest, NoThenAnOpenThatFailsKeepsTheModelsChanges) {
+  const std::string damaged = work + "damaged.mff";
+  test::WriteText(damaged, std::string("&*\x01\x02\x03\x04\x05\x06\x07\x08\xff\xff", 12));
+  const std::string gone = work + "gone.mff";
+  Start({kLinear});
+  form->CodeMemo().SetCaretXY(TPoint(1, 1));
+  form->CodeMemo().SetSelText("// edited\n");
+  ASSERT_TRUE(form->CodeMemo().Modified());
+  const std::vector<std::string> edited = Lines(form->CodeMemo().Lines());
+  const std::string question = "File \"Linear Fit.mff\" has been modified, save it!";
+  // Each way scripts its answers in the order they are asked: No to the
+  // save question.
+  auto recent = [&](const std::string& name) {
+    form->AddRecentFile(name);
+    dialogs.PushResult(mrNo);
+    form->OpenRecentFile(name);
+  };
+  const struct {
+    const char* How;
+    std::string Name;
+    std::function<void(const std::string&)> Open;
+  } ways[] = {
+      {"Open", damaged,
+       [&](const std::string& name) {
+         dialogs.PushFile(name);
+         dialogs.PushResult(mrNo);
+         form->OpenActionExecute();
+       }},
+      {"a damaged recent file", damaged, recent},
+      {"a recent file that is gone", gone, recent},
+      {"a drop", damaged,
+       [&](const std::string& name) {
+         dialogs.PushResult(mrNo);
+         form->CodeMemoDropFiles({name});
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.How);
+    dialogs.ClearLog();
+    way.Open(way.Name);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], question);
+    EXPECT_NE(Messages()[1].find(way.Name), std::string::npos) << Messages()[1];
+    EXPECT_TRUE(form->CodeMemo().Modified());
+    EXPECT_EQ(form->StatusText(1), "Modified");
+    EXPECT_EQ(Lines(form->CodeMemo().Lines()), edited);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quorvane - [" + kLinear + "]");
+  }
+  // Exit asks about the changes; Cancel keeps the window.
+  dialogs.ClearLog();
+  dialogs.PushResult(mrCancel);
+  form->ExitActionExecute();
+  EXPECT_EQ(Messages(), std::vector<std::string>{question});
+  EXPECT_TRUE(form->isVisible());
+}
+
 // A model name that is no regular file (a pipe, a device, a folder) is
 // refused with its reason, as the data sheet refuses it, however it comes
 // (the command line, Open, a recent file, a drop), without waiting for a
@@ -655,6 +717,7 @@ TEST_F(MainWindowTest, AModelThatIsNoRegularFileIsRefusedWithItsReason) {
       {"Open",
        [&](const std::string& name) {
          dialogs.PushFile(name);
+         dialogs.PushResult(mrNo);
          form->OpenActionExecute();
        }},
       {"a recent file",
@@ -717,6 +780,127 @@ TEST_F(MainWindowTest, ClosingDuringARunStopsItThenCloses) {
   EXPECT_FALSE(form->SearchRunning());
   QApplication::processEvents();
   EXPECT_FALSE(form->isVisible());
+}
+
+// Closing during a run, Yes to stopping: a changed model in no file is
+// saved first. The save dialog cancelled, or a save that fails (a name
+// inside a regular file, which no one may create, root neither), stops the
+// search and keeps the window open with the model and its changes, as a
+// close while idle does; the next Exit asks about them. (The window closed
+// once the search had unwound, the model in no file.)
+TEST_F(MainWindowTest, ClosingDuringARunKeepsTheModelWhenItsSaveDoesNotHappen) {
+  const std::string blocker = work + "blocker";
+  test::WriteText(blocker, "a file, no folder");
+  const std::string model =
+      "Variables x, y;\nParameters a [0, 10];\nFunction y = a*x;\ndata;\n0 1\n1 0\n2 1\n3 0\n";
+  const struct {
+    const char* How;
+    std::vector<std::string> Files;
+    std::string Error;
+  } saves[] = {
+      {"cancelled", {}, ""},
+      {"failed", {blocker + "/model.mff"}, "Cannot create file \"" + blocker + "/model.mff"},
+  };
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.How);
+    dialogs.ClearLog();
+    Start();
+    form->CodeMemo().Lines().SetText(model);
+    form->CodeMemo().SetModified(true);
+    const std::vector<std::string> shown = Lines(form->CodeMemo().Lines());
+    StopAfter(100000000);
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, form.get(), [&, timer] {
+      if (!form->SearchRunning() || form->Engine().Run.Iteration < 20) return;
+      timer->stop();
+      dialogs.PushResult(mrYes);
+      TScriptedDialogs::TAnswer answer;
+      answer.Files = save.Files;
+      answer.Result = save.Files.empty() ? mrCancel : mrOk;
+      dialogs.Push(answer);
+      form->close();
+    });
+    timer->start();
+    form->RunButtonClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->SearchRunning());
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), save.Error.empty() ? 1u : 2u);
+    EXPECT_EQ(messages[0], "The procedure of optimization is running, stop it?");
+    if (!save.Error.empty()) {
+      EXPECT_EQ(messages[1].rfind(save.Error, 0), 0u) << messages[1];
+    }
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quorvane - [Untitled]");
+    EXPECT_EQ(Lines(form->CodeMemo().Lines()), shown);
+    EXPECT_TRUE(form->CodeMemo().Modified());
+    dialogs.ClearLog();
+    dialogs.PushResult(mrCancel);
+    form->ExitActionExecute();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"File \"Untitled\" has been modified, save it!"});
+    EXPECT_TRUE(form->isVisible());
+    form->CodeMemo().SetModified(false);
+    form->close();
+  }
+}
+
+// A close that the data sheet refuses (its question cancelled) leaves the
+// window open with everything as it was: after No to the model's question
+// the changes stay marked and the next Exit asks again; after a close
+// during a run, the end of the next run does not close the window. (No
+// cleared the mark, and the next Exit closed without a question; the close
+// asked for during the first run came back at the end of the next.)
+TEST_F(MainWindowTest, ACloseTheDataSheetRefusesLeavesTheWindowAsItWas) {
+  // The sheet's Cancel, the first time it is asked each time Refuse is set.
+  auto refuse = std::make_shared<bool>(true);
+  auto asked = std::make_shared<int>(0);
+  TFitFormHooks hooks;
+  hooks.CloseSheet = [refuse, asked] {
+    ++*asked;
+    return !std::exchange(*refuse, false);
+  };
+  Start({kLinear}, hooks);
+  form->CodeMemo().SetCaretXY(TPoint(1, 1));
+  form->CodeMemo().SetSelText("// edited\n");
+  const std::string question = "File \"Linear Fit.mff\" has been modified, save it!";
+  dialogs.PushResult(mrNo);
+  form->ExitActionExecute();
+  EXPECT_EQ(*asked, 1);
+  ASSERT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->CodeMemo().Modified());
+  dialogs.ClearLog();
+  dialogs.PushResult(mrCancel);
+  form->ExitActionExecute();
+  EXPECT_EQ(Messages(), std::vector<std::string>{question});
+  EXPECT_EQ(*asked, 1);
+  ASSERT_TRUE(form->isVisible());
+
+  // Unchanged, closed during a run: the close comes when the search has
+  // unwound, and the sheet refuses it.
+  form->CodeMemo().SetModified(false);
+  *refuse = true;
+  StopAfter(100000000);
+  auto* timer = new QTimer(form.get());
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, form.get(), [&, timer] {
+    if (!form->SearchRunning() || form->Engine().Run.Iteration < 20) return;
+    timer->stop();
+    dialogs.PushResult(mrYes);
+    form->close();
+  });
+  timer->start();
+  form->RunButtonClick();
+  QApplication::processEvents();
+  EXPECT_EQ(*asked, 2);
+  ASSERT_TRUE(form->isVisible());
+  StopAfter(100);
+  form->RunButtonClick();
+  QApplication::processEvents();
+  EXPECT_EQ(*asked, 2);
+  EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(MainWindowTest, SeveralFunctionsGetTheirListAndTheirOwnResults) {
