@@ -440,12 +440,17 @@ TEST(DriverCommandLine, OutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.StdErr, c.Err);
   }
-  // The report that fitted in the file is the start of the whole one.
+  // The report that fitted in the file is the start of the whole one (but
+  // for the time it took, a line of fixed width).
   const TProcessResult whole =
       DriveAfter("", {rows, "--seed", "1", "--set", "RB2=True", "--set", "ComboBox1=2"});
   ASSERT_EQ(whole.ExitCode, 0) << whole.StdErr;
   ASSERT_GT(whole.StdOut.size(), size_t{1} << 16);
-  EXPECT_EQ(readFileBytes(dir + "/report.txt"), whole.StdOut.substr(0, 512));
+  const std::string kept = readFileBytes(dir + "/report.txt");
+  ASSERT_EQ(kept.size(), 512u);
+  const size_t after = kept.find("\nAlgorithms: ");
+  ASSERT_NE(after, std::string::npos) << kept;
+  EXPECT_EQ(kept.substr(after), whole.StdOut.substr(after, 512 - after));
   std::filesystem::remove_all(dir);
 }
 
