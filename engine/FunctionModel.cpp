@@ -257,7 +257,8 @@ std::string ResolveDataFileName(const TEngineState& S, const std::string& Name) 
   return p.string();
 }
 
-bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Error) {
+bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Error,
+                  const TReadStop& Stop) {
   auto fail = [&](const std::string& why) {
     if (Error) *Error = FileName + ": " + why;
     return false;
@@ -292,13 +293,15 @@ bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Err
   if (size > available || size > std::uint64_t(PTRDIFF_MAX))
     return fail("too large to open: it holds " + MegaBytesText(size) + ", and only " +
                 MegaBytesText(available) + " of memory are available");
-  // The whole file in one block, not cleared first, read at once.
+  // The whole file in one block, not cleared first, read in pieces: a stop
+  // is looked at between them, so that a file of gigabytes does not hold
+  // it up until its end.
   Text.Bytes.reset(new (std::nothrow) char[static_cast<size_t>(size)]);
   if (!Text.Bytes)
     return fail("too large to open: its " + MegaBytesText(size) + " do not fit in the memory left");
   size_t done = 0;
   while (done < size) {
-    const size_t part = static_cast<size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
+    const size_t part = static_cast<size_t>(std::min<std::uint64_t>(size - done, kDataReadPiece));
     const ssize_t n = ::read(fd, Text.Bytes.get() + done, part);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -308,6 +311,11 @@ bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Err
     }
     if (n == 0) break;  // the file became shorter
     done += static_cast<size_t>(n);
+    if (Stop && Stop(static_cast<size_t>(n))) {
+      Text = TFileText();
+      if (Error) Error->clear();
+      return false;
+    }
   }
   Text.Size = done;
   return true;
@@ -342,8 +350,8 @@ std::string DataFileErrorMessage(const std::string& ShownName, const std::string
 
 bool ReadDataFileText(const std::string& FileName, TFileText& Text,
                       std::vector<std::string_view>& Rows, std::vector<int>* LineNumbers,
-                      std::string* Error) {
-  if (!ReadDataFile(FileName, Text, Error)) return false;
+                      std::string* Error, const TReadStop& Stop) {
+  if (!ReadDataFile(FileName, Text, Error, Stop)) return false;
   // One row per line at most: room for them all at once.
   const std::string_view text = Text.View();
   const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -352,6 +360,10 @@ bool ReadDataFileText(const std::string& FileName, TFileText& Text,
   TDataFileRows rows(text);
   std::string_view row;
   while (rows.Next(row)) {
+    if (Stop && Stop(row.size())) {
+      if (Error) Error->clear();
+      return false;
+    }
     Rows.push_back(row);
     if (LineNumbers) LineNumbers->push_back(rows.Line());
   }
@@ -359,10 +371,10 @@ bool ReadDataFileText(const std::string& FileName, TFileText& Text,
 }
 
 bool ReadDataFileLines(const std::string& FileName, std::vector<std::string>& Rows,
-                       std::vector<int>* LineNumbers, std::string* Error) {
+                       std::vector<int>* LineNumbers, std::string* Error, const TReadStop& Stop) {
   TFileText text;
   std::vector<std::string_view> rows;
-  if (!ReadDataFileText(FileName, text, rows, LineNumbers, Error)) return false;
+  if (!ReadDataFileText(FileName, text, rows, LineNumbers, Error, Stop)) return false;
   Rows.insert(Rows.end(), rows.begin(), rows.end());
   return true;
 }
@@ -619,7 +631,12 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   for (int f = 0; f < S.Model.DataFileCount; ++f) {
     if (sets[f].File) {
       std::string why;
-      if (!ReadDataFile(sets[f].Name, fileTexts[f], &why)) {
+      bool stopped = false;
+      const TReadStop stop = [&](size_t Bytes) {
+        return stopped = ModelReadStopped(S, Host, Bytes);
+      };
+      if (!ReadDataFile(sets[f].Name, fileTexts[f], &why, stop)) {
+        if (stopped) return false;
         Host.ShowMessage(mtWarning, DataFileErrorMessage("\"" + S.Model.DataSetNames[f] + "\"",
                                                          sets[f].Name, why));
         return false;

@@ -1,6 +1,7 @@
 // Small text helpers shared by the model readers (internal to the engine).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -165,8 +166,13 @@ std::string ResolveDataFileName(const TEngineState& S, const std::string& Name);
 // with their 1-based line numbers in the file when LineNumbers is given.
 // False when the file is missing, not a file, or cannot be read; Error then
 // says which ("<file>: no such file", "<file>: cannot be read (...)").
+// Stop, when given, is asked after each piece of the file read and each
+// row, with the bytes it took: true ends the read with false and an empty
+// Error (the model reader's stop, ModelReadStopped).
+using TReadStop = std::function<bool(size_t Bytes)>;
 bool ReadDataFileLines(const std::string& FileName, std::vector<std::string>& Rows,
-                       std::vector<int>* LineNumbers = nullptr, std::string* Error = nullptr);
+                       std::vector<int>* LineNumbers = nullptr, std::string* Error = nullptr,
+                       const TReadStop& Stop = {});
 // The bytes of a file in one block, which is not cleared before they are
 // read into it.
 struct TFileText {
@@ -174,12 +180,17 @@ struct TFileText {
   size_t Size = 0;
   std::string_view View() const { return {Bytes.get(), Size}; }
 };
-// The whole text of a data file, read at once; false (Error as there) when
+// The whole text of a data file, read into one block in pieces of
+// kDataReadPiece bytes (Stop asked after each); false (Error as there) when
 // it is missing, not a regular file (a pipe is refused without waiting for
 // a writer), larger than the memory available ("<file>: too large to open:
 // it holds N MB, and only M MB of memory are available"), or cannot be
 // read. No more is read than the size the file had when it was opened.
-bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Error);
+bool ReadDataFile(const std::string& FileName, TFileText& Text, std::string* Error,
+                  const TReadStop& Stop = {});
+// A piece takes a few milliseconds from the page cache, and some tens from
+// a slow disk: a stop is seen well within a second.
+constexpr size_t kDataReadPiece = size_t{4} << 20;
 // The message of a data file that could not be read: "File "<name>" not
 // exist!" when nothing stands under its path, else "Cannot open file
 // "<name>"." (a folder, a pipe, a file too large or unreadable); Why, the
@@ -207,7 +218,7 @@ class TDataFileRows {
 // and no copy per row (a data file may have millions of rows).
 bool ReadDataFileText(const std::string& FileName, TFileText& Text,
                       std::vector<std::string_view>& Rows, std::vector<int>* LineNumbers,
-                      std::string* Error);
+                      std::string* Error, const TReadStop& Stop = {});
 // Empties the title, the exclusive flag and the lists every model reader
 // fills (names, texts, bounds and their flags, digits, data-set sizes); the
 // counts and the lists of one kind of model are the reader's own.

@@ -71,7 +71,12 @@ bool RunProgramMode(TEngineState& S, TFitHost& Host, const TFitSettings& Entries
   if (!CheckTargetRange(S, Host)) return refuse();
   // A stop from here on is this run's (the compile honours it).
   S.Run.StopCode = scNone;
-  if (!BuildFitDll(S, Host)) return refuse();
+  if (!BuildFitDll(S, Host)) {
+    // A stop during the compile or the start of the library ends the run
+    // as a stop during the read does; the model was not refused.
+    if (S.Model.ProgramRuntime().Info.Stopped) Outcome = TRunOutcome::roStopped;
+    return refuse();
+  }
 
   const int vpc = S.Model.VarParameterCount;
   const bool perFile = S.Model.DataFileCount > 1 && vpc > 0;

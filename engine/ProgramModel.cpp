@@ -133,7 +133,12 @@ bool ParseProgramModel(TEngineState& S, TFitHost& Host) {
         set.Name = text;
         set.Path = ResolveDataFileName(S, text);
         std::string why;
-        if (!ReadDataFileLines(set.Path, set.Rows, nullptr, &why)) {
+        bool stopped = false;
+        const TReadStop stop = [&](size_t Bytes) {
+          return stopped = ModelReadStopped(S, Host, Bytes);
+        };
+        if (!ReadDataFileLines(set.Path, set.Rows, nullptr, &why, stop)) {
+          if (stopped) return false;
           Host.ShowMessage(mtWarning, DataFileErrorMessage(Quoted(text), set.Path, why));
           return false;
         }

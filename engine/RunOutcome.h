@@ -19,7 +19,7 @@ enum class TRunOutcome {
   roSettingsRefused,  // a settings check refused the search
   roSearched,         // a search ran and reported (also after a user stop)
   roFailed,           // an exception ended the search ("Some thing wrong!" ...)
-  roStopped,          // the user stopped the run while its model was read
+  roStopped,          // the user stopped the run while its model was read or compiled
 };
 
 // Runs one search loop (RunFitSearch or RunOptimizeLoop). An exception out

@@ -1,8 +1,10 @@
 #include "engine/SearchLogs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/EngineModel.h"
 #include "platform/core/SysUtils.h"
@@ -11,13 +13,45 @@ namespace qv {
 
 namespace {
 
+[[noreturn]] void LogFailed(const char* what, const std::string& file, int err) {
+  throw EInOutError(std::string(what) + " \"" + file + "\". " + SysErrorMessage(err), err);
+}
+
+// Writes one line to the file: appended, or as the whole of a new file
+// (the header). A file that the header cannot be written to is not left
+// behind empty when it was made here; a record that cannot be appended
+// leaves what the log held. The reasons are the system's.
 void WriteLine(const std::string& file, const std::string& line, bool append) {
-  std::ofstream out(file,
-                    append ? std::ios::app | std::ios::binary : std::ios::trunc | std::ios::binary);
-  if (!out) throw EInOutError("Cannot open file \"" + file + "\"", errno);
-  out << line << '\n';
-  out.flush();
-  if (!out) throw EInOutError("Cannot write file \"" + file + "\"", errno);
+  int fd = -1;
+  bool made = false;
+  if (append) {
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  } else {
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+      fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) LogFailed("Cannot open file", file, errno);
+  const std::string text = line + '\n';
+  const char* p = text.data();
+  size_t left = text.size();
+  int err = 0;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  // A file system that writes late reports its failure on close.
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err == 0) return;
+  if (made) ::unlink(file.c_str());
+  LogFailed("Cannot write file", file, err);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ class TSearchLogs {
   // Creates the files with their headers, or, when Append is set (a resumed
   // run) and a file exists, keeps it and appends to it. An empty name leaves
   // its log off; an optimisation model has no parameters log. Raises
-  // EInOutError when a file cannot be written.
+  // EInOutError 'Cannot open file "<name>". <reason>' or 'Cannot write
+  // file "<name>". <reason>' when a file cannot be written (the records
+  // too); a log made here whose header cannot be written is removed.
   void Open(const TEngineModel& Model, const std::string& ResultsFile,
             const std::string& ParametersFile, bool Append);
   void AppendResults(const std::string& Line);

@@ -480,9 +480,10 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count < 0 || (count > 0 && Write(buffer, count) != count))
-    throw EWriteError("Stream write error");
+  if (count < 0 || (count > 0 && Write(buffer, count) != count)) WriteFailed();
 }
+
+void TStream::WriteFailed() { throw EWriteError("Stream write error"); }
 
 std::string TStream::ReadBytes(int64_t count) {
   if (count < 0 || count > Remaining()) throw EReadError("Stream read error");
@@ -850,7 +851,16 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  return count <= 0 ? 0 : writeAll(fd_, buffer, count);
+  if (count <= 0) return 0;
+  errno = 0;
+  const int64_t n = writeAll(fd_, buffer, count);
+  if (n != count) writeError_ = errno ? errno : EIO;
+  return n;
+}
+
+void TFileStream::WriteFailed() {
+  throw EWriteError("Cannot write file \"" + fileName_ + "\". " +
+                    SysErrorMessage(writeError_ ? writeError_ : EIO));
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -892,10 +902,24 @@ int64_t TAtomicFileStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TAtomicFileStream::Write(const void* buffer, int64_t count) {
-  if (fd_ < 0 || count <= 0) return 0;
+  if (count <= 0) return 0;
+  if (fd_ < 0) {
+    if (writeError_ == 0) writeError_ = EBADF;
+    return 0;
+  }
+  errno = 0;
   const int64_t n = writeAll(fd_, buffer, count);
-  if (n != count) failed_ = true;
+  if (n != count) {
+    // The first failure is the reason; a later write may fail otherwise.
+    if (!failed_) writeError_ = errno ? errno : EIO;
+    failed_ = true;
+  }
   return n;
+}
+
+void TAtomicFileStream::WriteFailed() {
+  throw EWriteError("Cannot write file \"" + path_ + "\". " +
+                    SysErrorMessage(writeError_ ? writeError_ : EIO));
 }
 
 int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -918,7 +942,7 @@ void TAtomicFileStream::Commit() {
     throw EWriteError("Cannot write file \"" + path_ +
                       "\". The file was already saved or discarded");
   if (failed_) {
-    const int e = errno ? errno : EIO;
+    const int e = writeError_ ? writeError_ : EIO;
     discard();
     throw EWriteError("Cannot write file \"" + path_ + "\". " + SysErrorMessage(e));
   }

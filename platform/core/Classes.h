@@ -290,7 +290,7 @@ class TStream {
   int64_t Remaining() { return Size() - Position(); }
 
   // Exactly count bytes or EReadError "Stream read error" /
-  // EWriteError "Stream write error".
+  // EWriteError (WriteFailed).
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
   void WriteString(std::string_view bytes) {
@@ -314,6 +314,12 @@ class TStream {
     writeLE<T>(b, value);
     WriteBuffer(b, sizeof(T));
   }
+
+ protected:
+  // Raised by WriteBuffer when Write moved fewer bytes than asked:
+  // EWriteError "Stream write error"; a stream on a file names the file
+  // and the system's reason instead.
+  [[noreturn]] virtual void WriteFailed();
 };
 
 // A stream over a growable block of memory.
@@ -381,9 +387,14 @@ class TFileStream : public TStream {
   const std::string& FileName() const { return fileName_; }
   int Handle() const { return fd_; }
 
+ protected:
+  // EWriteError 'Cannot write file "<name>". <reason>'.
+  [[noreturn]] void WriteFailed() override;
+
  private:
   std::string fileName_;
   int fd_ = -1;
+  int writeError_ = 0;  // the errno of the last write that fell short
 };
 
 // Saves a whole file atomically: the bytes go to a temporary file in the
@@ -410,12 +421,17 @@ class TAtomicFileStream : public TStream {
   void Commit();
   const std::string& FileName() const { return path_; }
 
+ protected:
+  // EWriteError 'Cannot write file "<target>". <reason>'.
+  [[noreturn]] void WriteFailed() override;
+
  private:
   void discard() noexcept;
   std::string path_;
   std::string tempPath_;
   int fd_ = -1;
   bool failed_ = false;
+  int writeError_ = 0;  // the errno of the first write that fell short
 };
 
 // Reads a whole file; raises EFOpenError 'Cannot open file "<name>". <reason>'.

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "E2eDriver.h"
 #include "engine/FitSettings.h"
+#include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 
 using namespace qv;
@@ -386,6 +388,131 @@ TEST(DriverCommandLine, StatisticsThatOverflowAreReportedNotComputable) {
             "sums exceed the range of numbers.\n");
 }
 
+// Runs the driver through the shell, which first runs Setup (redirections,
+// limits) and then the driver with Args in its place.
+TProcessResult DriveAfter(const std::string& Setup, const std::vector<std::string>& Args) {
+  std::vector<std::string> sh = {"-c", Setup + "\nexec \"$@\"", "sh", kDriver};
+  sh.insert(sh.end(), Args.begin(), Args.end());
+  return RunProcess("/bin/sh", sh, 120000);
+}
+
+// Writes a model of Rows data rows in its own "data" section.
+void WriteRowsModel(const std::string& File, int Rows) {
+  std::ofstream out(File, std::ios::binary | std::ios::trunc);
+  out << "variables x, y;\nparameters a [0, 5], b [0, 5];\nfunction y = a*x + b;\ndata;\n";
+  for (int r = 1; r <= Rows; ++r) out << r << ' ' << 2 * r + 1 << '\n';
+}
+
+// Output that could not be written is a failure, never a success: one line
+// on stderr with the system's reason, and status 1, for every command that
+// writes on stdout, also when the first write of a report larger than the
+// driver's buffer fails part way (a file limit of 512 bytes, as a disk
+// that fills up), and when stderr cannot take the line either.
+TEST(DriverCommandLine, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-output";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string rows = dir + "/rows.txt";
+  WriteRowsModel(rows, 5000);
+  const std::string model = kExamples + "Regression Curve Fit/Linear Fit.mff";
+  const std::string full = "exec >/dev/full";
+  const std::string limited = "trap '' XFSZ\nulimit -f 1\nexec >'" + dir + "/report.txt'";
+  const std::string noSpace = "No space left on device\n";
+  const struct {
+    std::string Setup;
+    std::vector<std::string> Args;
+    std::string Err;
+  } cases[] = {
+      {full,
+       {model, "--seed", "1", "--set", "RB2=True", "--set", "ComboBox1=2"},
+       "qvrun: cannot write the report: " + noSpace},
+      {full, {"--eval", "1+2"}, "qvrun: cannot write the value: " + noSpace},
+      {full, {"--help"}, "qvrun: cannot write the help: " + noSpace},
+      {limited,
+       {rows, "--seed", "1", "--set", "RB2=True", "--set", "ComboBox1=2"},
+       "qvrun: cannot write the report: File too large\n"},
+      {full + " 2>/dev/full", {"--help"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Setup + " " + c.Args[0]);
+    const TProcessResult r = DriveAfter(c.Setup, c.Args);
+    ASSERT_TRUE(r.Started) << r.Error;
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.StdErr, c.Err);
+  }
+  // The report that fitted in the file is the start of the whole one (but
+  // for the time it took, a line of fixed width).
+  const TProcessResult whole =
+      DriveAfter("", {rows, "--seed", "1", "--set", "RB2=True", "--set", "ComboBox1=2"});
+  ASSERT_EQ(whole.ExitCode, 0) << whole.StdErr;
+  ASSERT_GT(whole.StdOut.size(), size_t{1} << 16);
+  const std::string kept = readFileBytes(dir + "/report.txt");
+  ASSERT_EQ(kept.size(), 512u);
+  const size_t after = kept.find("\nAlgorithms: ");
+  ASSERT_NE(after, std::string::npos) << kept;
+  EXPECT_EQ(kept.substr(after), whole.StdOut.substr(after, 512 - after));
+  std::filesystem::remove_all(dir);
+}
+
+// A log that cannot be made ends the run before its search with the
+// system's reason (a folder, a parent that is a file, a name too long, a
+// disk that takes not even its header) and leaves no file behind; a log
+// that fills up during the run names the reason and keeps what was
+// written. The results log and the parameters log alike.
+TEST(DriverCommandLine, LogsThatCannotBeWrittenSayWhy) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-logs";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/folder.csv");
+  std::ofstream(dir + "/plain") << "a file\n";
+  const std::string model = kExamples + "Regression Curve Fit/Linear Fit.mff";
+  const std::string noHeader = "trap '' XFSZ\nulimit -f 0";
+  const struct {
+    std::string File, Setup, Err;
+  } opens[] = {
+      {dir + "/folder.csv", "", "Cannot open file \"" + dir + "/folder.csv\". Is a directory"},
+      {dir + "/plain/log.csv", "",
+       "Cannot open file \"" + dir + "/plain/log.csv\". Not a directory"},
+      {dir + "/" + std::string(300, 'n') + ".csv", "",
+       "Cannot open file \"" + dir + "/" + std::string(300, 'n') + ".csv\". File name too long"},
+      {dir + "/log.csv", noHeader, "Cannot write file \"" + dir + "/log.csv\". File too large"},
+  };
+  auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = entries();
+  for (const char* setting : {"FileEdit", "FileEdit1"})
+    for (const auto& c : opens) {
+      SCOPED_TRACE(std::string(setting) + " " + c.Err);
+      const TProcessResult r = DriveAfter(
+          c.Setup, {model, "--set", std::string(setting) + "=" + c.File, "--set", "RB2=True"});
+      EXPECT_EQ(r.ExitCode, 1);
+      EXPECT_EQ(r.StdErr, "error: " + c.Err + "\n");
+      EXPECT_EQ(r.StdOut, "");
+      EXPECT_EQ(entries(), before);
+    }
+
+  // 512 bytes hold the header and some records, and then the disk is full.
+  for (const char* setting : {"FileEdit", "FileEdit1"}) {
+    SCOPED_TRACE(setting);
+    const std::string log = dir + "/" + setting + ".csv";
+    const TProcessResult r =
+        DriveAfter("trap '' XFSZ\nulimit -f 1",
+                   {model, "--seed", "1", "--set", std::string(setting) + "=" + log, "--set",
+                    std::string(setting) == "FileEdit" ? "SREdit=1" : "SREdit1=1", "--set",
+                    "RB2=True", "--set", "ComboBox1=1000"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.StdErr, "information: Some thing wrong!\nCannot write file \"" + log +
+                            "\". File too large\n");
+    const std::string kept = readFileBytes(log);
+    EXPECT_EQ(kept.size(), 512u);
+    EXPECT_EQ(kept.substr(0, 4), std::string(setting) == "FileEdit" ? "R\tDC" : "a\tb\t");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ExampleModels, EvaluatesAnExpression) {
   TDriverRun run = Drive({"--eval", "2*x+1", "--var", "x=3"});
   EXPECT_EQ(run.Exit, 0);
@@ -426,11 +553,16 @@ TEST(DriverCommandLine, EvalRefusesNamesNoWordGives) {
 }  // namespace
 
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -535,6 +667,235 @@ TEST(ExampleModels, InterruptWhileTheModelIsReadEndsTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(errText, "interrupted while reading the model\n");
   EXPECT_EQ(outText, "");
+}
+
+// Events of a file (inotify), so that a test waits for what the driver does
+// with it: opens it, or has read it and closed it.
+class TFileEvents {
+ public:
+  TFileEvents(const std::string& File, uint32_t Mask)
+      : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(inotify_add_watch(fd_, File.c_str(), Mask), 0) << File;
+  }
+  TFileEvents(const TFileEvents&) = delete;
+  TFileEvents& operator=(const TFileEvents&) = delete;
+  ~TFileEvents() { close(fd_); }
+  // True once an event came, false when none came within TimeoutMs.
+  bool Wait(int TimeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, TimeoutMs) <= 0) return false;
+    alignas(inotify_event) char buf[4096];
+    return read(fd_, buf, sizeof buf) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct TInterrupted {
+  int Status = -1;     // the exit status, -1 when the driver did not exit by itself
+  double Seconds = 0;  // from the signal to the driver's exit
+  std::string Out, Err;
+};
+
+// Starts the driver on Model, sends SIGINT once Ready (given the driver's
+// process) says the state the test needs has come, and collects what the
+// driver writes until it ends (killed after a minute).
+TInterrupted InterruptDriver(const std::string& Model, const std::function<bool(pid_t)>& Ready) {
+  TInterrupted result;
+  int err[2], out[2];
+  EXPECT_EQ(pipe(err), 0);
+  EXPECT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {err[0], err[1], out[0], out[1]}) close(fd);
+    execl(kDriver.c_str(), kDriver.c_str(), Model.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  close(out[1]);
+  const bool ready = Ready(pid);
+  EXPECT_TRUE(ready) << "the state to interrupt never came";
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, ready ? SIGINT : SIGKILL);
+  const auto guard = sent + std::chrono::seconds(60);
+  for (bool open[2] = {true, true}; open[0] || open[1];) {
+    pollfd fds[2] = {{err[0], POLLIN, 0}, {out[0], POLLIN, 0}};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          guard - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0 || poll(fds, 2, static_cast<int>(left)) <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (!open[k] || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+      if (n <= 0)
+        open[k] = false;
+      else
+        (k == 0 ? result.Err : result.Out).append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(err[0]);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+  return result;
+}
+
+// SIGINT while a function of 2,000,000 terms is compiled (a step that does
+// not pump, after the model's data file was read and closed) ends the run
+// half a second after the signal, by the driver's watchdog: status 130 and
+// the line on stderr, not the search that would follow the compile.
+TEST(ExampleModels, InterruptWhileALongFunctionCompilesEndsTheRun) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-interrupt-compile";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string model = dir + "/long.txt", data = dir + "/rows.txt";
+  std::ofstream(data) << "1 2\n2 3\n3 5\n";
+  {
+    std::string text = "variables x, y;\nparameters a [0, 1];\nfunction y = a*x";
+    for (int k = 1; k < 2000000; ++k) text += "+a*x";
+    text += ";\ndatafile rows.txt;\n";
+    writeFileAtomic(model, text);
+  }
+  TFileEvents closed(data, IN_CLOSE_NOWRITE);
+  const TInterrupted run = InterruptDriver(model, [&](pid_t) { return closed.Wait(120000); });
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Err, "interrupted while reading the model\n");
+  EXPECT_EQ(run.Out, "");
+  // Half a second, and room for a busy machine; the compile alone takes
+  // several seconds.
+  EXPECT_LT(run.Seconds, 2.0);
+}
+
+// Whether process Pid runs (it is there and has not ended).
+bool Running(pid_t Pid) {
+  std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// The position of process Pid in the file Path while it has the file open
+// (its descriptor's "pos" in /proc), else -1.
+long long OpenFilePosition(pid_t Pid, const std::string& Path) {
+  const std::string proc = "/proc/" + std::to_string(Pid);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(proc + "/fd", ec)) {
+    std::error_code link;
+    if (std::filesystem::read_symlink(e.path(), link).string() != Path) continue;
+    std::ifstream info(proc + "/fdinfo/" + e.path().filename().string());
+    for (std::string line; std::getline(info, line);)
+      if (line.rfind("pos:", 0) == 0) return std::stoll(line.substr(4));
+  }
+  return -1;
+}
+
+// SIGINT while a data file of 6,000,000 rows (110 MB) is read ends the run
+// within a second. The file is read in pieces, and the stop is looked at
+// between them: the signal is sent once the driver has read a part of the
+// file and not yet the rest (a read in one call never shows that state).
+TEST(ExampleModels, InterruptWhileALargeDataFileIsReadEndsTheRun) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-interrupt-data";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string model = dir + "/model.txt";
+  const std::string data = std::filesystem::canonical(dir).string() + "/rows.txt";
+  long long size = 0;
+  {
+    std::string text;
+    text.reserve(120u << 20);
+    char number[32];
+    for (int r = 1; r <= 6000000; ++r) {
+      auto put = [&](double v) {
+        text.append(number, std::to_chars(number, number + sizeof number, v).ptr);
+      };
+      put(r * 1e-3);
+      text += ' ';
+      put(2.5 * r + 0.125);
+      text += '\n';
+    }
+    std::ofstream(data, std::ios::binary) << text;
+    size = static_cast<long long>(text.size());
+  }
+  std::ofstream(model) << "variables x, y;\nparameters a [0, 5], b [0, 5];\n"
+                          "function y = a*x + b;\ndatafile rows.txt;\n";
+  const TInterrupted run = InterruptDriver(model, [&](pid_t pid) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool opened = false;
+    while (std::chrono::steady_clock::now() < end && Running(pid)) {
+      const long long at = OpenFilePosition(pid, data);
+      if (at > 0 && at < size) return true;
+      if (opened && at < 0) return false;  // read and closed: too late
+      opened = at >= 0;
+      std::this_thread::yield();
+    }
+    return false;
+  });
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Err, "interrupted while reading the model\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_LT(run.Seconds, 1.0);
+}
+
+// Waits until process Parent has a child process named Name, at most
+// TimeoutMs.
+bool WaitForChild(pid_t Parent, const std::string& Name, int TimeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (kill(Parent, 0) != 0) return false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+      std::ifstream in(e.path() / "stat");
+      std::string stat;
+      if (!std::getline(in, stat)) continue;
+      // pid (comm) state ppid ...
+      const size_t open = stat.find('('), close = stat.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 1));
+      std::string state;
+      long ppid = 0;
+      rest >> state >> ppid;
+      if (ppid == Parent && stat.substr(open + 1, close - open - 1) == Name) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// SIGINT while the Free Pascal compiler builds a program model's library
+// stops the compile and ends the run as a stop: status 130, not the status
+// of a refused model. The program is new to the library cache (it carries
+// the time), so that it is compiled.
+TEST(ExampleModels, InterruptWhileAProgramModelCompilesEndsTheRun) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-interrupt-fpc";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string model = dir + "/program.txt";
+  std::ofstream(model) << "variables x, y;\nparameters a [0, 5], b [-5, 5];\nstartprogram;\n"
+                          "var\n  i: integer;\nbegin\n  // "
+                       << std::chrono::system_clock::now().time_since_epoch().count()
+                       << "\n  for i := 0 to DataLength - 1 do\n    y[i] := a*x[i] + b;\nend;\n"
+                          "endprogram;\ndata;\n1 3\n2 5\n3 7\n4 9\n";
+  const TInterrupted run =
+      InterruptDriver(model, [](pid_t pid) { return WaitForChild(pid, "fpc", 120000); });
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Err,
+            "information: Compiling the program codes was stopped.\n"
+            "interrupted while reading the model\n");
+  EXPECT_EQ(run.Out, "");
 }
 
 }  // namespace

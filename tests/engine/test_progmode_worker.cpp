@@ -229,7 +229,7 @@ TEST(ProgramWorker, StopEndsTheCompileAndTheNextRunCompiles) {
     if (n == 2) run.Controller->Stop();
   };
   EXPECT_FALSE(run.Run(model));
-  EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roModelRefused);
+  EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roStopped);
   EXPECT_EQ(run.Messages(), (std::vector<std::string>{"Compiling the program codes was stopped."}));
   EXPECT_TRUE(LastFitDllBuild(run.State).Stopped);
   EXPECT_FALSE(LastFitDllBuild(run.State).Compiled);

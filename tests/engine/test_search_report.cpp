@@ -569,7 +569,7 @@ TEST_F(SetupLogs, FailedSearchDoesNotRepeatTheLastRunsReason) {
     EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roFailed);
     // The fixed text, then the cause on the next line.
     EXPECT_EQ(run.Messages(), std::vector<std::string>{"Some thing wrong!\nCannot open file \"" +
-                                                       Path("fit.csv") + "\""});
+                                                       Path("fit.csv") + "\". Is a directory"});
     // A failure is no user stop.
     EXPECT_EQ(run.Line("Stop Reason: "), "Stop Reason: stopped by an error");
   }
@@ -586,7 +586,7 @@ x^2 - 4;
     ASSERT_TRUE(run.Run(model));
     EXPECT_EQ(run.Messages(),
               std::vector<std::string>{"Function expression is wrong!\nCannot open file \"" +
-                                       Path("opt.csv") + "\""});
+                                       Path("opt.csv") + "\". Is a directory"});
     EXPECT_EQ(run.Line("Stop Reason: "), "Stop Reason: Stopped by an error");
     EXPECT_EQ(run.Line("Iterations: "), "Iterations: 3");
   }

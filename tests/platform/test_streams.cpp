@@ -168,19 +168,29 @@ TEST(AtomicWriteTest, AFailedSaveLeavesTheOldFile) {
     EXPECT_NE(e.Message().find("Cannot write file \"" + path + "\"."), std::string::npos)
         << e.Message();
   }
-  bool streamRaised = false;
+  // The streams name the file and the system's reason, as the saves do:
+  // the target of the atomic stream, the file of the plain one.
+  std::string streamMessage, fileMessage;
   try {
     TAtomicFileStream s(path);
     s.WriteString(std::string(5000, 'y'));
     s.Commit();
-  } catch (const EWriteError&) {
-    streamRaised = true;
+  } catch (const EWriteError& e) {
+    streamMessage = e.Message();
+  }
+  try {
+    TFileStream f(dir + "plain.bin", fmCreate);
+    f.WriteString(std::string(5000, 'z'));
+  } catch (const EWriteError& e) {
+    fileMessage = e.Message();
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_TRUE(raised);
-  EXPECT_TRUE(streamRaised);
+  EXPECT_EQ(streamMessage, "Cannot write file \"" + path + "\". File too large");
+  EXPECT_EQ(fileMessage, "Cannot write file \"" + dir + "plain.bin\". File too large");
   EXPECT_EQ(readFileBytes(path), "old contents");
+  fs::remove(dir + "plain.bin");
   EXPECT_EQ(fileCount(dir), 1u);
 
   // A folder in the way, and a missing folder.

@@ -1,5 +1,6 @@
 // The qvxls tool: dump prints what the library dumps, convert writes the
-// asked version, unreadable files end with status 2 and one line on stderr.
+// asked version, unreadable files end with status 2 and one line on stderr,
+// a dump that cannot be written with status 1.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -179,4 +180,16 @@ TEST(Qvxls, ConvertNamesTheFormulasWrittenAsValues) {
   EXPECT_EQ(d.StdOut, "## Sheet 1\n1\n");
   EXPECT_EQ(d.StdErr, "qvxls: " + file +
                           ": 1 cell(s) past column IV were left out: a sheet holds 256 columns\n");
+}
+
+// dump is the command that writes on stdout: when that cannot be written
+// (a full device) the dump fails with status 1 and the reason on stderr,
+// one line.
+TEST(Qvxls, ADumpThatCannotBeWrittenIsAFailure) {
+  const TProcessResult r = RunProcess(
+      "/bin/sh", {"-c", "exec \"$@\" >/dev/full", "sh", QVXLS_PATH, "dump", data("lo_biff8.xls")},
+      60000);
+  ASSERT_TRUE(r.Started) << r.Error;
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.StdErr, "qvxls: cannot write the dump: No space left on device\n");
 }

@@ -8,8 +8,10 @@
 // the final result text goes to stdout; every model or settings message goes
 // to stderr with its kind. Exit status: 0 a search ran and reported, 2 the
 // model was refused, 3 the settings were refused, 1 usage errors and
-// failures, 130 SIGINT while the model was read. SIGINT stops a running
-// search as the Stop command does, and the reading of the model before it.
+// failures (also a report, a value or a help text that could not be written
+// to stdout, with the reason on stderr), 130 SIGINT while the model was read
+// or compiled. SIGINT stops a running search as the Stop command does, and
+// the reading and compiling of the model before it.
 //
 // --testvalue V gives, in order, the var-parameter values of the test data
 // sets of a program model (what the input form would ask for).
@@ -38,6 +40,7 @@
 #include "engine/RandomValues.h"
 #include "engine/RunController.h"
 #include "platform/core/Classes.h"
+#include "platform/core/ConsoleOutput.h"
 #include "platform/core/Random.h"
 #include "platform/core/SysUtils.h"
 #include "support/ModelFile.h"
@@ -287,11 +290,13 @@ int Help() {
                "                    gives its variables\n\n"
                "Exit status:\n"
                "  0  a search ran and reported (also after SIGINT, which stops it)\n"
-               "  1  a usage error, an unreadable model file, or a search that failed\n"
+               "  1  a usage error, an unreadable model file, a search that failed, or\n"
+               "     output that could not be written (the reason is on stderr)\n"
                "  2  the model was refused (--eval: the expression was refused, also one\n"
                "     that names a word neither built in nor given with --var)\n"
                "  3  the settings were refused\n"
-               "  130  SIGINT while the model was read: the run ended before its search\n\n"
+               "  130  SIGINT while the model was read or compiled: the run ended before\n"
+               "       its search\n\n"
                "Settings:\n";
   const TFitSettings settings;
   for (const THelpEntry& e : kSettingHelp) PrintSettingHelp(std::cout, settings.Control(e.Name));
@@ -387,9 +392,9 @@ int Evaluate(const std::string& expr,
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool's work; Output names what it writes on stdout (for the message
+// when that cannot be written).
+int Run(int argc, char** argv, const char*& Output) {
   std::string model, eval;
   std::vector<std::pair<std::string, std::string>> sets, vars;
   std::vector<double> testValues;
@@ -399,6 +404,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--help" || a == "-h") {
+      Output = "the help";
       return Help();
     } else if (a == "--set" || a == "--var") {
       const char* v = next();
@@ -432,7 +438,10 @@ int main(int argc, char** argv) {
     }
   }
   FormatSettings() = TFormatSettings::Invariant();
-  if (!eval.empty()) return Evaluate(eval, vars);
+  if (!eval.empty()) {
+    Output = "the value";
+    return Evaluate(eval, vars);
+  }
   if (model.empty()) return Usage();
 
   std::string text;
@@ -482,6 +491,16 @@ int main(int argc, char** argv) {
   } else {
     controller.Report().Write(std::cout);
   }
-  std::cout.flush();
   return controller.Outcome() == TRunOutcome::roFailed ? 1 : 0;
+}
+
+}  // namespace
+
+// Whatever the run's status, output that could not be written to stdout
+// (a full disk, /dev/full) makes it a failure with the reason on stderr.
+int main(int argc, char** argv) {
+  TCheckedStdout out(std::cout);
+  const char* output = "the report";
+  const int status = Run(argc, argv, output);
+  return out.Finish(status, "qvrun", output);
 }

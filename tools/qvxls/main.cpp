@@ -5,7 +5,9 @@
 // with the cells separated by TAB (see workbook/XLSDump.h). convert reads IN
 // and writes OUT as Excel 97, Excel 5 or Excel 4.0.
 //
-// Exit status: 0 success; 1 usage errors; 2 a file that cannot be read or
+// Exit status: 0 success; 1 usage errors, and a dump that could not be
+// written to stdout (a full disk, /dev/full; "qvxls: cannot write the dump:
+// <reason>" on stderr); 2 a file that cannot be read or
 // written (encrypted, truncated, not a workbook, a read-only target, a
 // sheet with more rows than the target version holds), with a one-line
 // message on stderr; no file is written then. What the workbook reports
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/core/ConsoleOutput.h"
 #include "platform/core/SysUtils.h"
 #include "workbook/XLSDump.h"
 #include "workbook/XLSWorkbook.h"
@@ -38,9 +41,7 @@ std::string oneLine(std::string m) {
   return m;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 3) return usage();
   std::string cmd = argv[1];
   TXLSWorkbook wb(LocaleSettings::EnUS());
@@ -77,4 +78,14 @@ int main(int argc, char** argv) {
     return attempt(argv[3], [&] { wb.Write(); }) ? 0 : 2;
   }
   return usage();
+}
+
+}  // namespace
+
+// A dump that could not be written to stdout is a failure, with the reason
+// on stderr.
+int main(int argc, char** argv) {
+  TCheckedStdout out(std::cout);
+  const int status = run(argc, argv);
+  return out.Finish(status, "qvxls", "the dump");
 }

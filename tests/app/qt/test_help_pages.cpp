@@ -716,6 +716,34 @@ TEST_F(HelpPrograms, SayWhatTheWindowAndQvrunDoWithLowLearningFactors) {
   EXPECT_NE(r.StdErr.find(message[0]), std::string::npos) << r.StdErr;
 }
 
+// The exit code that the console driver's page gives for output that
+// cannot be written, and the message it quotes, are what qvrun gives when
+// its report goes to a full device.
+TEST(HelpPages, GiveWhatQvrunDoesWhenItsOutputCannotBeWritten) {
+  const std::string html = ReadText(kHelpFolder + "console-driver.html");
+  const size_t codes = html.find("id=\"exit-codes\"");
+  ASSERT_NE(codes, std::string::npos);
+  std::string code, message;
+  for (const TRow& row : Rows(html.substr(codes)))
+    if (row.Cells.size() == 2 &&
+        row.Cells[1].find("could not be written to standard output") != std::string::npos) {
+      code = row.Cells[0];
+      const std::vector<std::string> quoted = Quoted(row.Cells[1]);
+      ASSERT_EQ(quoted.size(), 1u) << row.Text();
+      message = quoted[0];
+    }
+  ASSERT_FALSE(code.empty()) << "no exit code for output that cannot be written";
+  const TProcessResult r =
+      RunProcess("/bin/sh",
+                 {"-c", "exec \"$@\" >/dev/full", "sh", std::string(QVRUN_PATH),
+                  std::string(QV_SOURCE_DIR) + "/examples/Regression Curve Fit/Linear Fit.mff",
+                  "--seed", "1", "--set", "RB2=True", "--set", "ComboBox1=2"},
+                 60000);
+  ASSERT_TRUE(r.Started) << r.Error;
+  EXPECT_EQ(std::to_string(r.ExitCode), code);
+  EXPECT_EQ(r.StdErr, message + "\n");
+}
+
 // Each version holds a cell text of the length the page's table gives: a
 // text of that length is written whole, a longer one is cut to it with a
 // message. The data sheet saves Excel 97; qvxls converts that file to the

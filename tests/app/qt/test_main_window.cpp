@@ -4,6 +4,7 @@
 // kept over a restart, model files saved and read back, closing during a
 // run, and the results page commands.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -693,6 +695,80 @@ TEST_F(MainWindowTest, NoThenAnOpenThatFailsKeepsTheModelsChanges) {
   form->ExitActionExecute();
   EXPECT_EQ(Messages(), std::vector<std::string>{question});
   EXPECT_TRUE(form->isVisible());
+}
+
+// Holds the size of a file this process writes to Bytes while it lives:
+// a write past it fails with EFBIG ("File too large"), as a full disk
+// fails one, with SIGXFSZ ignored so that the process goes on.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &oldAction_);
+    getrlimit(RLIMIT_FSIZE, &oldLimit_);
+    rlimit small = oldLimit_;
+    small.rlim_cur = Bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &oldLimit_);
+    sigaction(SIGXFSZ, &oldAction_, nullptr);
+  }
+  bool Set() const { return set_; }
+
+ private:
+  struct sigaction oldAction_ {};
+  rlimit oldLimit_{};
+  bool set_ = false;
+};
+
+// A save that the disk cannot take names the file and the system's reason,
+// both for an export to a text file (Save As) and for Save of a model read
+// from a plain-text file; the file keeps what it held and the model stays
+// modified.
+TEST_F(MainWindowTest, ASaveTheDiskCannotTakeNamesTheFileAndTheReason) {
+  Start();
+  const std::string text = "Title \"Long\";\n" + std::string(20000, '/') + "\n";
+  const struct {
+    const char* How;
+    std::string File;
+    std::function<bool(const std::string&)> Save;
+  } roads[] = {
+      {"Save As a text file", work + "export.txt",
+       [&](const std::string& file) {
+         TScriptedDialogs::TAnswer answer;
+         answer.Files = {file};
+         answer.FilterIndex = 4;
+         dialogs.Push(answer);
+         return form->SaveAsActionExecute();
+       }},
+      {"Save of a plain-text model", work + "plain.model",
+       [&](const std::string& file) {
+         EXPECT_TRUE(form->OpenModel(file));
+         form->CodeMemo().Lines().SetText(text);
+         form->CodeMemo().SetModified(true);
+         return form->SaveActionExecute();
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.How);
+    test::WriteText(road.File, "old contents\n");
+    form->CodeMemo().Lines().SetText(text);
+    form->CodeMemo().SetModified(true);
+    dialogs.ClearLog();
+    bool saved = true;
+    {
+      const TFileSizeLimit limit(1000);
+      ASSERT_TRUE(limit.Set());
+      saved = road.Save(road.File);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Cannot write file \"" + road.File + "\". File too large"});
+    EXPECT_EQ(test::ReadText(road.File), "old contents\n");
+    EXPECT_TRUE(form->CodeMemo().Modified());
+  }
 }
 
 // A model name that is no regular file (a pipe, a device, a folder) is
