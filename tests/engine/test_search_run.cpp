@@ -422,6 +422,8 @@ TEST(FitnessRules, ObservedAgainstCalculatedLine) {
       {{0, 2, 0, 2}, {0, 0, 1, 2}, 4, {0, 0.5, 2, 1}},
       // Every observed value the same: flat at the mean calculated value.
       {{2, 2, 2}, {1, 2, 6}, 3, {2, 3, 2, 3}},
+      // Also when the sum of the observed values overflows.
+      {{1e308, 1e308, 1e308}, {1, 2, 6}, 3, {1e308, 3, 1e308, 3}},
       // No points; n beyond the shorter array.
       {{}, {}, 0, {0, 0, 0, 0}},
       {{1, 2, 3}, {1, 2}, 5, {1, 1, 2, 2}},
