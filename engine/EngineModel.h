@@ -145,6 +145,11 @@ class TEngineModel {
   Column3Array TargetData;                        // [f][o][r] shared with DataColumns
   Double3Array Calculated;                        // [f][o][r] values of the set being evaluated
   Double2Array TargetMean, TargetMin, TargetMax;  // [f][o]
+  // [f][o] whether the observed values are all equal, decided by the values
+  // themselves when they are loaded (PrepareTargetData), never by their
+  // spread about a mean that may round: such values have DC 0 and R 0, and
+  // their TargetMean is that value.
+  std::vector<Boolean1Array> TargetEqual;
 
   // ---- Optimisation model -------------------------------------------------
   int ObjectiveCount = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/RandomValues.h"
 
@@ -31,13 +32,28 @@ double Correlation(double stc, double stt, double scc) {
 
 // DC = (Stt - SSE) / Stt of finite sums, Stt > 0, as shown: never above 1,
 // and below -100 (also where the quotient overflows, SSE far above a small
-// Stt) it shows as -100. Not computable when a sum is not finite.
+// Stt) it shows as -100. Not computable when a sum is not finite, or when
+// Stt is 0 for observed values that differ (their deviations too small to
+// square; such data are refused before a search).
 double Determination(double stt, double sse) {
-  if (!std::isfinite(stt) || !std::isfinite(sse)) return kNotComputable;
+  if (!std::isfinite(stt) || !std::isfinite(sse) || !(stt > 0)) return kNotComputable;
   return std::max((stt - sse) / stt, kWorstDC);
 }
 
 }  // namespace
+
+bool ObservedAllEqual(const TEngineModel& M, int f, int o) {
+  if (f >= 0 && o >= 0 && f < static_cast<int>(M.TargetEqual.size()) &&
+      o < static_cast<int>(M.TargetEqual[f].size()))
+    return M.TargetEqual[f][o];
+  if (f < 0 || o < 0 || f >= static_cast<int>(M.TargetData.size()) ||
+      o >= static_cast<int>(M.TargetData[f].size()))
+    return true;
+  const TDataColumn& T = M.TargetData[f][o];
+  int n = static_cast<int>(T.size());
+  if (f < static_cast<int>(M.PointCount.size())) n = std::min(n, M.PointCount[f]);
+  return MeanOfValues(T.data(), n).AllEqual;
+}
 
 void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Calc, double& SSE,
                     double& RMSE, double& DC, double& R) {
@@ -46,11 +62,13 @@ void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Cal
   const int n = f < static_cast<int>(S.Model.PointCount.size()) ? S.Model.PointCount[f] : 0;
   const double mt = S.Model.TargetMean[f][o];
   const double mc = S.Pop.CalculatedMean[f][o];
+  const bool observedEqual = ObservedAllEqual(S.Model, f, o);
   double stt = 0, sse = 0, stc = 0, scc = 0;
-  bool computable = true;
+  bool computable = true, calculatedEqual = true;
   for (int k = 0; k < n; ++k) {
     const double dt = T[k] - mt, dc = C[k] - mc;
     computable = computable && std::isfinite(C[k]);
+    calculatedEqual = calculatedEqual && C[k] == C[0];
     stt += dt * dt;
     sse += Sqr(T[k] - C[k]);
     stc += dt * dc;
@@ -61,8 +79,30 @@ void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Cal
   // an infinity shown as if it were a value.
   SSE = computable ? ComputedStatistic(sse) : kNotComputable;
   RMSE = n > 0 ? std::sqrt(SSE / n) : 0;
-  DC = stt == 0 ? 0 : computable ? Determination(stt, sse) : kNotComputable;
-  R = stt == 0 ? 0 : !computable ? kNotComputable : scc == 0 ? 0 : Correlation(stc, stt, scc);
+  DC = observedEqual ? 0 : computable ? Determination(stt, sse) : kNotComputable;
+  if (observedEqual || (computable && calculatedEqual)) {
+    R = 0;
+    return;
+  }
+  if (!computable) {
+    R = kNotComputable;
+    return;
+  }
+  // Calculated values that differ by so little that their squared
+  // deviations leave the normal numbers: R does not depend on their scale,
+  // so their deviations are taken relative to the largest (which is not 0:
+  // two different numbers never subtract to 0).
+  if (scc < std::numeric_limits<double>::min()) {
+    double top = 0;
+    for (int k = 0; k < n; ++k) top = std::max(top, std::fabs(C[k] - mc));
+    stc = scc = 0;
+    for (int k = 0; k < n; ++k) {
+      const double dc = (C[k] - mc) / top;
+      stc += (T[k] - mt) * dc;
+      scc += dc * dc;
+    }
+  }
+  R = Correlation(stc, stt, scc);
 }
 
 double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, int Member) {
@@ -80,7 +120,7 @@ double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, i
     if (Member >= 0) RandomizeMember(S, Member);
     return kNoDC;
   }
-  if (stt == 0) return 0;
+  if (ObservedAllEqual(S.Model, f, o)) return 0;
   return RankingDC((stt - sse) / stt);
 }
 

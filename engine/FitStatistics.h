@@ -22,19 +22,72 @@ inline constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN(
 // The lowest DC shown: a DC below it shows as it.
 inline constexpr double kWorstDC = -100;
 
+// The mean of some values and whether they are all equal. Values all equal
+// have that value as their mean, exactly: their sum divided by their count
+// may round away from it (0.1 three times gives 0.10000000000000002), and
+// leave deviations, and a spread, made of rounding alone. Other values have
+// their sum divided by their count, each value divided by the count first
+// when the sum overflows though the values do not (twelve times 1e308).
+struct TValuesMean {
+  double Mean = 0;
+  int Count = 0;         // values taken
+  bool AllEqual = true;  // also when no value was taken
+};
+// The mean of the values k < N of Values for which Take(k) holds.
+template <class TTake>
+TValuesMean MeanOfValues(const double* Values, int N, TTake Take) {
+  TValuesMean m;
+  double sum = 0, first = 0;
+  for (int k = 0; k < N; ++k) {
+    if (!Take(k)) continue;
+    const double v = Values[k];
+    if (m.Count == 0)
+      first = v;
+    else if (v != first)
+      m.AllEqual = false;
+    sum += v;
+    ++m.Count;
+  }
+  if (m.Count == 0) return m;
+  if (m.AllEqual) {
+    m.Mean = first;
+    return m;
+  }
+  m.Mean = sum / m.Count;
+  if (std::isfinite(m.Mean)) return m;
+  double scaled = 0;
+  for (int k = 0; k < N; ++k)
+    if (Take(k)) scaled += Values[k] / m.Count;
+  m.Mean = scaled;
+  return m;
+}
+inline TValuesMean MeanOfValues(const double* Values, int N) {
+  return MeanOfValues(Values, N, [](int) { return true; });
+}
+
+// Whether the observed values of output o of data file f are all equal:
+// TargetEqual as decided when they were loaded, or, where that was not
+// decided, by the values themselves.
+bool ObservedAllEqual(const TEngineModel& M, int f, int o);
+
 // Statistics of output o of data file f, T the observed values
 // (Targets[f][o]), C the calculated ones (Calc[f][o]):
 //   Stt = sum (T - mean T)^2, SSE = sum (T - C)^2,
 //   Stc = sum (T - mean T)(C - mean C), Scc = sum (C - mean C)^2,
-//   DC = (Stt - SSE) / Stt (0 when Stt = 0; below -100 gives -100),
-//   R = sqrt(Stc^2 / (Stt Scc)) (0 when Stt or Scc is 0), RMSE = sqrt(SSE / N).
+//   DC = (Stt - SSE) / Stt (below -100 gives -100),
+//   R = sqrt(Stc^2 / (Stt Scc)), RMSE = sqrt(SSE / N).
+// Observed values all equal (ObservedAllEqual) have DC 0 and R 0, and
+// calculated values all equal R 0: decided by comparing the values, never
+// by Stt or Scc being 0, which depends on the rounding of a mean.
 // mean T comes from TargetMean, mean C from CalculatedMean. R is taken as
 // |Stc| / (sqrt(Stt) sqrt(Scc)), so that it is computed whenever its sums
-// are finite, though Stc^2 or Stt Scc would overflow. A statistic that
-// cannot be computed is kNotComputable, never a number that stands in for
-// it: SSE and RMSE when a row is not computable (a calculated value that is
-// not finite) or the squared errors overflow, and then DC too (unless
-// Stt = 0); R when a row is not computable or one of its sums overflows.
+// are finite, though Stc^2 or Stt Scc would overflow; calculated values
+// whose spread is too small to square (Scc below the smallest normal
+// number) are scaled first. A statistic that cannot be computed is
+// kNotComputable, never a number that stands in for it: SSE and RMSE when
+// a row is not computable (a calculated value that is not finite) or the
+// squared errors overflow, and then DC too (unless the observed values are
+// all equal); R when a row is not computable or one of its sums overflows.
 void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Calc, double& SSE,
                     double& RMSE, double& DC, double& R);
 // A statistic as kept: a value that is not finite (an overflow) was never
@@ -43,8 +96,9 @@ inline double ComputedStatistic(double Value) {
   return std::isfinite(Value) ? Value : kNotComputable;
 }
 // DC of output o of the current file against Calc, unclamped: it ranks
-// candidates (a DC that is no number ranks lowest). An overflow gives
-// -infinity and draws member Member again (no member for Member < 0).
+// candidates (a DC that is no number ranks lowest); 0 when the observed
+// values are all equal. An overflow gives -infinity and draws member Member
+// again (no member for Member < 0).
 double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, int Member = -1);
 // RMSE of output o of the current file against Calc as a fitness: an
 // overflowing sum of squares gives +infinity, worse than every RMSE of

@@ -138,10 +138,11 @@ __attribute__((noinline)) int LargeSquares(TEngineState& S, const TRowBinding& b
 }
 
 // The fitness of a finite sum of squares sse over rows evaluated without a
-// fault, stt the observed values' squares.
-inline double SquaresFitness(int criterion, double sse, int rows, double stt) {
+// fault, stt the observed values' squares; observed values all equal
+// (equal) have DC 0.
+inline double SquaresFitness(int criterion, double sse, int rows, double stt, bool equal) {
   if (criterion == crRMSE) return rows > 0 ? std::sqrt(sse / rows) : 0;
-  if (stt == 0) return 0;
+  if (equal) return 0;
   return RankingDC((stt - sse) / stt);
 }
 
@@ -173,7 +174,7 @@ inline double ExpressionFitness(TEngineState& S, int criterion, int m, const Dou
             S.Model.CompiledFunction, b.Rows, b.Columns.data(), static_cast<int>(b.Columns.size()),
             calc, cache.Generation, target, &sse) &&
         std::isfinite(sse))
-      return SquaresFitness(criterion, sse, b.Rows, cache.Stt);
+      return SquaresFitness(criterion, sse, b.Rows, cache.Stt, cache.Equal);
   }
   return ExpressionFitnessAll(S, criterion, m, values, trial);
 }
@@ -188,11 +189,12 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
   const TRowBinding* bp;
   uint64_t generation = 0;
   double stt = 0;
-  bool haveStt = false;
+  bool equal = false, haveStt = false;
   if (cache.Active) {
     if (!CacheHolds(cache, f, o, S.Model.CurrentFunction, S.Model.CompiledFunction)) {
       BindRows(S, f, cache.Binding);
       cache.Stt = ObservedSquares(S, f, o, cache.Binding.Rows);
+      cache.Equal = ObservedAllEqual(S.Model, f, o);
       cache.File = f, cache.Output = o, cache.Function = S.Model.CurrentFunction,
       cache.Compiled = S.Model.CompiledFunction;
       static std::atomic<uint64_t> generations{0};
@@ -202,6 +204,7 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
     bp = &cache.Binding;
     generation = cache.Generation;
     stt = cache.Stt;
+    equal = cache.Equal;
     haveStt = true;
   } else {
     BindRows(S, f, cache.Scratch);
@@ -231,8 +234,11 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
     // Every row evaluated: a result that is not finite makes the sum not
     // finite.
     if (std::isfinite(sse)) {
-      if (criterion != crRMSE && !haveStt) stt = ObservedSquares(S, f, o, rows);
-      return SquaresFitness(criterion, sse, rows, stt);
+      if (criterion != crRMSE && !haveStt) {
+        stt = ObservedSquares(S, f, o, rows);
+        equal = ObservedAllEqual(S.Model, f, o);
+      }
+      return SquaresFitness(criterion, sse, rows, stt, equal);
     }
     bad = FirstNotFinite(calc, 0, rows);
   } else {
@@ -262,20 +268,18 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
   return NotComputableFitness(criterion);
 }
 
-// Mean, minimum and maximum of the first n values that are finite (a row
-// not computable has none).
+// Mean (MeanOfValues), minimum and maximum of the first n values that are
+// finite (a row not computable has none).
 void MeanMinMax(const Double1Array& v, int n, double& mean, double& mn, double& mx) {
-  double sum = 0;
   int count = 0;
-  mean = mn = mx = 0;
+  mn = mx = 0;
   for (int k = 0; k < n; ++k) {
     if (!std::isfinite(v[k])) continue;
-    sum += v[k];
     if (count == 0 || v[k] > mx) mx = v[k];
     if (count == 0 || v[k] < mn) mn = v[k];
     ++count;
   }
-  if (count > 0) mean = sum / count;
+  mean = MeanOfValues(v.data(), n, [&](int k) { return std::isfinite(v[k]); }).Mean;
 }
 
 }  // namespace
@@ -523,25 +527,22 @@ TLineEnds ObservedCalculatedLine(const Double1Array& T, const Double1Array& C, i
   n = std::min({n, static_cast<int>(T.size()), static_cast<int>(C.size())});
   TLineEnds line;
   // The points whose calculated value is not computable are left out.
-  int count = 0;
-  double st = 0, sc = 0, lo = 0, hi = 0;
+  const auto computable = [&](int k) { return std::isfinite(C[k]); };
+  const TValuesMean observed = MeanOfValues(T.data(), n, computable);
+  if (observed.Count == 0) return line;
+  const double mt = observed.Mean, mc = MeanOfValues(C.data(), n, computable).Mean;
+  double stt = 0, stc = 0, lo = 0, hi = 0;
+  bool first = true;
   for (int k = 0; k < n; ++k) {
-    if (!std::isfinite(C[k])) continue;
-    st += T[k];
-    sc += C[k];
-    lo = count == 0 ? T[k] : std::min(lo, T[k]);
-    hi = count == 0 ? T[k] : std::max(hi, T[k]);
-    ++count;
-  }
-  if (count == 0) return line;
-  const double mt = st / count, mc = sc / count;
-  double stt = 0, stc = 0;
-  for (int k = 0; k < n; ++k) {
-    if (!std::isfinite(C[k])) continue;
+    if (!computable(k)) continue;
+    lo = first ? T[k] : std::min(lo, T[k]);
+    hi = first ? T[k] : std::max(hi, T[k]);
+    first = false;
     stt += (T[k] - mt) * (T[k] - mt);
     stc += (T[k] - mt) * (C[k] - mc);
   }
-  double slope = stt > 0 ? stc / stt : 0;
+  // Observed values all equal: the flat line at the mean calculated value.
+  double slope = observed.AllEqual ? 0 : stc / stt;
   if (!std::isfinite(slope)) slope = 0;
   line.X1 = lo;
   line.Y1 = mc + slope * (lo - mt);

@@ -409,6 +409,7 @@ void SizeResultArrays(TEngineState& S) {
   for (auto* a : {&S.Model.TargetMean, &S.Model.TargetMin, &S.Model.TargetMax,
                   &S.Pop.CalculatedMean, &S.Pop.CalculatedMin, &S.Pop.CalculatedMax})
     a->assign(sets, Double1Array(S.Model.OutputCount, 0.0));
+  S.Model.TargetEqual.assign(sets, Boolean1Array(S.Model.OutputCount, true));
 }
 
 }  // namespace

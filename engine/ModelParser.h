@@ -88,7 +88,9 @@ bool SplitDataRow(TEngineState& State, TFitHost& Host, const std::string& Text, 
                   int Row);
 
 // ---- After a successful parse -----------------------------------------------
-// Splits DataColumns into InputData and TargetData (+ target statistics).
+// Splits DataColumns into InputData and TargetData (+ target statistics:
+// TargetMean, TargetMin, TargetMax, and TargetEqual, whether the values are
+// all equal).
 void PrepareTargetData(TEngineState& State);
 // False, after a warning, when the observed values of a data set (each
 // data set and output of TargetData) are so large that the statistics
@@ -96,7 +98,8 @@ void PrepareTargetData(TEngineState& State);
 // "... are too large ..."), or differ by so little that the sum underflows
 // (below the smallest normal number, 0 included, while not all values are
 // equal: "... are too small ..."): RMSE, SSE and DC could only be INF, 0 or
-// nonsense. Observed values all equal pass (DC and R are then 0).
+// nonsense. Observed values all equal (TargetEqual) pass, however large or
+// small (DC and R are then 0).
 bool CheckTargetRange(const TEngineState& State, TFitHost& Host);
 // Compiles FunctionExpressions[CurrentFunction] into a new State.Model.Parser;
 // shows "Function expression is uncorrect!" and returns false on error.

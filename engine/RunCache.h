@@ -49,10 +49,10 @@ struct TRowBinding {
 };
 
 // The fitness' cache: the bindings of the current data set and function and
-// the sum of squares of the observed values about their mean, with the keys
-// that tell when the data set, output or function moved on; and the scratch
-// the fitness uses outside a scope and for a shifted start row, kept to
-// spare an allocation per evaluation.
+// the sum of squares of the observed values about their mean (and whether
+// they are all equal), with the keys that tell when the data set, output or
+// function moved on; and the scratch the fitness uses outside a scope and
+// for a shifted start row, kept to spare an allocation per evaluation.
 struct TFitnessCache : TRunCacheSlot {
   int File = -1, Output = -1, Function = -1, Compiled = -1;
   TRowBinding Binding;
@@ -61,6 +61,7 @@ struct TFitnessCache : TRunCacheSlot {
   // changed since the last time.
   uint64_t Generation = 0;
   double Stt = 0;
+  bool Equal = false;  // the observed values are all equal (ObservedAllEqual)
   // The candidate whose values over a large data set the last evaluation
   // summed without writing them to Calculated (engine/Fitness.cpp), with
   // the keys that say which column they belong to: they are written when

@@ -156,7 +156,6 @@ bool TRunController::FitOneFunction() {
   TEngineState& S = state_;
   outcome_ = TRunOutcome::roModelRefused;
   PrepareTargetData(S);
-  if (!CheckTargetRange(S, host_)) return false;
   if (!CompileFitFunction(S, host_)) return false;
   if (!CheckFunctionExpression(S, host_)) return false;
   if (!ReadSettings()) return false;
@@ -219,6 +218,15 @@ bool TRunController::RunFitMode(bool Parse) {
   int start = 0;
   if (S.Run.Resuming && S.Run.PopulationFunction > 0 && S.Run.PopulationFunction < functions)
     start = S.Run.PopulationFunction;
+  // The observed values of every function are checked before the first
+  // search: values that cannot be fitted refuse the model at once, not
+  // after the searches of the functions before them.
+  for (int k = 0; k < functions; ++k) {
+    S.Model.CurrentFunction = k;
+    S.Model.CurrentOutput = 0;
+    PrepareTargetData(S);
+    if (!CheckTargetRange(S, host_)) return false;
+  }
   auto& results = S.Run.FunctionResults;
   results.resize(std::min(results.size(), static_cast<size_t>(start)));
   for (int k = start; k < functions; ++k) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/FitSettings.h"
+#include "engine/FitStatistics.h"
 #include "engine/ModelParser.h"
 #include "engine/ModelTools.h"
 #include "engine/ParseExpr.h"
@@ -46,14 +47,19 @@ void SetTarget(TEngineState& S, int f, int o, const TDataColumn& column) {
     if (a->size() <= static_cast<size_t>(f)) a->resize(f + 1);
     if ((*a)[f].size() <= static_cast<size_t>(o)) (*a)[f].resize(o + 1, 0.0);
   }
+  if (S.Model.TargetEqual.size() <= static_cast<size_t>(f)) S.Model.TargetEqual.resize(f + 1);
+  if (S.Model.TargetEqual[f].size() <= static_cast<size_t>(o))
+    S.Model.TargetEqual[f].resize(o + 1, false);
   const TDataColumn& target = S.Model.TargetData[f][o];
-  double sum = 0, lo = 0, hi = 0;
+  double lo = 0, hi = 0;
   for (int r = 0; r < rows; ++r) {
-    sum += target[r];
     if (r == 0 || target[r] < lo) lo = target[r];
     if (r == 0 || target[r] > hi) hi = target[r];
   }
-  S.Model.TargetMean[f][o] = rows > 0 ? sum / rows : 0.0;
+  // Whether the values are all equal is decided here, once, by the values.
+  const TValuesMean mean = MeanOfValues(target.data(), rows);
+  S.Model.TargetMean[f][o] = mean.Mean;
+  S.Model.TargetEqual[f][o] = mean.AllEqual;
   S.Model.TargetMin[f][o] = lo;
   S.Model.TargetMax[f][o] = hi;
 }
@@ -105,18 +111,20 @@ void PrepareTargetData(TEngineState& S) {
 bool CheckTargetRange(const TEngineState& S, TFitHost& Host) {
   for (size_t f = 0; f < S.Model.TargetData.size(); ++f)
     for (size_t o = 0; o < S.Model.TargetData[f].size(); ++o) {
+      // Values all equal have no spread to lose (DC and R are 0), however
+      // large or small they are; values that differ by less than the square
+      // root of the smallest normal number leave squared deviations that
+      // underflow to 0 or lose their digits, and every statistic built on
+      // them with them.
+      if (ObservedAllEqual(S.Model, static_cast<int>(f), static_cast<int>(o))) continue;
       const TDataColumn& y = S.Model.TargetData[f][o];
-      double sum = 0, squares = 0;
-      for (double v : y) sum += v;
-      const double mean = y.empty() ? 0 : sum / static_cast<double>(y.size());
+      const double mean = f < S.Model.TargetMean.size() && o < S.Model.TargetMean[f].size()
+                              ? S.Model.TargetMean[f][o]
+                              : MeanOfValues(y.data(), static_cast<int>(y.size())).Mean;
+      double squares = 0;
       for (double v : y) squares += (v - mean) * (v - mean);
-      // Values all equal have no spread to lose (DC and R are 0); values
-      // that differ by less than the square root of the smallest normal
-      // number leave squared deviations that underflow to 0 or lose their
-      // digits, and every statistic built on them with them.
       const bool tooLarge = !std::isfinite(squares);
-      const bool tooSmall = squares < std::numeric_limits<double>::min() &&
-                            std::any_of(y.begin(), y.end(), [&](double v) { return v != y[0]; });
+      const bool tooSmall = squares < std::numeric_limits<double>::min();
       if (!tooLarge && !tooSmall) continue;
       std::string name;
       if (S.Model.ModelMode == TModelMode::Program) {

@@ -327,6 +327,38 @@ TEST(DriverCommandLine, DataOutOfTheStatisticsRangeIsRefused) {
   }
 }
 
+// Observed values all equal have DC 0 and R 0 in the report, whatever the
+// model gives and however their sum rounds or overflows: 0.1 three times
+// gave DC -100 and R 2.64E-016 by a line, DC 1 and R 1 by a constant, and
+// twelve times 1e200 or 1e308 were refused as too large.
+TEST(DriverCommandLine, ObservedValuesAllEqualHaveDcAndRZero) {
+  const struct {
+    const char* Function;
+    const char* Value;
+    int Rows;
+  } cases[] = {
+      {"y = a*x", "0.1", 3},    {"y = a + 0*x", "0.1", 3}, {"y = a*x", "0.5", 3},
+      {"y = a*x", "1e200", 12}, {"y = a*x", "1e308", 12},
+  };
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-all-equal";
+  std::filesystem::create_directories(dir);
+  for (const auto& c : cases) {
+    const std::string name =
+        std::string(c.Function) + ", " + c.Value + " x" + std::to_string(c.Rows);
+    SCOPED_TRACE(name);
+    std::string model =
+        "variables x, y;\nparameters a [0, 1];\nfunction " + std::string(c.Function) + ";\ndata;\n";
+    for (int x = 1; x <= c.Rows; ++x) model += std::to_string(x) + " " + c.Value + "\n";
+    const std::string path = dir + "/model.txt";
+    std::ofstream(path) << model;
+    TDriverRun run = Drive({path, "--seed", "5", "--set", "RB2=True", "--set", "ComboBox1=50"});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_TRUE(run.Has("Correlation Coef. (R): 0")) << run.Out;
+    EXPECT_TRUE(run.Has("Determination Coef. (DC): 0")) << run.Out;
+    EXPECT_EQ(run.Err.find("too large"), std::string::npos) << run.Err;
+  }
+}
+
 // Rows about 1e77 whose sums are finite while Stt Scc overflows: R is
 // computed (0.5 for any positive a) and reported without a warning, never
 // "not computable".

@@ -104,14 +104,33 @@ TEST(FrontStatementsFunctionModel, StatementVariants) {
 
 // Every function statement finds its output among the variables by the
 // name left of "=", letter case ignored, however many statements come
-// before it; a name that is no variable makes the last variable the output.
+// before it (after the first eight, by a map of the names); a name that is
+// no variable makes the last variable the output.
 TEST(FrontStatementsFunctionModel, ManyFunctionsFindTheirOutputsByName) {
-  std::string text = "variables x, Y, z;\nparameters a [0, 1];\n";
-  for (int i = 0; i < 12; ++i) text += "function z = a*x;\n";
-  text += "function y = a;\nfunction q = 2;\ndata;\n1 2 3\n2 3 4\n3 4 5";
-  ExpectReads({"the thirteenth and fourteenth statements",
-               text.c_str(),
-               {"Function z <- a*x", "Function y <- a", "Function z <- q-(2)+(z)"}});
+  const struct {
+    const char* Name;
+    const char* Variables;
+    int Before;  // statements "function z = a*x;" before the others
+    const char* Functions;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"declared in upper case, written in lower case: the thirteenth and fourteenth",
+       "x, Y, z",
+       12,
+       "function y = a;\nfunction q = 2;\n",
+       {"Function z <- a*x", "Function y <- a", "Function z <- q-(2)+(z)"}},
+      {"declared in lower case, written in upper case: the ninth",
+       "x, y, z",
+       8,
+       "function Y = a*x;\n",
+       {"Function z <- a*x", "Function Y <- a*x"}},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string("variables ") + c.Variables + ";\nparameters a [0, 1];\n";
+    for (int i = 0; i < c.Before; ++i) text += "function z = a*x;\n";
+    text += std::string(c.Functions) + "data;\n1 2 3\n2 3 4\n3 4 5";
+    ExpectReads({c.Name, text.c_str(), c.Expected});
+  }
 }
 
 TEST(FrontStatementsReaders, ParameterDefinitions) {

@@ -1,5 +1,6 @@
 // The program-model examples run through the engine test driver and find
-// the same parameters as the expression model of the same data.
+// the same parameters as the expression model of the same data; a program
+// model of several data sets, one of values all equal, finds its fit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,6 +94,35 @@ TEST(ProgramExamples, SensorsWithOffsetsTemperaturesAndAHeldOutSensor) {
   ASSERT_GE(offsets.size(), 2u) << prog.Out;
   EXPECT_NEAR(offsets[0], expr.All("offset").at(0), 1e-4);
   EXPECT_NEAR(offsets[1], -0.4, 1e-4);  // sensor B, known from how the data were made
+}
+
+// Data set "C" holds eight rows of 0.1 beside data set "A" of y = 2x + 0.3.
+// Observed values all equal have DC 0 whatever the model gives, so "A"
+// alone leads the mean DC and its line is found; the spread of "C" that
+// the rounding of its mean made up (0.1 eight times sum to
+// 0.7999999999999999) ruled the mean DC, and the fit ended at a = 2.3E-019
+// with DC -0.77.
+TEST(ProgramDriver, ADataSetOfValuesAllEqualLeavesTheFitToTheOthers) {
+  std::string model =
+      "variables x, y;\nparameters a [0, 5];\nvarparameter off [-1, 1];\nstartprogram;\n"
+      "var i: integer;\nbegin\n  for i := 0 to DataLength - 1 do\n    y[i] := a*x[i] + off;\n"
+      "end;\nendprogram;\ndata \"A\";\n";
+  for (int x = 1; x <= 8; ++x) model += std::to_string(x) + " " + std::to_string(2 * x) + ".3\n";
+  model += "data \"C\";\n";
+  for (int x = 1; x <= 8; ++x) model += std::to_string(x) + " 0.1\n";
+  const fs::path dir = fs::path(QV_BINARY_DIR) / "progmode-e2e";
+  fs::create_directories(dir);
+  const std::string path = (dir / "all_equal.txt").string();
+  std::ofstream(path, std::ios::binary) << model;
+  const TDriverRun run = Drive(path);
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_NEAR(run.First("a"), 2, 1e-3) << run.Out;
+  const std::vector<double> offsets = run.All("off");
+  ASSERT_EQ(offsets.size(), 2u) << run.Out;
+  EXPECT_NEAR(offsets[0], 0.3, 1e-2) << run.Out;
+  // The mean of DC 1 ("A", fitted exactly) and DC 0 ("C").
+  EXPECT_NEAR(run.First("Determination Coef. (DC)"), 0.5, 1e-6) << run.Out;
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <locale>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "SearchTestHost.h"
+#include "engine/EvaluationThreads.h"
 #include "engine/Fitness.h"
 #include "engine/OptimizeLoop.h"
 #include "engine/SearchReport.h"
@@ -238,6 +242,76 @@ TEST(FitnessRules, StatisticsAndEdgeValues) {
   EXPECT_TRUE(std::isnan(r));
 }
 
+// Observed values all equal are decided by the values, once, when they are
+// loaded: their mean is the value itself, and their DC and R are 0 whatever
+// the model gives, however their sum rounds (three times 0.1 sum to
+// 0.30000000000000004) or overflows (twelve times 1e308); they are never
+// refused as too large or too small. Values that differ, if only in the
+// last bit, are not all equal; calculated values all equal have R 0. The
+// fitness by DC follows the same rule on each of its ways: outside a
+// search, inside one (the kept sums, then the short way of a small data
+// set) and on the evaluation threads (a large data set).
+TEST(FitnessRules, ObservedValuesAllEqualAreDecidedByTheirValues) {
+  const double u = std::numeric_limits<double>::epsilon();
+  // About 9.6e-300: the sum of three of them, divided by 3, rounds away from it.
+  const double tiny = std::ldexp(0.1, -990);
+  struct TCase {
+    const char* Name;
+    Double1Array T;  // the observed values at x = 1, 2, ...
+    double A, B;     // the values of y = a + b*x whose figures are checked
+    bool Equal;
+    double DC, R;
+    double SSE;  // below 0: not checked
+  };
+  const TCase cases[] = {
+      {"0.1 three times, a line", {0.1, 0.1, 0.1}, 0, 0.1, true, 0, 0, 0.05},
+      {"0.1 three times, their value", {0.1, 0.1, 0.1}, 0.1, 0, true, 0, 0, 0},
+      {"0.5 three times", {0.5, 0.5, 0.5}, 0, 0.5, true, 0, 0, 1.25},
+      {"1e200 twelve times", Double1Array(12, 1e200), 1e200, 0, true, 0, 0, 0},
+      {"1e308 twelve times", Double1Array(12, 1e308), 1e308, 0, true, 0, 0, 0},
+      // The squared errors underflow: SSE 0.
+      {"about 1e-300 three times", Double1Array(3, tiny), 0, tiny, true, 0, 0, 0},
+      {"0.1 in every row of a large data set", Double1Array(kParallelRows + 3, 0.1), 0, 0.1, true,
+       0, 0, -1},
+      {"1 and the two next numbers, fitted", {1, 1 + u, 1 + 2 * u}, 1 - u, u, false, 1, 1, 0},
+      // Stt = 0.14/3, SSE = 0.1: DC = 1 - 0.3/0.14.
+      {"calculated values all equal", {0.1, 0.2, 0.4}, 0.1, 0, false, -8.0 / 7, 0, 0.1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ostringstream model;
+    model.imbue(std::locale::classic());
+    model.precision(17);
+    model << "variables x, y;\nparameters a [-1, 1], b [-1, 1];\nfunction y = a + b*x;\ndata;\n";
+    for (size_t k = 0; k < c.T.size(); ++k) model << k + 1 << " " << c.T[k] << "\n";
+    TSearchRun run({{"RB2", "True"}, {"ComboBox1", "2"}}, 3);
+    ASSERT_TRUE(run.Run(model.str()));
+    EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+    for (const std::string& m : run.Messages())
+      EXPECT_NE(m.rfind("The observed values", 0), 0u) << m;
+    TEngineState& S = run.State;
+    EXPECT_EQ(S.Model.TargetEqual[0][0], c.Equal);
+    if (c.Equal) {
+      EXPECT_EQ(S.Model.TargetMean[0][0], c.T[0]);
+    }
+    const Double1Array values{c.A, c.B};
+    const double fitness = ParameterFitnessByExpression(S, crDC, values);
+    EXPECT_NEAR(fitness, c.DC, 1e-12);
+    {
+      TFitnessRunScope scope(S);
+      EXPECT_EQ(ParameterFitnessByExpression(S, crDC, values), fitness);
+      EXPECT_EQ(ParameterFitnessByExpression(S, crDC, values), fitness);
+    }
+    S.Pop.BestPosition = values;
+    CalculateBest(S);
+    EXPECT_NEAR(S.Pop.BestDC, c.DC, 1e-12);
+    EXPECT_NEAR(S.Pop.BestR, c.R, 1e-12);
+    if (c.SSE >= 0) {
+      EXPECT_NEAR(S.Pop.BestSSE, c.SSE, 1e-15);
+    }
+  }
+}
+
 // R, DC, SSE and RMSE of data sets whose figures were computed apart, with
 // NumPy (observed T, calculated C):
 //   R = |numpy.corrcoef(T, C)[0, 1]|,
@@ -348,6 +422,8 @@ TEST(FitnessRules, ObservedAgainstCalculatedLine) {
       {{0, 2, 0, 2}, {0, 0, 1, 2}, 4, {0, 0.5, 2, 1}},
       // Every observed value the same: flat at the mean calculated value.
       {{2, 2, 2}, {1, 2, 6}, 3, {2, 3, 2, 3}},
+      // Also when the sum of the observed values overflows.
+      {{1e308, 1e308, 1e308}, {1, 2, 6}, 3, {1e308, 3, 1e308, 3}},
       // No points; n beyond the shorter array.
       {{}, {}, 0, {0, 0, 0, 0}},
       {{1, 2, 3}, {1, 2}, 5, {1, 1, 2, 2}},
@@ -589,12 +665,13 @@ data;
 }
 
 // Observed values whose squared deviations leave the range of normal
-// numbers are refused before the search, in every data set and output of
-// either kind of fitting model: too large, they overflow (the statistics
-// would be INF); differing by less than the square root of the smallest
-// normal number, they underflow (the statistics would be 0, or digits
-// lost, and a fit perfect whatever the parameters). Values all equal, and
-// values whose squares are small but normal, are fitted.
+// numbers are refused before the first search, in every data set and
+// output of either kind of fitting model and of every function: too large,
+// they overflow (the statistics would be INF); differing by less than the
+// square root of the smallest normal number, they underflow (the
+// statistics would be 0, or digits lost, and a fit perfect whatever the
+// parameters). Values all equal, and values whose squares are small but
+// normal, are fitted.
 TEST(FitnessRules, ObservedValuesWhoseSquaresLeaveTheNormalRangeAreRefused) {
   const std::string line = "variables x, y;\nparameters a [0, 10];\nfunction y = a*x;\n";
   const std::string program =
@@ -613,7 +690,6 @@ TEST(FitnessRules, ObservedValuesWhoseSquaresLeaveTheNormalRangeAreRefused) {
     std::string Model, Refusal;  // no refusal: the fit runs, and R and DC are shown
     const char* R = nullptr;     // the R and DC expected, when given
     const char* DC = nullptr;
-    int Searches = 0;  // searches run before the refusal
   };
   const TCase cases[] = {
       {"about 1e308: the squares overflow", line + "data;\n1 1e308\n2 -1e308\n3 5e307\n", large},
@@ -628,10 +704,10 @@ TEST(FitnessRules, ObservedValuesWhoseSquaresLeaveTheNormalRangeAreRefused) {
        ""},
       {"tiny values all equal", line + "data;\n1 1e-200\n2 1e-200\n3 1e-200\n", "", "0", "0"},
       {"zeros", line + "data;\n1 0\n2 0\n3 0\n", "", "0", "0"},
-      {"the second function's output, after the first was fitted",
+      {"the second function's output, before the first is fitted",
        "variables x, y, z;\nparameters a [0, 10];\nfunction y = a*x;\nfunction z = a*x;\n"
        "data;\n1 1 1e-200\n2 2 2e-200\n3 3 3e-200\n",
-       refusal("z", "small", "falls below the smallest normal"), nullptr, nullptr, 1},
+       refusal("z", "small", "falls below the smallest normal")},
       {"a program's second output in its second data set",
        program + "data;\n1 2 2\n2 4 4\n3 6 6\ndata;\n1 2 1e-200\n2 4 2e-200\n3 6 3e-200\n",
        refusal("z", "small", "falls below the smallest normal")},
@@ -645,7 +721,7 @@ TEST(FitnessRules, ObservedValuesWhoseSquaresLeaveTheNormalRangeAreRefused) {
       EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roModelRefused);
       EXPECT_EQ(run.Messages(), std::vector<std::string>{c.Refusal});
       for (const auto& m : run.Host.Messages) EXPECT_EQ(m.Kind, mtWarning);
-      EXPECT_EQ(run.CallCount("SearchStarted"), c.Searches);
+      EXPECT_EQ(run.CallCount("SearchStarted"), 0);
       continue;
     }
     EXPECT_TRUE(run.Run(c.Model));

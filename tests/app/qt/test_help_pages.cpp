@@ -8,8 +8,9 @@
 // pages' other claims are checked the same way, each against what the
 // program does: what a data file of each kind of model may hold, the text
 // an Excel cell of each version holds, the iterations the report counts,
-// a DC target the data cannot reach, and low learning factors of the
-// particle swarm in the window and in qvrun.
+// a DC target the data cannot reach, what ends a fit of observed values
+// all equal, the stop reasons of a program model's report, and low
+// learning factors of the particle swarm in the window and in qvrun.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -37,6 +38,7 @@
 #include "engine/RandomValues.h"
 #include "engine/RecordingFitHost.h"
 #include "engine/RunController.h"
+#include "engine/SearchReport.h"
 #include "engine/SettingNames.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/ControlCore.h"
@@ -661,6 +663,61 @@ TEST(HelpPages, TellThatADcTargetTheDataCannotReachIsNeverReached) {
       RunModel(kLineModel + rows.str(), {{"RB1", "True"}}, autoDetect);
   EXPECT_EQ(ReportValue(found, "Stop Reason"), "auto-detected");
   EXPECT_NEAR(std::stod(ReportValue(found, "Determination Coef. (DC)")), best, 1e-8);
+}
+
+// When every observed value is the same, the DC is 0 whatever the
+// parameters: under a DC target the search runs until it is stopped;
+// "Max. Iterations" and "Auto-detect" end it with the first member drawn
+// (the same seed, the same values); only "RMSE" fits the parameters, and
+// its search ends at its target.
+TEST(HelpPages, SayWhatEndsAFitOfObservedValuesAllEqual) {
+  const std::string note =
+      PlainText(ElementHtml(ReadText(kHelpFolder + "results.html"), "all-equal"));
+  EXPECT_NE(note.find("DC and R are 0 whatever the parameters"), std::string::npos) << note;
+  const std::string stopped = Match(note, "until it is stopped \\(\"([^\"]+)\"\\)")[0];
+  const std::string model =
+      "variables x, y;\nparameters a [0, 1];\nfunction y = a + 0*x;\ndata;\n1 0.1\n2 0.1\n3 0.1\n";
+  const auto run = [&](const std::vector<std::pair<std::string, std::string>>& sets,
+                       TStoppingHost& host) {
+    const std::vector<std::string> report = RunModel(model, sets, host);
+    EXPECT_EQ(ReportValue(report, "Determination Coef. (DC)"), "0");
+    EXPECT_EQ(ReportValue(report, "Correlation Coef. (R)"), "0");
+    return report;
+  };
+  TStoppingHost target;
+  target.StopAt = 300;
+  EXPECT_EQ(ReportValue(run({{"RB4", "True"}, {"REdit", "0.5"}}, target), "Stop Reason"), stopped);
+  EXPECT_EQ(target.Pumps, target.StopAt);
+  TStoppingHost rmse, limit, automatic;
+  const std::vector<std::string> fitted = run({{"RB3", "True"}}, rmse);
+  EXPECT_EQ(ReportValue(fitted, "Stop Reason"), "minimum square error reached");
+  EXPECT_NEAR(std::stod(ReportValue(fitted, "a")), 0.1, 0.001);
+  const std::vector<std::string> limited = run({{"RB2", "True"}, {"ComboBox1", "100"}}, limit);
+  EXPECT_EQ(ReportValue(limited, "Stop Reason"), "maximum iterations reached");
+  const std::vector<std::string> detected = run({{"RB1", "True"}}, automatic);
+  EXPECT_EQ(ReportValue(detected, "Stop Reason"), "auto-detected");
+  EXPECT_EQ(ReportValue(detected, "a"), ReportValue(limited, "a"));
+}
+
+// The report of a program model names the search family and the stop
+// reasons as the page gives them, each reason for its stop code.
+TEST(HelpPages, GiveTheStopReasonsOfAProgramModelsReport) {
+  const std::vector<std::string> stated = Quoted(
+      PlainText(ElementHtml(ReadText(kHelpFolder + "results.html"), "program-stop-reasons")));
+  TEngineState state;
+  state.Model.ModelMode = TModelMode::Program;
+  state.Run.Algorithm = TAlgorithm::DifferentialEvolution;
+  const TSearchSettings set;  // scheme 1, route 1
+  TRecordingFitHost host;
+  std::vector<std::string> printed;
+  for (int code : {scAutoDetect, scMaxIterations, scRMSEReached, scDCReached, scUserStop}) {
+    state.Run.StopCode = code;
+    ShowFinalResults(state, host, set, false);
+    const std::vector<std::string> report = state.Run.Report.AllLines();
+    if (printed.empty()) printed.push_back(ReportValue(report, "Algorithms"));
+    printed.push_back(ReportValue(report, "Stop Reason"));
+  }
+  EXPECT_EQ(stated, printed);
 }
 
 // ---- the window and the tools
