@@ -4,6 +4,7 @@
 # platform core) with ThreadSanitizer in ./build-tsan, and runs them there.
 # Only those files, and the libraries they test, are built
 # (QV_TEST_FILES, see cmake/Quorvane.cmake). Arguments go to CMake.
+# QV_BUILD_ONLY=1 builds and runs no test.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -21,6 +22,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSA
   -DQV_BUILD_GUI=OFF -DQV_BUILD_BENCH=OFF "-DQV_TEST_FILES=$files" "$@" >/dev/null
 cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" \
   --target engine_tests controls_tests platform_tests qvfitworker
+if [ "${QV_BUILD_ONLY:-}" = 1 ]; then exit 0; fi
 cd "$build"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 ctest --output-on-failure -j "${QV_JOBS:-$(nproc)}" -E '^engine\.test_expr_column$'

@@ -31,6 +31,7 @@
 #include "platform/core/Codepage.h"
 #include "platform/core/Process.h"
 #include "tests/app/LocaleTestSupport.h"
+#include "tests/desktop/XServerQueries.h"
 
 extern char** environ;
 
@@ -185,6 +186,8 @@ class TDesktopSession {
 
   ~TDesktopSession() {
     for (pid_t pid : programs_) End(pid);
+    // The session's own connection goes before the server it is made to.
+    x_.Close();
     if (server_ > 0) End(server_);
   }
 
@@ -264,12 +267,14 @@ class TDesktopSession {
 
   // The first visible window whose title matches the regular expression,
   // waiting for it at most TimeoutMs; empty when none appeared.
+  // The windows are found as xdotool's search finds them: a regular
+  // expression (extended, case ignored) on the title, the windows of a level
+  // bottom first, before the levels below.
   std::string WaitWindow(const std::string& TitleRegex, int TimeoutMs = kWaitMs) {
     std::string id;
     WaitUntil(
         [&] {
-          std::string ids = XDo({"search", "--onlyvisible", "--name", TitleRegex});
-          id = ids.substr(0, ids.find('\n'));
+          id = First(Search(TitleRegex, false, -1));
           return !id.empty();
         },
         TimeoutMs);
@@ -278,31 +283,15 @@ class TDesktopSession {
   // The first visible top-level window (one of the screen's own, not
   // inside another window) whose title matches; empty when there is none.
   std::string TopWindow(const std::string& TitleRegex) {
-    std::string ids = XDo({"search", "--maxdepth", "1", "--onlyvisible", "--name", TitleRegex});
-    return ids.substr(0, ids.find('\n'));
+    return First(Search(TitleRegex, false, 1));
   }
   // The visible top-level windows of a window class (e.g. "quorvane").
-  std::vector<std::string> TopWindows(const std::string& Class) {
-    return Lines(XDo({"search", "--maxdepth", "1", "--onlyvisible", "--class", Class}));
-  }
+  std::vector<std::string> TopWindows(const std::string& Class) { return Search(Class, true, 1); }
   // Whether the window Upper stands above the window Lower (both top-level
   // windows), as the program stacked them: raising a window is the first
   // thing the program does to bring it to the user.
   bool Above(const std::string& Upper, const std::string& Lower) {
-    TProcessOptions o;
-    o.Executable = "xwininfo";
-    o.Arguments = {"-root", "-children"};
-    o.Environment = {{"DISPLAY", display_}};
-    o.TimeoutMs = 20000;
-    // The children top first, as "0x20012d "title": ...".
-    const std::string out = RunProcess(o).StdOut;
-    auto at = [&](const std::string& Window) {
-      char hex[32];
-      std::snprintf(hex, sizeof hex, "\n     0x%lx ", std::strtoul(Window.c_str(), nullptr, 10));
-      return out.find(hex);
-    };
-    const std::size_t upper = at(Upper), lower = at(Lower);
-    return upper != std::string::npos && lower != std::string::npos && upper < lower;
+    return X() && x_.StandsAbove(Upper, Lower);
   }
   // The visible pop-ups of the session: the menus (a menu bar's, a context
   // menu), the lists of combo boxes and completion lists, windows that the
@@ -311,18 +300,8 @@ class TDesktopSession {
   // or a move meant for the window below goes to the pop-up instead. False
   // when they could not be listed.
   bool PopUps(std::vector<std::string>& Open) {
-    TProcessOptions o;
-    o.Executable = "sh";
-    o.Arguments = {"-c",
-                   "for w in $(xdotool search --maxdepth 1 --onlyvisible --class ''); do "
-                   "xwininfo -id \"$w\" 2>/dev/null | grep -q 'Override Redirect State: yes' && "
-                   "! xprop -id \"$w\" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _TOOLTIP && "
-                   "echo \"$w\"; done; exit 0"};
-    o.Environment = {{"DISPLAY", display_}};
-    o.TimeoutMs = 20000;
-    const TProcessResult r = RunProcess(o);
-    Open = Lines(r.StdOut);
-    return r.Succeeded();
+    Open.clear();
+    return X() && x_.PopUps(Open);
   }
   // Waits until a pop-up is open; its window, or empty when none opened.
   std::string WaitPopUp(int TimeoutMs = kWaitMs) {
@@ -359,11 +338,7 @@ class TDesktopSession {
   }
   // Waits until no visible window's title matches.
   bool WaitWindowGone(const std::string& TitleRegex, int TimeoutMs = kWaitMs) {
-    return WaitUntil(
-        [&] {
-          return XDo({"search", "--onlyvisible", "--name", TitleRegex}).empty();
-        },
-        TimeoutMs);
+    return WaitUntil([&] { return Search(TitleRegex, false, -1).empty(); }, TimeoutMs);
   }
 
   // Closes the box Box (the visible window whose title matches TitleRegex)
@@ -394,7 +369,7 @@ class TDesktopSession {
   // has taken a click into a window of its own, which it then activates.
   // Keys pressed before that reach the window that had the focus.
   bool WaitFocus(const std::string& Window, int TimeoutMs = kWaitMs) {
-    return WaitUntil([&] { return XDo({"getwindowfocus"}) == Window; }, TimeoutMs);
+    return WaitUntil([&] { return X() && x_.Focus() == Window; }, TimeoutMs);
   }
   // The number after "Key=" in xdotool's --shell output, 0 where there is
   // none.
@@ -603,6 +578,20 @@ class TDesktopSession {
   }
 
  private:
+  // The session's own connection to its X server, made at the first
+  // question; false when there is none.
+  bool X() { return Ok() && x_.Open(display_); }
+  // The visible windows whose title (or, with ByClass, class) matches,
+  // down to MaxDepth levels (-1: all); none when the server cannot be asked.
+  std::vector<std::string> Search(const std::string& Pattern, bool ByClass, int MaxDepth) {
+    std::vector<std::string> found;
+    if (X()) x_.Search(Pattern, ByClass, MaxDepth, true, found);
+    return found;
+  }
+  static std::string First(const std::vector<std::string>& Windows) {
+    return Windows.empty() ? std::string() : Windows.front();
+  }
+
   bool Picture(const std::vector<std::string>& Which, const std::string& PngPath) {
     const std::string xwd = folder_ + "/screen.xwd";
     TProcessOptions o;
@@ -749,19 +738,6 @@ class TDesktopSession {
     RunProcess("xkbcomp", {file, display_}, 20000);
   }
 
-  // The lines of a tool's output, empty ones left out.
-  static std::vector<std::string> Lines(const std::string& Out) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < Out.size()) {
-      std::size_t end = Out.find('\n', at);
-      if (end == std::string::npos) end = Out.size();
-      if (end > at) lines.push_back(Out.substr(at, end - at));
-      at = end + 1;
-    }
-    return lines;
-  }
-
   std::string RunTool(const std::string& Tool, const std::vector<std::string>& Arguments,
                       int TimeoutMs) {
     TProcessOptions o;
@@ -794,6 +770,7 @@ class TDesktopSession {
   std::map<pid_t, int> exited_;
   int marks_ = 0;
   std::set<char32_t> bound_;
+  TXServerQueries x_;
 };
 
 }  // namespace desktop

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "engine/ProgramMode.h"
 #include "engine/SearchReport.h"
 #include "platform/core/SysUtils.h"
+#include "tests/main/TextPattern.h"
 
 namespace qv {
 namespace {
@@ -193,16 +193,17 @@ TEST(ProgramReport, TableHasObservedAndCalculatedColumnsOfEveryOutput) {
   // Observed values as their shortest text, calculated values with five
   // decimals, from the best member; the fit is close.
   const char* observed[4][2] = {{"2", "4"}, {"4", "7"}, {"6", "10"}, {"1", "2.5"}};
-  const std::regex row(R"((\d+)\t([^\t]+)\t(-?\d+\.\d{5})\t([^\t]+)\t(-?\d+\.\d{5}))");
+  const std::string row =
+      "([0-9]+)\t([^\t]+)\t(-?[0-9]+\\.[0-9]{5})\t([^\t]+)\t(-?[0-9]+\\.[0-9]{5})";
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(table[k + 1]);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(table[k + 1], m, row));
-    EXPECT_EQ(m[1].str(), std::to_string(k + 1));
+    std::vector<std::string> m;
+    ASSERT_TRUE(test::WholeMatch(table[k + 1], row, &m));
+    EXPECT_EQ(m[0], std::to_string(k + 1));
     for (int o = 0; o < 2; ++o) {
-      EXPECT_EQ(m[2 + 2 * o].str(), observed[k][o]);
-      EXPECT_EQ(m[3 + 2 * o].str(), FormatFloat("0.00000", run.State.Pop.BestCalculated[0][o][k]));
-      EXPECT_NEAR(std::stod(m[3 + 2 * o].str()), std::stod(observed[k][o]), 0.05);
+      EXPECT_EQ(m[1 + 2 * o], observed[k][o]);
+      EXPECT_EQ(m[2 + 2 * o], FormatFloat("0.00000", run.State.Pop.BestCalculated[0][o][k]));
+      EXPECT_NEAR(std::stod(m[2 + 2 * o]), std::stod(observed[k][o]), 0.05);
     }
   }
   // The summary's statistics are those of the best member over both outputs.

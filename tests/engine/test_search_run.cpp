@@ -8,7 +8,6 @@
 #include <limits>
 #include <locale>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +18,7 @@
 #include "engine/Fitness.h"
 #include "engine/OptimizeLoop.h"
 #include "engine/SearchReport.h"
+#include "tests/main/TextPattern.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -50,14 +50,12 @@ TEST(FitStop, MaximumIterationsCountsFinishedPasses) {
   EXPECT_EQ(r[0], "Test");
   EXPECT_EQ(r[1], "");
   EXPECT_EQ(r[2], "Iterations: 101");
-  EXPECT_TRUE(
-      std::regex_match(r[3], std::regex(R"(Elapsed Time \(Hr:Min:Sec:Msec\): \d\d:\d\d:\d\d:\d+)")))
+  EXPECT_TRUE(WholeMatch(
+      r[3], R"(Elapsed Time \(Hr:Min:Sec:Msec\): [0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9]+)"))
       << r[3];
   EXPECT_EQ(r[4], "Algorithms: Differential Evoluation(Scheme 1)");
   EXPECT_EQ(r[5], "Stop Reason: maximum iterations reached");
-  EXPECT_TRUE(
-      std::regex_match(r[6], std::regex(R"(Root of Mean Square Error \(RMSE\): [0-9.e+-]+)")))
-      << r[6];
+  EXPECT_TRUE(WholeMatch(r[6], R"(Root of Mean Square Error \(RMSE\): [0-9.e+-]+)")) << r[6];
   EXPECT_EQ(r[7].rfind("Sum of Square Error (SSE): ", 0), 0u);
   EXPECT_EQ(r[8].rfind("Correlation Coef. (R): ", 0), 0u);
   EXPECT_EQ(r[9].rfind("Determination Coef. (DC): ", 0), 0u);
@@ -67,7 +65,7 @@ TEST(FitStop, MaximumIterationsCountsFinishedPasses) {
                                        "No\tObserved y\tCalculated y"};
   EXPECT_EQ(std::vector<std::string>(r.begin() + 12, r.begin() + 16), table);
   EXPECT_EQ(r[16].substr(0, 6), "1\t3.1\t");
-  EXPECT_TRUE(std::regex_match(r[16], std::regex(R"(1\t3\.1\t\d+\.\d{7})"))) << r[16];
+  EXPECT_TRUE(WholeMatch(r[16], "1\t3\\.1\t[0-9]+\\.[0-9]{7}")) << r[16];
   EXPECT_EQ(r.size(), 21u);
   EXPECT_EQ(run.CallCount("WriteResultSummary true"), 1);
 }
@@ -109,8 +107,7 @@ TEST(FitStop, ProgressSummaryUsesShortLabels) {
   EXPECT_EQ(p[0], "Iterations: 1");
   EXPECT_EQ(p[1].rfind("Elapsed Time: ", 0), 0u);
   for (size_t k = 2; k < 6; ++k)
-    EXPECT_TRUE(std::regex_match(p[k], std::regex(R"((RMSE|SSE|R|DC): -?[0-9.]+(e[+-]\d+)?)")))
-        << p[k];
+    EXPECT_TRUE(WholeMatch(p[k], R"((RMSE|SSE|R|DC): -?[0-9.]+(e[+-][0-9]+)?)")) << p[k];
   EXPECT_EQ(p[6].rfind("a: ", 0), 0u);
   // Seven significant digits during the run, ten at the end.
   const std::string dc = run.Host.Progress.back()[5];
@@ -787,10 +784,9 @@ functions;
   EXPECT_EQ(progress[0], "Iterations: 0");
   EXPECT_EQ(progress[1].rfind("Elapsed Time: ", 0), 0u);
   EXPECT_EQ(progress[2], "Algorithms: Genetic Algorithms");
-  EXPECT_TRUE(std::regex_match(progress[3], std::regex(R"(x: -?\d+\.\d{8})"))) << progress[3];
-  EXPECT_TRUE(std::regex_match(progress[4], std::regex(R"(n: -?\d+)"))) << progress[4];
-  EXPECT_TRUE(std::regex_match(progress[5], std::regex(R"(Max\. Value: -?\d+\.\d{8})")))
-      << progress[5];
+  EXPECT_TRUE(WholeMatch(progress[3], R"(x: -?[0-9]+\.[0-9]{8})")) << progress[3];
+  EXPECT_TRUE(WholeMatch(progress[4], R"(n: -?[0-9]+)")) << progress[4];
+  EXPECT_TRUE(WholeMatch(progress[5], R"(Max\. Value: -?[0-9]+\.[0-9]{8})")) << progress[5];
   EXPECT_EQ(run.Host.History.size(), 5u);  // first pass, after 101, 201 and 301, the report
   EXPECT_NEAR(run.Value("Max. Value"), 7, 1e-3);
   EXPECT_NEAR(run.Value("x"), 1, 1e-2);

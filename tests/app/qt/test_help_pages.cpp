@@ -17,11 +17,11 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -420,13 +420,14 @@ std::vector<std::string> Quoted(const std::string& text) {
 // The groups of the first match of the pattern in the text; a failure
 // when there is none.
 std::vector<std::string> Match(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  if (!std::regex_search(text, m, std::regex(pattern))) {
+  const QRegularExpression re(QString::fromStdString(pattern));
+  const QRegularExpressionMatch m = re.match(QString::fromStdString(text));
+  if (!re.isValid() || !m.hasMatch()) {
     ADD_FAILURE() << "no \"" << pattern << "\" in: " << text;
     return std::vector<std::string>(10);
   }
   std::vector<std::string> groups;
-  for (size_t i = 1; i < m.size(); ++i) groups.push_back(m[i].str());
+  for (int i = 1; i <= re.captureCount(); ++i) groups.push_back(m.captured(i).toStdString());
   return groups;
 }
 
