@@ -631,76 +631,6 @@ TEST(ExampleModels, InterruptIsAUserStop) {
   EXPECT_EQ(text.find("Iterations: "), text.rfind("Iterations: "));  // one report
 }
 
-// SIGINT while the model is read ends the run before its search: within a
-// second, with status 130 and a line on stderr that says so, nothing on
-// stdout. The model declares a million variables: its reading takes far
-// longer than the signal takes to arrive.
-TEST(ExampleModels, InterruptWhileTheModelIsReadEndsTheRun) {
-  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-interrupt";
-  std::filesystem::create_directories(dir);
-  const std::string model = dir + "/million.txt";
-  {
-    std::ofstream out(model, std::ios::binary | std::ios::trunc);
-    out << "variables x0";
-    for (int i = 1; i < 1000000; ++i) out << ",x" << i;
-    out << ",y;\nparameters a [0, 1];\nfunction y = a*x0;\ndata;\n";
-    for (int row = 1; row <= 3; ++row) {
-      for (int i = 0; i <= 1000000; ++i) out << row << ' ';
-      out << '\n';
-    }
-    ASSERT_TRUE(out.good());
-  }
-  int err[2], out[2];
-  ASSERT_EQ(pipe(err), 0);
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {err[0], err[1], out[0], out[1]}) close(fd);
-    execl(kDriver.c_str(), kDriver.c_str(), model.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(err[1]);
-  close(out[1]);
-  // The driver handles SIGINT from just before it reads the model.
-  ASSERT_TRUE(WaitForSignalHandler(pid, SIGINT, 120000));
-  kill(pid, SIGINT);
-  // Both pipes are read until the driver closes them; the bound only
-  // guards against a driver that goes on reading.
-  std::string errText, outText;
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (bool open[2] = {true, true}; open[0] || open[1];) {
-    pollfd fds[2] = {{err[0], POLLIN, 0}, {out[0], POLLIN, 0}};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          guard - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0 || poll(fds, 2, static_cast<int>(left)) <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    for (int k = 0; k < 2; ++k) {
-      if (!open[k] || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[k].fd, buf, sizeof buf);
-      if (n <= 0)
-        open[k] = false;
-      else
-        (k == 0 ? errText : outText).append(buf, static_cast<size_t>(n));
-    }
-  }
-  close(err[0]);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::filesystem::remove(model);
-  ASSERT_TRUE(WIFEXITED(status)) << "the driver did not end by itself";
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(errText, "interrupted while reading the model\n");
-  EXPECT_EQ(outText, "");
-}
-
 // Events of a file (inotify), so that a test waits for what the driver does
 // with it: opens it, or has read it and closed it.
 class TFileEvents {
@@ -780,6 +710,34 @@ TInterrupted InterruptDriver(const std::string& Model, const std::function<bool(
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
   if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
   return result;
+}
+
+// SIGINT while the model is read ends the run before its search: within a
+// second, with status 130 and a line on stderr that says so, nothing on
+// stdout. The model declares a million variables: its reading takes far
+// longer than the signal takes to arrive.
+TEST(ExampleModels, InterruptWhileTheModelIsReadEndsTheRun) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-interrupt";
+  std::filesystem::create_directories(dir);
+  const std::string model = dir + "/million.txt";
+  {
+    std::ofstream out(model, std::ios::binary | std::ios::trunc);
+    out << "variables x0";
+    for (int i = 1; i < 1000000; ++i) out << ",x" << i;
+    out << ",y;\nparameters a [0, 1];\nfunction y = a*x0;\ndata;\n";
+    for (int row = 1; row <= 3; ++row) {
+      for (int i = 0; i <= 1000000; ++i) out << row << ' ';
+      out << '\n';
+    }
+    ASSERT_TRUE(out.good());
+  }
+  // The driver handles SIGINT from just before it reads the model.
+  const TInterrupted run =
+      InterruptDriver(model, [](pid_t pid) { return WaitForSignalHandler(pid, SIGINT, 120000); });
+  std::filesystem::remove(model);
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Err, "interrupted while reading the model\n");
+  EXPECT_EQ(run.Out, "");
 }
 
 // SIGINT while a function of 2,000,000 terms is compiled (a step that does
