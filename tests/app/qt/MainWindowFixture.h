@@ -11,8 +11,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +95,21 @@ class TMainWindowFixture : public ::testing::Test {
   void StopAfter(int iterations) {
     Page().Get<QRadioButton>("RB2")->setChecked(true);
     SetText("ComboBox1", std::to_string(iterations));
+  }
+  // Runs the model (the Run command) and, once its search has run 20
+  // iterations, calls Act every IntervalMs while the search runs, until Act
+  // returns false; returns when the run command has ended.
+  void RunWhileSearching(const std::function<bool()>& Act, int IntervalMs = 20) {
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(IntervalMs);
+    QObject::connect(timer, &QTimer::timeout, form.get(), [this, timer, Act] {
+      if (!form->SearchRunning() || form->Engine().Run.Iteration < 20) return;
+      // Not called again while Act asks its questions.
+      timer->stop();
+      if (Act()) timer->start();
+    });
+    timer->start();
+    form->RunButtonClick();
   }
   // A key pressed in a control of the window (the model editor when To is
   // null).

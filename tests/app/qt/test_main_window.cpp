@@ -250,22 +250,19 @@ TEST_F(MainWindowTest, StopAnsweredNoLeavesTheRunGoing) {
   StopAfter(100000000);
   bool stillRunning = false;
   int asked = 0;
-  auto* timer = new QTimer(form.get());
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, form.get(), [&, timer] {
-    if (!form->SearchRunning() || form->Engine().Run.Iteration < 20) return;
-    if (asked++ == 0) {
-      dialogs.PushResult(mrNo);
-      form->StopButtonClick();
-      stillRunning = form->SearchRunning();
-      return;
-    }
-    timer->stop();
-    dialogs.PushResult(mrYes);
-    form->StopButtonClick();
-  });
-  timer->start();
-  form->RunButtonClick();
+  RunWhileSearching(
+      [&] {
+        if (asked++ == 0) {
+          dialogs.PushResult(mrNo);
+          form->StopButtonClick();
+          stillRunning = form->SearchRunning();
+          return true;
+        }
+        dialogs.PushResult(mrYes);
+        form->StopButtonClick();
+        return false;
+      },
+      10);
   EXPECT_TRUE(stillRunning);
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "Stop Reason: stoped by user"));
@@ -835,22 +832,17 @@ TEST_F(MainWindowTest, ClosingDuringARunStopsItThenCloses) {
   Start({kLinear});
   StopAfter(100000000);
   bool keptOpen = false;
-  auto* timer = new QTimer(form.get());
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, form.get(), [&, timer] {
-    if (!form->SearchRunning() || form->Engine().Run.Iteration < 20) return;
+  RunWhileSearching([&] {
     if (!keptOpen) {
       dialogs.PushResult(mrNo);
       form->close();
       keptOpen = form->isVisible() && form->SearchRunning();
-      return;
+      return true;
     }
-    timer->stop();
     dialogs.PushResult(mrYes);
     form->close();
+    return false;
   });
-  timer->start();
-  form->RunButtonClick();
   EXPECT_TRUE(keptOpen);
   EXPECT_EQ(dialogs.Log().back().Text, "The procedure of optimization is running, stop it?");
   EXPECT_FALSE(form->SearchRunning());
@@ -885,20 +877,15 @@ TEST_F(MainWindowTest, ClosingDuringARunKeepsTheModelWhenItsSaveDoesNotHappen) {
     form->CodeMemo().SetModified(true);
     const std::vector<std::string> shown = Lines(form->CodeMemo().Lines());
     StopAfter(100000000);
-    auto* timer = new QTimer(form.get());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, form.get(), [&, timer] {
-      if (!form->SearchRunning() || form->Engine().Run.Iteration < 20) return;
-      timer->stop();
+    RunWhileSearching([&] {
       dialogs.PushResult(mrYes);
       TScriptedDialogs::TAnswer answer;
       answer.Files = save.Files;
       answer.Result = save.Files.empty() ? mrCancel : mrOk;
       dialogs.Push(answer);
       form->close();
+      return false;
     });
-    timer->start();
-    form->RunButtonClick();
     QApplication::processEvents();
     EXPECT_FALSE(form->SearchRunning());
     ASSERT_TRUE(form->isVisible());
@@ -959,16 +946,11 @@ TEST_F(MainWindowTest, ACloseTheDataSheetRefusesLeavesTheWindowAsItWas) {
   form->CodeMemo().SetModified(false);
   *refuse = true;
   StopAfter(100000000);
-  auto* timer = new QTimer(form.get());
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, form.get(), [&, timer] {
-    if (!form->SearchRunning() || form->Engine().Run.Iteration < 20) return;
-    timer->stop();
+  RunWhileSearching([&] {
     dialogs.PushResult(mrYes);
     form->close();
+    return false;
   });
-  timer->start();
-  form->RunButtonClick();
   QApplication::processEvents();
   EXPECT_EQ(*asked, 2);
   ASSERT_TRUE(form->isVisible());
