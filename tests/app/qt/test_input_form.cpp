@@ -65,7 +65,10 @@ void WhenShown(std::function<void(TTestForm&)> Fill) {
   auto* poll = new QTimer;
   auto tries = std::make_shared<int>(0);
   QObject::connect(poll, &QTimer::timeout, [poll, tries, Fill] {
-    if (auto* form = qobject_cast<TTestForm*>(QApplication::activeModalWidget())) {
+    // The form once it is the active window: before that the keys sent to
+    // its controls go to the window that had the focus.
+    auto* form = qobject_cast<TTestForm*>(QApplication::activeModalWidget());
+    if (form && form->isActiveWindow()) {
       poll->stop();
       poll->deleteLater();
       Fill(*form);
