@@ -56,6 +56,7 @@
 
 #include "app/spread/SheetTree.h"
 #include "grid/XLSheet.h"
+#include "platform/core/Services.h"
 #include "support/NamedStreamCol.h"
 
 namespace qv {
@@ -121,6 +122,16 @@ inline constexpr const char* kSpreadCaption = "Quorvane SpreadSheet - [";
 // The caption a sheet document opened from the command line shows.
 inline constexpr const char* kDataEditorCaption = "Quorvane Data Editor - [";
 inline constexpr const char* kModifiedQuestion = "Spread sheet has been modified, save it?";
+
+// How the modified question is put: the box's caption, its icon and its
+// buttons. The window's own commands ask as a warning with Yes, No and
+// Cancel, its closing with Yes and No; a window that puts its data into the
+// sheet asks in its own way.
+struct TModifiedQuestion {
+  std::string Caption = "Warning";
+  TMsgDlgType Type = mtWarning;
+  TMsgDlgButtons Buttons = mbYesNoCancel;
+};
 
 // File dialog filters of the window.
 inline constexpr const char* kSpreadOpenFilter =
@@ -248,11 +259,13 @@ class TSpreadDocument {
   // Every worksheet learns the selected node's tree index.
   void StoreTreeIndex();
   // ---- the window's file commands (dialogs through Dialogs()) ----
-  // The modified question (Yes, No, Cancel; Yes saves first, see
-  // SaveAnswered). False when the command must stop: Cancel, or a save
-  // that did not happen. A save that left the document modified (its file
-  // could not hold it all) asks again.
-  bool CheckModified();
+  // The modified question (Yes, No, Cancel unless the question says
+  // otherwise; Yes saves first, see SaveAnswered), the one road of every
+  // command that replaces or closes the document. False when the command
+  // must stop: Cancel (or the box closed unanswered), or a save that did
+  // not happen. A save that left the document modified (its file could not
+  // hold it all) asks again.
+  bool CheckModified(const TModifiedQuestion& question = {});
   // Why Save would not keep the whole document in the document's file: a
   // text file while other worksheets hold texts, or what the last save of
   // the file (a sheet document or workbook) could not keep. Empty when
@@ -281,9 +294,8 @@ class TSpreadDocument {
   // Files dropped on the window, each after the modified check (Cancel
   // ends the drop).
   void DropFiles(const std::vector<std::string>& files);
-  // Closing: a modified document asks (Yes, No); Yes saves (SaveAnswered),
-  // and asks again while the save left the document modified. False keeps
-  // the window open: the save the user asked for did not happen.
+  // Closing: the modified question with Yes and No (CheckModified). False
+  // keeps the window open: the save the user asked for did not happen.
   bool CloseQuery();
   // "Append File...": ".ssf", ".ogy", ".xls" appended; any other file as
   // text into a new worksheet below a new top-level folder. Failures are
