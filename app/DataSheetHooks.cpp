@@ -86,8 +86,12 @@ void ConnectDataSheet(TFitFormHooks& Hooks, TFitForm* Main) {
     return sheet.get();
   };
   Hooks.SheetExists = [] { return SpreadForm != nullptr; };
-  Hooks.SheetModified = [] { return SpreadForm != nullptr && SpreadForm->Modified(); };
-  Hooks.SaveSheet = [] { return SpreadForm != nullptr && SpreadForm->Save(); };
+  // The sheet's own question and save road, asked as the main window asks
+  // its questions.
+  Hooks.CheckSheetModified = [] {
+    return SpreadForm == nullptr ||
+           SpreadForm->CheckModified({"Confirmation", mtConfirmation, mbYesNoCancel});
+  };
   Hooks.NewSheetDocument = [] {
     if (SpreadForm) SpreadForm->NewUntitled();
   };

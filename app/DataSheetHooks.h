@@ -1,8 +1,9 @@
 // The main window's reach to the program's data sheet window (SpreadForm,
 // app/spread/qt/SpreadUnit.h): the data sheet members of TFitFormHooks
-// (show it and fill it with results, ask whether it exists or is modified,
-// save it, start a new document, set its caption, open a ".ssf" file, close
-// it with its question on Exit), and the population view (View
+// (show it and fill it with results, ask whether it exists, ask its own
+// question before its document is replaced, start a new document, set its
+// caption, open a ".ssf" file, close it with its question on Exit), and the
+// population view (View
 // Chromosomes): a data sheet window of its own, shown modally and freed when
 // it closes.
 //

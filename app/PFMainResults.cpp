@@ -494,13 +494,9 @@ void TFitForm::SaveChart1Click() {
 
 bool ReplaceSheetDocument(TFitFormHooks& Hooks) {
   if (!Hooks.SheetExists || !Hooks.SheetExists()) return true;
-  if (Hooks.SheetModified && Hooks.SheetModified()) {
-    const int answer = Dialogs().MessageBox("Spread sheet has been modified, save it?",
-                                            "Confirmation", mtConfirmation, mbYesNoCancel);
-    if (answer == mrCancel || answer == mrNone) return false;
-    // "Yes" goes on only when the sheet was saved.
-    if (answer == mrYes && Hooks.SaveSheet && !Hooks.SaveSheet()) return false;
-  }
+  // The sheet asks and saves itself: a file that cannot hold its document
+  // is never written in its place.
+  if (Hooks.CheckSheetModified && !Hooks.CheckSheetModified()) return false;
   if (Hooks.NewSheetDocument) Hooks.NewSheetDocument();
   return true;
 }

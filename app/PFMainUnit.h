@@ -102,11 +102,12 @@ struct TFitFormHooks {
   // The data sheet window: shows it (creating it when needed) and returns
   // its sheet; CreatedNow tells whether it did not exist before.
   std::function<TResultSheet*(bool& CreatedNow)> ShowSheet;
-  // Whether the sheet window exists; whether its document is modified; saving
-  // it (false: not saved); a new empty document of three worksheets.
+  // Whether the sheet window exists; before its document is replaced, the
+  // sheet's own question about unsaved changes with its save road (true
+  // when the document may go: not modified, No, or kept whole in a file;
+  // false when it must stay); a new empty document of three worksheets.
   std::function<bool()> SheetExists;
-  std::function<bool()> SheetModified;
-  std::function<bool()> SaveSheet;
+  std::function<bool()> CheckSheetModified;
   std::function<void()> NewSheetDocument;
   std::function<void(const std::string& Caption)> SetSheetCaption;
   // Opens a ".ssf" file in the sheet window with its caption.
@@ -140,8 +141,7 @@ struct TFitFormHooks {
   void ForEach(V&& Visit) const {
     Visit("ShowSheet", ShowSheet);
     Visit("SheetExists", SheetExists);
-    Visit("SheetModified", SheetModified);
-    Visit("SaveSheet", SaveSheet);
+    Visit("CheckSheetModified", CheckSheetModified);
     Visit("NewSheetDocument", NewSheetDocument);
     Visit("SetSheetCaption", SetSheetCaption);
     Visit("OpenSheetFile", OpenSheetFile);
@@ -164,10 +164,12 @@ bool ShowSearchDialog(TTextReplaceDialog& Dialog, bool Replace);
 // "Confirm replace" where PrepareShow placed it; its four results.
 int ShowConfirmReplace(TConfirmReplaceDialog& Dialog);
 // Before data go into an existing data sheet window (Catch Data, View,
-// View Data): the question to save a modified sheet ("Spread sheet has
-// been modified, save it?", Yes, No, Cancel), then a new document; false
-// when the user cancelled or the save failed. Nothing is asked when there
-// is no sheet window.
+// View Data): the sheet's question about a modified document
+// (CheckSheetModified: "Spread sheet has been modified, save it?", Yes, No,
+// Cancel, and Yes saving the way the sheet's own New does), then a new
+// document. False, with the document and the caller's data as they were,
+// when the user cancelled or the document is not kept whole in a file.
+// Nothing is asked when there is no sheet window.
 bool ReplaceSheetDocument(TFitFormHooks& Hooks);
 
 class TFitForm;

@@ -53,15 +53,17 @@ bool TSpreadDocument::SaveAnswered() {
   return SaveAsCommand();
 }
 
-bool TSpreadDocument::CheckModified() {
+bool TSpreadDocument::CheckModified(const TModifiedQuestion& question) {
   while (modified_) {
-    switch (Dialogs().MessageBox(kModifiedQuestion, "Warning", mtWarning, mbYesNoCancel)) {
-      case mrCancel:
-        return false;
+    switch (Dialogs().MessageBox(kModifiedQuestion, question.Caption, question.Type,
+                                 question.Buttons)) {
       case mrYes:
         break;
-      default:
+      case mrNo:
         return true;
+      default:
+        // Cancel, or a box closed without an answer: nothing is dropped.
+        return false;
     }
     if (!SaveAnswered()) return false;
     // Still modified: the chosen file could not hold the whole document
@@ -223,14 +225,9 @@ void TSpreadDocument::DropFiles(const std::vector<std::string>& files) {
 }
 
 bool TSpreadDocument::CloseQuery() {
-  while (modified_) {
-    if (Dialogs().MessageBox(kModifiedQuestion, "Warning", mtWarning, mbYesNo) != mrYes)
-      return true;
-    if (!SaveAnswered()) return false;
-    // As in CheckModified: never closed unsaved without a second question.
-    if (modified_ && FileShortfall().empty()) return false;
-  }
-  return true;
+  TModifiedQuestion question;
+  question.Buttons = mbYesNo;
+  return CheckModified(question);
 }
 
 bool TSpreadDocument::AppendFile(const std::string& fileName) {

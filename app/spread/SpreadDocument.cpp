@@ -96,17 +96,29 @@ void AddText(TNamedStreams& streams, const std::string& name, std::string_view u
 // ---------------------------------------------------------------------------
 // Worksheets, workbooks and what their libraries report.
 
+bool TFileWarnings::Lost() const {
+  return !report_.Empty() || !report_.Errors.empty() ||
+         std::any_of(messages_.begin(), messages_.end(), [](const TMessage& m) { return m.Lost; });
+}
+
 std::vector<std::string> TFileWarnings::Lines() const {
   std::vector<std::string> lines = report_.Messages();
-  lines.insert(lines.end(), messages_.begin(), messages_.end());
+  for (const TMessage& m : messages_) lines.push_back(m.Text);
   return lines;
 }
 
-std::string TFileWarnings::Text() const {
+std::string TFileWarnings::Join(bool lossesOnly) const {
   std::string text;
-  for (const std::string& line : Lines()) text += (text.empty() ? "" : "\n") + line;
+  auto add = [&](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
+  for (const std::string& line : report_.Messages()) add(line);
+  for (const TMessage& m : messages_)
+    if (m.Lost || !lossesOnly) add(m.Text);
   return text;
 }
+
+std::string TFileWarnings::Text() const { return Join(false); }
+
+std::string TFileWarnings::LossText() const { return Join(true); }
 
 std::unique_ptr<TXLSheet> TSpreadDocument::ReadWorksheet(const TNamedStreams& streams,
                                                          const std::string& stream,

@@ -56,6 +56,7 @@
 
 #include "app/spread/SheetTree.h"
 #include "grid/XLSheet.h"
+#include "platform/core/Services.h"
 #include "support/NamedStreamCol.h"
 
 namespace qv {
@@ -64,21 +65,34 @@ class TXLSWorkbook;
 
 // What one file operation of the document skipped, dropped or cut on the
 // way: the stream reports of the worksheets it read or wrote, summed, and
-// the messages of the workbook it used, in order.
+// the messages of the workbook it used, in order; and what it changed
+// without losing anything (a sheet name the workbook took another way),
+// which the user reads in the same box.
 class TFileWarnings {
  public:
   void Add(const TXLStreamReport& report) { report_.Add(report); }
-  void Add(const std::string& message) { messages_.push_back(message); }
+  void Add(const std::string& message) { messages_.push_back({message, true}); }
+  // A change that loses nothing: told, but no loss.
+  void AddNote(const std::string& message) { messages_.push_back({message, false}); }
   bool Empty() const { return report_.Empty() && report_.Errors.empty() && messages_.empty(); }
+  // Whether something was skipped, dropped or cut (more than notes).
+  bool Lost() const;
   // One line per kind of event (the worksheets' first), as the user reads
   // them.
   std::vector<std::string> Lines() const;
   // The lines joined by line ends.
   std::string Text() const;
+  // The same of the losses alone (the notes left out).
+  std::string LossText() const;
 
  private:
+  struct TMessage {
+    std::string Text;
+    bool Lost;
+  };
+  std::string Join(bool lossesOnly) const;
   TXLStreamReport report_;
-  std::vector<std::string> messages_;
+  std::vector<TMessage> messages_;
 };
 
 // What the document needs of its window: the grid that shows one worksheet
@@ -121,6 +135,16 @@ inline constexpr const char* kSpreadCaption = "Quorvane SpreadSheet - [";
 // The caption a sheet document opened from the command line shows.
 inline constexpr const char* kDataEditorCaption = "Quorvane Data Editor - [";
 inline constexpr const char* kModifiedQuestion = "Spread sheet has been modified, save it?";
+
+// How the modified question is put: the box's caption, its icon and its
+// buttons. The window's own commands ask as a warning with Yes, No and
+// Cancel, its closing with Yes and No; a window that puts its data into the
+// sheet asks in its own way.
+struct TModifiedQuestion {
+  std::string Caption = "Warning";
+  TMsgDlgType Type = mtWarning;
+  TMsgDlgButtons Buttons = mbYesNoCancel;
+};
 
 // File dialog filters of the window.
 inline constexpr const char* kSpreadOpenFilter =
@@ -248,11 +272,13 @@ class TSpreadDocument {
   // Every worksheet learns the selected node's tree index.
   void StoreTreeIndex();
   // ---- the window's file commands (dialogs through Dialogs()) ----
-  // The modified question (Yes, No, Cancel; Yes saves first, see
-  // SaveAnswered). False when the command must stop: Cancel, or a save
-  // that did not happen. A save that left the document modified (its file
-  // could not hold it all) asks again.
-  bool CheckModified();
+  // The modified question (Yes, No, Cancel unless the question says
+  // otherwise; Yes saves first, see SaveAnswered), the one road of every
+  // command that replaces or closes the document. False when the command
+  // must stop: Cancel (or the box closed unanswered), or a save that did
+  // not happen. A save that left the document modified (its file could not
+  // hold it all) asks again.
+  bool CheckModified(const TModifiedQuestion& question = {});
   // Why Save would not keep the whole document in the document's file: a
   // text file while other worksheets hold texts, or what the last save of
   // the file (a sheet document or workbook) could not keep. Empty when
@@ -281,9 +307,8 @@ class TSpreadDocument {
   // Files dropped on the window, each after the modified check (Cancel
   // ends the drop).
   void DropFiles(const std::vector<std::string>& files);
-  // Closing: a modified document asks (Yes, No); Yes saves (SaveAnswered),
-  // and asks again while the save left the document modified. False keeps
-  // the window open: the save the user asked for did not happen.
+  // Closing: the modified question with Yes and No (CheckModified). False
+  // keeps the window open: the save the user asked for did not happen.
   bool CloseQuery();
   // "Append File...": ".ssf", ".ogy", ".xls" appended; any other file as
   // text into a new worksheet below a new top-level folder. Failures are
@@ -392,15 +417,32 @@ void SetSheetMemoryLimit(std::uint64_t bytes);
 std::string EncodeListText(std::string_view utf8);
 std::string DecodeListText(std::string_view bytes);
 
+// What ValidSheetName changed of a node text (its blanks at either end
+// aside): each field one reason why the name differs from the text.
+struct TSheetNameChange {
+  // Characters lost to the length limit (the name's own, or to make room
+  // for the number): a loss, where the rest only rename.
+  bool Cut = false;
+  // Characters Excel refuses (: \ / ? * [ ]) became "_".
+  bool Replaced = false;
+  // Apostrophes at either end went.
+  bool Apostrophes = false;
+  // The text was empty.
+  bool Empty = false;
+  // The name of taken that the name equalled but for case, which a number
+  // then told apart ("" when none).
+  std::string EqualTo = {};
+  bool Renamed() const { return Cut || Replaced || Apostrophes || Empty || !EqualTo.empty(); }
+};
+
 // A sheet name Excel takes for a node text: the characters : \ / ? * [ ]
 // become "_", apostrophes at either end go, at most 31 characters (UTF-16
 // units, as Excel counts), and a name equal to one of taken, ignoring the
 // case of every letter ("Äpfel", "äpfel"), gets " (2)", " (3)" ...; an
-// empty text gives "Sheet" + (index + 1). *wasCut (when given) tells whether
-// the name lost characters to the length limit (its own, or to make room
-// for the number).
+// empty text gives "Sheet" + (index + 1). *change (when given) tells what
+// was changed.
 std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken,
-                           bool* wasCut = nullptr);
+                           TSheetNameChange* change = nullptr);
 
 // The engine's number base before any run (its model's gene base, which the
 // main window's "Base of Encode" box starts at): the base of the Tools

@@ -365,15 +365,45 @@ bool TSpreadDocument::AppendXls(const std::string& fileName) {
   return true;
 }
 
+namespace {
+
+// The save's line about a sheet name the workbook takes another way than
+// the node's text: its old and new name, and why.
+std::string SheetNameMessage(const std::string& text, const std::string& name,
+                             const TSheetNameChange& change) {
+  std::vector<std::string> why;
+  if (change.Replaced) why.push_back("Excel takes none of : \\ / ? * [ ] in a sheet name");
+  if (change.Apostrophes) why.push_back("Excel takes no apostrophe at either end of a sheet name");
+  if (change.Empty) why.push_back("Excel takes no empty sheet name");
+  if (!change.EqualTo.empty())
+    why.push_back("Excel takes no two sheet names that differ only in case, and \"" +
+                  change.EqualTo + "\" is taken");
+  if (change.Cut) why.push_back("Excel takes at most 31 characters");
+  std::string reasons;
+  for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+  // A name cut for no other reason keeps the words it always had.
+  const bool onlyCut = change.Cut && why.size() == 1;
+  return "Sheet name \"" + text + "\" was " + (onlyCut ? "cut to" : "saved as") + " \"" + name +
+         "\": " + reasons;
+}
+
+}  // namespace
+
 std::string ValidSheetName(std::string_view text, int index, const std::vector<std::string>& taken,
-                           bool* wasCut) {
+                           TSheetNameChange* change) {
+  TSheetNameChange changed;
   // Excel refuses : \ / ? * [ ] in a sheet name, an apostrophe at either
   // end, and more than 31 characters.
   std::string name;
-  for (char c : Trim(text))
-    name += std::string_view(":\\/?*[]").find(c) == std::string::npos ? c : '_';
+  for (char c : Trim(text)) {
+    const bool refused = std::string_view(":\\/?*[]").find(c) != std::string::npos;
+    changed.Replaced = changed.Replaced || refused;
+    name += refused ? '_' : c;
+  }
+  const std::size_t quoted = name.size();
   while (!name.empty() && name.front() == '\'') name.erase(0, 1);
   while (!name.empty() && name.back() == '\'') name.pop_back();
+  changed.Apostrophes = name.size() < quoted;
   // Excel counts a name's length in UTF-16 units: a character beyond the
   // basic plane takes two, and is never parted.
   auto cut = [](std::string s, size_t units) {
@@ -391,21 +421,24 @@ std::string ValidSheetName(std::string_view text, int index, const std::vector<s
   const std::string whole = name;
   name = cut(name, 31);
   size_t kept = name.size();
+  changed.Empty = whole.empty() && !changed.Apostrophes;
   if (name.empty()) name = "Sheet" + std::to_string(index + 1);
   // Excel takes no two names that differ only in the case of their
   // letters, whatever the letters (Äpfel, äpfel).
-  auto used = [&](const std::string& s) {
-    return std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& t) { return AnsiSameText(t, s); });
+  auto equal = [&](const std::string& s) {
+    return std::find_if(taken.begin(), taken.end(),
+                        [&](const std::string& t) { return AnsiSameText(t, s); });
   };
+  if (const auto other = equal(name); other != taken.end()) changed.EqualTo = *other;
   std::string result = name;
-  for (int k = 2; used(result); ++k) {
+  for (int k = 2; equal(result) != taken.end(); ++k) {
     const std::string suffix = " (" + std::to_string(k) + ")";
     const std::string base = cut(name, 31 - suffix.size());
     if (!whole.empty()) kept = std::min(kept, base.size());
     result = base + suffix;
   }
-  if (wasCut) *wasCut = kept < whole.size();
+  changed.Cut = kept < whole.size();
+  if (change) *change = changed;
   return result;
 }
 
@@ -427,11 +460,14 @@ bool TSpreadDocument::SaveXls(const std::string& fileName) {
       if (!sheet) continue;
       if (k > 0) workbook.Sheets.Add();
       TSheet& target = workbook.Sheets.GetItem(k);
-      bool cut = false;
-      names.push_back(ValidSheetName(node->Text, k, names, &cut));
-      if (cut)
-        warnings.Add("Sheet name \"" + Trim(node->Text) + "\" was cut to \"" + names.back() +
-                     "\": Excel takes at most 31 characters");
+      TSheetNameChange change;
+      names.push_back(ValidSheetName(node->Text, k, names, &change));
+      // A name cut loses characters, and the document stays unsaved; any
+      // other change only renames, and the user is told of it.
+      if (change.Cut)
+        warnings.Add(SheetNameMessage(Trim(node->Text), names.back(), change));
+      else if (change.Renamed())
+        warnings.AddNote(SheetNameMessage(Trim(node->Text), names.back(), change));
       target.SetName(names.back());
       // A worksheet longer than a workbook sheet is refused, naming it and
       // the limit, before anything is written.
@@ -455,9 +491,10 @@ bool TSpreadDocument::SaveXls(const std::string& fileName) {
   }
   workbook.Write();
   // A text or name the file could not hold whole stays unsaved: closing
-  // still asks.
-  if (!ShowWarnings(warnings)) return true;
-  lastSaveLoss_ = warnings.Text();
+  // still asks. A sheet renamed is told, and the file holds every cell.
+  ShowWarnings(warnings);
+  if (!warnings.Lost()) return true;
+  lastSaveLoss_ = warnings.LossText();
   modified_ = true;
   return false;
 }

@@ -110,54 +110,72 @@ TEST_F(SpreadXls, SheetNamesExcelTakes) {
   struct Case {
     const char* text;
     const char* name;
-    bool cut;  // characters lost to the length limit
+    // What was changed: characters lost to the length limit (Cut), refused
+    // characters replaced, apostrophes dropped, an empty text, the name
+    // taken before that the text equals but for case.
+    TSheetNameChange change;
   };
   const Case cases[] = {
-      {"Daten", "Daten", false},
-      {"daten", "daten (2)", false},
-      {"DATEN", "DATEN (3)", false},
-      {"a/b:c?*[x]\\", "a_b_c___x__", false},
-      {"'quoted'", "quoted", false},
-      {"   ", "Sheet6", false},
-      {"An overly long sheet name of more than 31 characters", "An overly long sheet name of mo",
-       true},
+      {"Daten", "Daten", {}},
+      {"daten", "daten (2)", {.EqualTo = "Daten"}},
+      {"DATEN", "DATEN (3)", {.EqualTo = "Daten"}},
+      {"a/b:c?*[x]\\", "a_b_c___x__", {.Replaced = true}},
+      {"'quoted'", "quoted", {.Apostrophes = true}},
+      {"   ", "Sheet6", {.Empty = true}},
+      {"An overly long sheet name of more than 31 characters",
+       "An overly long sheet name of mo",
+       {.Cut = true}},
       // Excel counts UTF-16 units: a character beyond the basic plane
       // takes two and is never parted.
       {"Messreihe \xF0\x9F\x98\x80 Temperatur \xC3\xA4 Druck 2",
-       "Messreihe \xF0\x9F\x98\x80 Temperatur \xC3\xA4 Druck", true},
+       "Messreihe \xF0\x9F\x98\x80 Temperatur \xC3\xA4 Druck",
+       {.Cut = true}},
       {"Sheet of emoji \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
        "Sheet of emoji \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
-       true},
+       {.Cut = true}},
       // Excel compares names ignoring the case of every letter, not only
       // of ASCII ones.
-      {"\xC3\x84pfel", "\xC3\x84pfel", false},                                      // Äpfel
-      {"\xC3\xA4pfel", "\xC3\xA4pfel (2)", false},                                  // äpfel
-      {"\xCE\xA9mega", "\xCE\xA9mega", false},                                      // Ωmega
-      {"\xCF\x89MEGA", "\xCF\x89MEGA (2)", false},                                  // ωMEGA
-      {"\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81\xC3\xB3\x64\xC5\xBA", false},      // Łódź
-      {"\xC5\x82\xC3\x93\x44\xC5\xB9", "\xC5\x82\xC3\x93\x44\xC5\xB9 (2)", false},  // łÓDŹ
-      {"Exactly thirty-one characters!!", "Exactly thirty-one characters!!", false},
+      {"\xC3\x84pfel", "\xC3\x84pfel", {}},                                  // Äpfel
+      {"\xC3\xA4pfel", "\xC3\xA4pfel (2)", {.EqualTo = "\xC3\x84pfel"}},     // äpfel
+      {"\xCE\xA9mega", "\xCE\xA9mega", {}},                                  // Ωmega
+      {"\xCF\x89MEGA", "\xCF\x89MEGA (2)", {.EqualTo = "\xCE\xA9mega"}},     // ωMEGA
+      {"\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81\xC3\xB3\x64\xC5\xBA", {}},  // Łódź
+      {"\xC5\x82\xC3\x93\x44\xC5\xB9",
+       "\xC5\x82\xC3\x93\x44\xC5\xB9 (2)",  // łÓDŹ
+       {.EqualTo = "\xC5\x81\xC3\xB3\x64\xC5\xBA"}},
+      {"Exactly thirty-one characters!!", "Exactly thirty-one characters!!", {}},
       // Room for the number is made by cutting the name.
-      {"exactly thirty-one characters!!", "exactly thirty-one characte (2)", true},
+      {"exactly thirty-one characters!!",
+       "exactly thirty-one characte (2)",
+       {.Cut = true, .EqualTo = "Exactly thirty-one characters!!"}},
+      // Only apostrophes: nothing is left, and the name is made anew.
+      {"''", "Sheet18", {.Apostrophes = true}},
   };
   std::vector<std::string> taken;
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    bool cut = !c.cut;
-    taken.push_back(ValidSheetName(c.text, index++, taken, &cut));
+    TSheetNameChange change;
+    change.Cut = !c.change.Cut;
+    taken.push_back(ValidSheetName(c.text, index++, taken, &change));
     EXPECT_EQ(taken.back(), c.name);
-    EXPECT_EQ(cut, c.cut);
+    EXPECT_EQ(change.Cut, c.change.Cut);
+    EXPECT_EQ(change.Replaced, c.change.Replaced);
+    EXPECT_EQ(change.Apostrophes, c.change.Apostrophes);
+    EXPECT_EQ(change.Empty, c.change.Empty);
+    EXPECT_EQ(change.EqualTo, c.change.EqualTo);
+    EXPECT_EQ(change.Renamed(), taken.back() != c.text);
   }
 }
 
 // A workbook save writes the sheet names Excel takes: one cut to 31
 // characters is named in the save's warning (the document then stays
 // modified), and two names equal but for the case of a letter beyond ASCII
-// (Äpfel, äpfel) are told apart by a number. (The name was cut without a
-// word, and both names were written, which Excel refuses.)
+// (Äpfel, äpfel) are told apart by a number, which the same warning names.
+// (The name was cut without a word, and both names were written, which
+// Excel refuses.)
 TEST_F(SpreadXls, SheetNamesCutOrEqualButForCaseAreMadeDistinctWithAWarning) {
   const std::string file = OutFile("spread-xls", "names.xls");
   const std::string longName = "Temperaturmessungen im Labor am 12. Mai";
@@ -171,9 +189,13 @@ TEST_F(SpreadXls, SheetNamesCutOrEqualButForCaseAreMadeDistinctWithAWarning) {
   doc.SetModified(false);
   EXPECT_FALSE(doc.SaveXls(file));
   EXPECT_EQ(Warnings(),
-            std::vector<std::string>{"Sheet name \"" + longName +
-                                     "\" was cut to \"Temperaturmessungen im Labor am\": Excel "
-                                     "takes at most 31 characters"});
+            std::vector<std::string>{
+                "Sheet name \"\xC3\xA4pfel\" was saved as \"\xC3\xA4pfel (2)\": Excel takes no "
+                "two sheet names that differ only in case, and \"\xC3\x84pfel\" is taken\n"
+                "Sheet name \"" +
+                longName +
+                "\" was cut to \"Temperaturmessungen im Labor am\": Excel "
+                "takes at most 31 characters"});
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_TRUE(doc.Modified());
 
@@ -186,9 +208,98 @@ TEST_F(SpreadXls, SheetNamesCutOrEqualButForCaseAreMadeDistinctWithAWarning) {
 
   // Names that fit save without a word.
   dialogs.ClearLog();
+  tree.Rename(tree.Item(2), "Birnen");
   tree.Rename(tree.Item(3), "Druck");
   EXPECT_TRUE(doc.SaveXls(file));
   EXPECT_TRUE(Messages().empty());
+}
+
+// A worksheet that the workbook save renames (a name equal to an earlier
+// one but for case, one holding characters Excel refuses, one quoted) is
+// named in the save's one warning with its old and new name, and why. A
+// rename loses no cell: the save is whole (the document saved, and the
+// workbook still a file that holds the document, so that Yes to the
+// modified question writes it again). A name cut, or a text cut in the
+// same save, is a loss, and only the loss is why the file falls short.
+// (Renamed worksheets were written without a word.)
+TEST_F(SpreadXls, WorksheetsTheSaveRenamesAreNamedInItsWarning) {
+  const std::string refused = "Excel takes none of : \\ / ? * [ ] in a sheet name";
+  struct TCase {
+    const char* name;
+    std::vector<std::string> sheets;   // the worksheets' node texts
+    bool longText;                     // a text too long for a workbook cell
+    std::vector<std::string> warning;  // the lines of the save's warning
+    std::string loss;                  // part of why the file falls short ("" none)
+  };
+  const TCase cases[] = {
+      {"equal but for case",
+       {"\xC3\x84pfel", "\xC3\xA4pfel"},
+       false,
+       {"Sheet name \"\xC3\xA4pfel\" was saved as \"\xC3\xA4pfel (2)\": Excel takes no two "
+        "sheet names that differ only in case, and \"\xC3\x84pfel\" is taken"},
+       ""},
+      {"refused characters",
+       {"a/b:c?"},
+       false,
+       {"Sheet name \"a/b:c?\" was saved as \"a_b_c_\": " + refused},
+       ""},
+      {"apostrophes",
+       {"'quoted'"},
+       false,
+       {"Sheet name \"'quoted'\" was saved as \"quoted\": Excel takes no apostrophe at either end "
+        "of a sheet name"},
+       ""},
+      {"renamed and cut",
+       {"Messungen/Labor vom 12. Mai bis Juni"},
+       false,
+       {"Sheet name \"Messungen/Labor vom 12. Mai bis Juni\" was saved as \"Messungen_Labor vom "
+        "12. Mai bis\": " +
+        refused + "; Excel takes at most 31 characters"},
+       "was saved as \"Messungen_Labor vom 12. Mai bis\""},
+      {"renamed, and a text cut",
+       {"a/b", "Druck"},
+       true,
+       {"Sheet name \"a/b\" was saved as \"a_b\": " + refused,
+        "1 text(s) longer than 65535 characters were cut to fit in the Excel 97 file"},
+       "1 text(s) longer than 65535 characters were cut"},
+      {"names that fit", {"Daten", "Druck"}, false, {}, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = OutFile("spread-xls-renamed", std::string(c.name) + ".xls");
+    TSpreadDocument doc;
+    doc.NewDocument(int(c.sheets.size()));
+    for (std::size_t i = 0; i < c.sheets.size(); ++i) {
+      doc.Tree().Rename(doc.Tree().Item(int(i) + 1), c.sheets[i]);
+      doc.Worksheet(int(i) + 1)->SetCellText(0, 0, "cell " + std::to_string(i + 1));
+    }
+    if (c.longText) doc.Worksheet(2)->SetCellText(0, 1, std::string(70000, 'a'));
+    doc.SetFileCaption(file);
+    doc.SetModified(true);
+    dialogs.ClearLog();
+    EXPECT_TRUE(doc.SaveCommand());
+    std::string warning;
+    for (const std::string& line : c.warning) warning += (warning.empty() ? "" : "\n") + line;
+    EXPECT_EQ(Warnings(),
+              warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{warning});
+    EXPECT_EQ(Messages().size(), Warnings().size());
+    EXPECT_EQ(doc.Modified(), !c.loss.empty());
+    const std::string shortfall = doc.FileShortfall();
+    if (c.loss.empty()) {
+      EXPECT_EQ(shortfall, "");
+    } else {
+      EXPECT_NE(shortfall.find(c.loss), std::string::npos) << shortfall;
+      // A rename alone is no part of the reason.
+      if (c.longText) {
+        EXPECT_EQ(shortfall.find("was saved as"), std::string::npos) << shortfall;
+      }
+    }
+    // Every cell is in the file.
+    TSpreadDocument back;
+    ASSERT_TRUE(back.LoadXls(file));
+    for (std::size_t i = 0; i < c.sheets.size(); ++i)
+      EXPECT_EQ(back.Worksheet(int(i) + 1)->GetCellText(0, 0), "cell " + std::to_string(i + 1));
+  }
 }
 
 TEST_F(SpreadXls, SavedWorkbookReadsBackWithItsSheetsInTreeOrder) {
@@ -196,8 +307,12 @@ TEST_F(SpreadXls, SavedWorkbookReadsBackWithItsSheetsInTreeOrder) {
   TSpreadDocument doc;
   BuildForSaving(doc);
   doc.SetModified(true);
-  doc.SaveXls(file);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(doc.SaveXls(file));
+  EXPECT_EQ(Warnings(), std::vector<std::string>{
+                            "Sheet name \"daten\" was saved as \"daten (2)\": Excel takes no two "
+                            "sheet names that differ only in case, and \"Daten\" is taken\n"
+                            "Sheet name \"a/b:c\" was saved as \"a_b_c\": Excel takes none of : "
+                            "\\ / ? * [ ] in a sheet name"});
 
   TSpreadDocument back;
   ASSERT_TRUE(back.LoadXls(file));

@@ -13,6 +13,8 @@
 //   (the warning names both), Yes to leaving's question asks for another
 //   file, saying why, instead of writing the text again: cancelled, the
 //   window stays open; a sheet document chosen keeps both worksheets;
+// - so does Yes to the question of Catch Data in the main window, which
+//   replaces the sheet's document only once it is in a file;
 // - texts of every script typed into a cell survive a sheet document; a
 //   cell longer than a workbook cell holds is cut between characters with
 //   a warning, and the sheet stays modified; what a damaged file's load
@@ -246,25 +248,40 @@ TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Answers leaving's question with Yes: a message says why the file will not
-// do (its picture kept as Png), and the save dialog asks for another file;
-// the dialog, or empty.
-std::string YesAsksForAnotherFile(TDesktopSession& Session, const std::string& Png) {
-  const std::string question = Session.WaitWindow("^Warning$");
+// Answers the sheet's question about its changes (the box titled Title)
+// with Yes; false when no question came or it stayed.
+bool AnswerYes(TDesktopSession& Session, const std::string& Title) {
+  const std::string question = Session.WaitWindow(Title);
   EXPECT_FALSE(question.empty()) << "the sheet did not ask about its changes";
-  if (question.empty()) return {};
+  if (question.empty()) return false;
   // Yes, pressed again while the question still stands ten seconds later (a
   // key pressed while a box is being mapped can be lost on a busy machine).
   bool answered = false;
   for (int i = 0; i < 6 && !answered; ++i) {
     if (Session.Focus(question)) Session.Key("alt+y");
-    answered = Session.WaitWindowGone("^Warning$", 10000);
+    answered = Session.WaitWindowGone(Title, 10000);
   }
   EXPECT_TRUE(answered) << "the question stayed after Yes";
+  return answered;
+}
+
+// Answers the question about the sheet's changes (the box titled Title:
+// leaving's "Warning" by default) with Yes: a message says why the file
+// will not do (its picture kept as Png), and the save dialog asks for
+// another file; the dialog, or empty.
+std::string YesAsksForAnotherFile(TDesktopSession& Session, const std::string& Png,
+                                  const std::string& Title = "^Warning$") {
+  if (!AnswerYes(Session, Title)) return {};
   const std::string why = Session.WaitWindow("^Information$");
   EXPECT_FALSE(why.empty()) << "nothing said why the file will not do";
   if (why.empty()) return {};
-  Session.WindowPicture(why, Png);
+  // Its picture once it is drawn (light, where a box just shown is black).
+  WaitUntil(
+      [&] {
+        return Session.WindowPicture(why, Png).Count(
+                   [](int r, int g, int b) { return r + g + b > 600; }) > 1000;
+      },
+      kWaitMs);
   EXPECT_TRUE(Session.CloseWithReturn(why, "^Information$"));
   return Session.WaitWindow("^Save As$");
 }
@@ -336,6 +353,158 @@ TEST(DataSheet, YesToSaveAfterATextSaveOfTwoWorksheetsAsksForAnotherFile) {
   ASSERT_FALSE(reopened.empty()) << "the sheet document did not open";
   ShowWorksheet(session, reopened, 2);
   EXPECT_EQ(CopyCells(session, reopened, 1, 1), "two\r\n");
+}
+
+// Catch Data from the result text's pop-up menu (the results page's
+// largest white area), its item above the last. The main window is raised
+// above the sheet first, so that the click reaches its own text.
+void CatchData(TDesktopSession& Session, const std::string& Main) {
+  Session.XDo({"windowraise", Main});
+  ASSERT_TRUE(Session.Focus(Main));
+  ASSERT_TRUE(Session.ClickArea(Main, 3)) << "no result text";
+  ASSERT_FALSE(Session.WaitPopUp().empty()) << "no pop-up menu on the result text";
+  Session.Key("Up");
+  Session.Key("Up");
+  Session.Key("Return");
+  ASSERT_TRUE(Session.WaitNoPopUp()) << "the menu stayed open";
+}
+
+// Types Text into A1 of worksheet Index of the sheet.
+void TypeIntoA1(TDesktopSession& Session, const std::string& Sheet, int Index,
+                const std::string& Text) {
+  ShowWorksheet(Session, Sheet, Index);
+  Session.Key("ctrl+Home");
+  Session.Type(Text);
+  Session.Key("Return");
+}
+
+// Whether the sheet document File opened in qvsheet holds Text in A1 of
+// its worksheet Index.
+void ExpectSheetDocumentHolds(TDesktopSession& Session, const std::string& File, int Index,
+                              const std::string& Text) {
+  pid_t program = Session.Start(SheetProgram(), {File}, "reopen");
+  ASSERT_GT(program, 0);
+  const std::string window =
+      Session.WaitWindow("^Quorvane Data Editor - \\[" + Literal(File) + "\\]$");
+  ASSERT_FALSE(window.empty()) << "the sheet document did not open";
+  ShowWorksheet(Session, window, Index);
+  EXPECT_EQ(CopyCells(Session, window, 1, 1), Text + "\r\n");
+  ::kill(program, SIGTERM);
+  EXPECT_NE(Session.WaitExit(program, kWaitMs), -1) << "the reopened sheet did not end";
+}
+
+// After a run, the data sheet holds what no file holds whole, and Catch
+// Data is chosen: the question comes as the main window asks
+// ("Confirmation"), and Yes goes the sheet's own road.
+// - "two" in Sheet2, "one" in Sheet1, saved as text (the warning says
+//   Sheet2 was not saved), then "more" in B1: Yes says why the text file
+//   will not do and opens Save As. Cancelled, the sheet keeps its document
+//   (and "two"), the text file is as it was; chosen again, a sheet document
+//   holds "two" and the results take the sheet's place.
+// - That untitled document with "twob" in Sheet2: Yes opens Save As; a text
+//   file chosen holds Sheet1 alone (its warning), and the question comes
+//   again; Yes says why and opens Save As. Cancelled, "twob" stays; a sheet
+//   document chosen holds it, and the results take the sheet's place.
+// (Yes wrote the text file again, or the one chosen, and replaced the
+// document: "two" and "twob" were in no file.)
+TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-catch");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  session.Key("F9");
+  // The run has ended once its report holds the stop reason and the table.
+  ASSERT_FALSE(session.AreaText(main, {"Stop Reason: ", "====== Output Results ====="}).empty())
+      << "the run did not end";
+  // The text read, its selection is left (Catch Data is offered where the
+  // text shows white).
+  session.Key("ctrl+Home");
+  const std::string sheet = OpenSheetWindow(session, main);
+  ASSERT_FALSE(sheet.empty()) << "no data sheet window";
+
+  TypeIntoA1(session, sheet, 2, "two");
+  TypeIntoA1(session, sheet, 1, "one");
+  const std::string text = session.Folder() + "/one.txt";
+  SaveAs(session, sheet, text, 2);
+  EXPECT_TRUE(AcknowledgeWarning(session, session.Folder() + "/text-warning.png"))
+      << "nothing said that Sheet2 was not saved";
+  const std::string caption = "^Quorvane SpreadSheet - \\[" + Literal(text) + "\\]$";
+  ASSERT_FALSE(session.WaitWindow(caption).empty()) << "the caption does not name one.txt";
+  ASSERT_TRUE(session.Focus(sheet));
+  session.Key("ctrl+Home");
+  session.Key("Right");
+  session.Type("more");
+  session.Key("Return");
+
+  // Yes: why the text file will not do, and Save As; cancelled, nothing
+  // changes.
+  ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
+  std::string dialog =
+      YesAsksForAnotherFile(session, session.Folder() + "/why-text.png", "^Confirmation$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Save As$"));
+  EXPECT_FALSE(session.TopWindow(caption).empty()) << "the sheet's document was replaced";
+  ShowWorksheet(session, sheet, 2);
+  EXPECT_EQ(CopyCells(session, sheet, 1, 1), "two\r\n");
+  EXPECT_EQ(FileBytes(text, 100), "one\t\r\n");
+
+  // Again, and a sheet document chosen: it holds "two", and the results
+  // are in the sheet.
+  const std::string kept = session.Folder() + "/kept.ssf";
+  ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
+  dialog =
+      YesAsksForAnotherFile(session, session.Folder() + "/why-text-again.png", "^Confirmation$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("ctrl+a");
+  session.Type(kept);
+  session.Key("Return");
+  ASSERT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty())
+      << "the results did not take the sheet's place";
+  EXPECT_NE(CopyCells(session, sheet, 1, 2).find("Obs. y"), std::string::npos);
+  EXPECT_EQ(FileBytes(text, 100), "one\t\r\n");
+  ASSERT_NO_FATAL_FAILURE(ExpectSheetDocumentHolds(session, kept, 2, "two"));
+
+  // The untitled document with "twob" in Sheet2, Sheet1 shown.
+  TypeIntoA1(session, sheet, 2, "twob");
+  ShowWorksheet(session, sheet, 1);
+  ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
+  ASSERT_TRUE(AnswerYes(session, "^Confirmation$"));
+  dialog = session.WaitWindow("^Save As$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
+  const std::string fresh = session.Folder() + "/fresh.txt";
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("ctrl+a");
+  session.Type(fresh);
+  session.Key("Return");
+  EXPECT_TRUE(AcknowledgeWarning(session, session.Folder() + "/fresh-warning.png"))
+      << "nothing said that Sheet2 was not saved";
+  dialog = YesAsksForAnotherFile(session, session.Folder() + "/why-fresh.png", "^Confirmation$");
+  ASSERT_FALSE(dialog.empty()) << "the question did not come again";
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Save As$"));
+  const std::string freshCaption = "^Quorvane SpreadSheet - \\[" + Literal(fresh) + "\\]$";
+  EXPECT_FALSE(session.TopWindow(freshCaption).empty()) << "the sheet's document was replaced";
+  ShowWorksheet(session, sheet, 2);
+  EXPECT_EQ(CopyCells(session, sheet, 1, 1), "twob\r\n");
+
+  const std::string keptb = session.Folder() + "/keptb.ssf";
+  ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
+  dialog =
+      YesAsksForAnotherFile(session, session.Folder() + "/why-fresh-again.png", "^Confirmation$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("ctrl+a");
+  session.Type(keptb);
+  session.Key("Return");
+  ASSERT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty())
+      << "the results did not take the sheet's place";
+  EXPECT_NE(CopyCells(session, sheet, 1, 2).find("Obs. y"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(ExpectSheetDocumentHolds(session, keptb, 2, "twob"));
 }
 
 // Texts of every script typed into a cell are saved whole in a sheet

@@ -74,9 +74,11 @@ TSheetChartWindow::~TSheetChartWindow() {
 
 bool OpenSheetFromCommandLine(const std::string& fileName, const QMainWindow* Beside) {
   TSpreadForm& form = ShowSpreadForm(Beside);
-  const bool ok = form.OpenFile(fileName, kDataEditorCaption);
-  form.SetModified(false);
-  return ok;
+  if (!form.CheckModified()) return false;
+  // OpenFile clears the modified flag when the file was read, and leaves it
+  // as it was when it was not: a failed open must not make the document
+  // that stays look saved.
+  return form.OpenFile(fileName, kDataEditorCaption);
 }
 
 // ---------------------------------------------------------------------------
@@ -309,6 +311,11 @@ void TSpreadForm::SetCurrentRow(int row) {
 bool TSpreadForm::Save() {
   EndEditing();
   return doc_.SaveCommand();
+}
+
+bool TSpreadForm::CheckModified(const TModifiedQuestion& question) {
+  EndEditing();
+  return doc_.CheckModified(question);
 }
 
 // ---------------------------------------------------------------------------

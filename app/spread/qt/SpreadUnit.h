@@ -59,6 +59,11 @@ class TSpreadForm : public QMainWindow, private TSpreadView {
 
   // ---- the document (Part of the document's interface, for callers) ----
   void NewDocument(int count) { doc_.NewDocument(count); }
+  // The document's modified question (TSpreadDocument::CheckModified, its
+  // save road included) once in-cell editing has ended: a caller that is
+  // about to replace the document asks it first. False when the document
+  // must stay (Cancel, or a save that did not keep it).
+  bool CheckModified(const TModifiedQuestion& question = {});
   // A new untitled document of three worksheets, without the modified
   // question (a caller that asked it already).
   void NewUntitled() {
@@ -292,8 +297,11 @@ extern TSpreadForm* SpreadForm;
 // opens beside it, clear of its menu.
 TSpreadForm& ShowSpreadForm(const QMainWindow* Beside = nullptr);
 // A ".ssf" name on the command line: the data sheet window shows the file
-// under the caption "Quorvane Data Editor - [name]", unmodified. False (the
-// failure shown) when the file could not be read.
+// under the caption "Quorvane Data Editor - [name]", unmodified. A modified
+// document the window holds already is asked about first (the window's own
+// question). False when it stays (the file not read), and when the file
+// could not be read (the failure shown; the document, its caption and its
+// modified flag stay as they were).
 bool OpenSheetFromCommandLine(const std::string& fileName, const QMainWindow* Beside = nullptr);
 
 }  // namespace qv

@@ -458,6 +458,67 @@ TEST_F(ChartFormTest, ViewDataWritesAFreshSheetAfterCatchData) {
   EXPECT_EQ(SpreadForm->CurrentSheet()->GetCellText(4, 4), "mine");
 }
 
+// View Data with a document whose file cannot hold it (a text file that
+// holds Sheet1's table, while Sheet2 is shown and edited) goes the sheet's
+// own save road: Yes says why and asks for another file. Cancelled, the
+// document and its file stay; a sheet document chosen keeps the table, and
+// then the drawn data replace the document. (Yes wrote Sheet2 alone over
+// the text file and replaced the document: the table was in no file.)
+TEST_F(ChartFormTest, ViewDataNeverWritesTheSheetIntoAFileThatCannotHoldIt) {
+  TFitFormHooks hooks;
+  ConnectDataSheet(hooks);
+  RunAndOpen(kLinear, hooks);
+  MoveDown(0);
+  SetRange(0, "1.1", "2.3", "3");
+  chart->DrawBTClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  bool created = false;
+  ASSERT_NE(form->Hooks().ShowSheet(created), nullptr);
+  TSpreadDocument& doc = SpreadForm->Document();
+  const std::string own = work + "own.txt", kept = work + "kept.ssf";
+  for (int r = 0; r < 16; ++r) doc.Worksheet(1)->SetCellText(0, r, std::to_string(r + 1));
+  dialogs.PushFile(own);
+  ASSERT_TRUE(doc.SaveAsCommand());
+  const std::string table = readFileBytes(own);
+  doc.SelectNode(doc.Tree().Item(2));
+  doc.Worksheet(2)->SetCellText(0, 0, "x");
+  doc.SetModified(true);
+
+  for (const bool chooses : {false, true}) {
+    SCOPED_TRACE(chooses ? "saved" : "cancelled");
+    dialogs.ClearLog();
+    dialogs.PushResult(mrYes);
+    dialogs.PushResult(mrOk);
+    if (chooses)
+      dialogs.PushFile(kept);
+    else
+      dialogs.PushResult(mrCancel);
+    chart->ViewData1Click();
+    EXPECT_EQ(dialogs.Pending(), 0u);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], "Spread sheet has been modified, save it?");
+    EXPECT_NE(Messages()[1].find("\"" + own + "\" is a text file"), std::string::npos)
+        << Messages()[1];
+    EXPECT_EQ(dialogs.Log().back().Kind, "Save");
+    EXPECT_EQ(readFileBytes(own), table);
+    ASSERT_NE(SpreadForm, nullptr);
+    if (!chooses) {
+      EXPECT_EQ(doc.FileName(), own);
+      EXPECT_TRUE(doc.Modified());
+      EXPECT_EQ(SpreadForm->CurrentSheet()->GetCellText(0, 0), "x");
+      continue;
+    }
+    TSpreadDocument back;
+    back.LoadSsf(kept, false);
+    ASSERT_NE(back.Worksheet(2), nullptr);
+    EXPECT_EQ(back.Worksheet(1)->GetCellText(0, 15), "16");
+    EXPECT_EQ(back.Worksheet(2)->GetCellText(0, 0), "x");
+    EXPECT_EQ(SpreadForm->windowTitle().toStdString(), "Quorvane SpreadSheet - [Untitled]");
+    EXPECT_EQ(SpreadForm->CurrentSheet()->GetCellText(0, 0), "X");
+    EXPECT_FALSE(SpreadForm->Modified());
+  }
+}
+
 // Print goes through the print dialog: cancelled, nothing is written, not
 // even the file an earlier print wrote; accepted, the chart is printed
 // (kept as chart-form-print.png, its page rendered by pdftoppm).

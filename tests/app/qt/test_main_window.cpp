@@ -1063,6 +1063,166 @@ TEST_F(MainWindowTest, CatchDataWritesTheFitIntoTheDataSheetWindow) {
   EXPECT_EQ(dialogs.Log().size(), 2u);
 }
 
+// Catch Data and View replace the data sheet's document only once nothing
+// of it would be lost: Yes to the sheet's question (asked as the main
+// window asks: "Confirmation", Yes, No, Cancel) runs the sheet's own save
+// road, as its File › New does. A file that cannot hold the document (a
+// text file while another worksheet holds a text, a workbook whose last
+// save cut a text) is never written in its place: a message says why and
+// Save As asks for another file, as it does at once for a document that
+// has no file yet, and again while the file chosen falls short. Cancelled,
+// the document, its file and the results stay; a sheet document chosen
+// keeps every worksheet, and then the document is replaced. (Yes wrote the
+// document's own file again, or the text file chosen, and replaced the
+// document: what that file could not hold was in no file.)
+TEST_F(MainWindowTest, CatchDataAndViewReplaceTheSheetOnlyOnceItsDocumentIsInAFile) {
+  TFitFormHooks hooks;
+  ConnectDataSheet(hooks);
+  // Two functions: the results list holds a line to View.
+  Start({kTwo}, hooks);
+  StopAfter(100);
+  form->RunButtonClick();
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  form->CatchDataClick();
+  ASSERT_NE(SpreadForm, nullptr);
+  TSpreadForm& sheet = *SpreadForm;
+  TSpreadDocument& doc = sheet.Document();
+  auto* list = form->Get<QTreeWidget>("FunctionListBox");
+  ASSERT_GT(list->topLevelItemCount(), 0);
+  list->setCurrentItem(list->topLevelItem(0));
+  const std::vector<std::string> results = Lines(form->ResultMemo().Lines());
+
+  const std::string longText(69998, 'a');
+  struct TDocument {
+    const char* name;
+    // The cell that must reach a file: worksheet, row of column A, text.
+    int worksheet, row;
+    std::string text;
+    // Builds the document in the sheet window as a user would; its file
+    // ("" for none yet).
+    std::function<std::string()> make;
+  };
+  const TDocument documents[] = {
+      {"a text file and a second worksheet", 2, 0, "two",
+       [&] {
+         doc.Worksheet(2)->SetCellText(0, 0, "two");
+         doc.Worksheet(1)->SetCellText(0, 0, "one");
+         dialogs.PushFile(work + "one.txt");
+         EXPECT_TRUE(doc.SaveAsCommand());  // its warning: Sheet2 was not saved
+         doc.Worksheet(1)->SetCellText(1, 0, "more");
+         doc.SetModified(true);
+         return work + "one.txt";
+       }},
+      {"a workbook that cut a text", 2, 0, longText,
+       [&] {
+         doc.Worksheet(1)->SetCellText(0, 0, "one");
+         doc.Worksheet(2)->SetCellText(0, 0, longText);
+         dialogs.PushFile(work + "long.xls");
+         EXPECT_TRUE(doc.SaveAsCommand());  // its warning: a text was cut
+         return work + "long.xls";
+       }},
+      {"an untitled document", 2, 0, "twob",
+       [&] {
+         doc.Worksheet(2)->SetCellText(0, 0, "twob");
+         doc.SetModified(true);
+         return std::string();
+       }},
+      {"a text file of Sheet1 with Sheet2 shown", 1, 15, "16",
+       [&] {
+         for (int r = 0; r < 16; ++r) doc.Worksheet(1)->SetCellText(0, r, std::to_string(r + 1));
+         dialogs.PushFile(work + "own.txt");
+         EXPECT_TRUE(doc.SaveAsCommand());
+         doc.SelectNode(doc.Tree().Item(2));
+         doc.Worksheet(2)->SetCellText(0, 0, "x");
+         doc.SetModified(true);
+         return work + "own.txt";
+       }},
+  };
+  struct TRoad {
+    const char* name;
+    std::function<void()> run;
+    const char* caption;  // of the new document
+  };
+  const TRoad roads[] = {
+      {"Catch Data", [&] { form->CatchDataClick(); }, "Quorvane SpreadSheet - [Untitled]"},
+      {"View", [&] { form->ViewActionExecute(); }, "Quorvane Data Editor - ["},
+  };
+  const std::string fresh = work + "fresh.txt";
+  for (const TDocument& d : documents) {
+    for (const TRoad& road : roads) {
+      for (const bool chooses : {false, true}) {
+        SCOPED_TRACE(std::string(road.name) + ", " + d.name +
+                     (chooses ? ", saved" : ", cancelled"));
+        const std::string kept = work + "kept.ssf";
+        std::filesystem::remove(kept);
+        std::filesystem::remove(fresh);
+        sheet.NewUntitled();
+        dialogs.ClearLog();
+        const std::string file = d.make();
+        ASSERT_TRUE(doc.Modified());
+        const std::string before = file.empty() ? std::string() : readFileBytes(file);
+        dialogs.ClearLog();
+
+        dialogs.PushResult(mrYes);
+        if (file.empty()) {
+          // No file yet: Save As at once; a text file chosen falls short
+          // (its warning), and the question comes again.
+          dialogs.PushFile(fresh);
+          dialogs.PushResult(mrOk);
+          dialogs.PushResult(mrYes);
+        }
+        dialogs.PushResult(mrOk);
+        if (chooses)
+          dialogs.PushFile(kept);
+        else
+          dialogs.PushResult(mrCancel);
+        road.run();
+        EXPECT_EQ(dialogs.Pending(), 0u);
+
+        std::vector<std::string> kinds;
+        for (const auto& e : dialogs.Log()) kinds.push_back(e.Kind + " " + e.Caption);
+        EXPECT_EQ(kinds, file.empty() ? (std::vector<std::string>{
+                                            "Message Confirmation", "Save ", "Message Warning",
+                                            "Message Confirmation", "Message Information", "Save "})
+                                      : (std::vector<std::string>{"Message Confirmation",
+                                                                  "Message Information", "Save "}));
+        for (const auto& e : dialogs.Log()) {
+          if (e.Caption != "Confirmation") continue;
+          EXPECT_EQ(e.Text, kModifiedQuestion);
+          EXPECT_EQ(e.Type, mtConfirmation);
+          EXPECT_EQ(e.Buttons, mbYesNoCancel);
+        }
+        if (dialogs.Log().size() >= 2) {
+          const std::string why = dialogs.Log()[dialogs.Log().size() - 2].Text;
+          EXPECT_NE(why.find("\"" + (file.empty() ? fresh : file) + "\""), std::string::npos)
+              << why;
+        }
+        // The document's file is never written again.
+        if (!file.empty()) {
+          EXPECT_TRUE(readFileBytes(file) == before);
+        }
+        EXPECT_EQ(Lines(form->ResultMemo().Lines()), results);
+        if (!chooses) {
+          EXPECT_TRUE(doc.Modified());
+          ASSERT_NE(doc.Worksheet(d.worksheet), nullptr);
+          EXPECT_TRUE(doc.Worksheet(d.worksheet)->GetCellText(0, d.row) == d.text);
+          EXPECT_EQ(doc.FileName(), file.empty() ? fresh : file);
+          EXPECT_FALSE(FileExists(kept));
+        } else {
+          TSpreadDocument back;
+          back.LoadSsf(kept, false);
+          ASSERT_NE(back.Worksheet(d.worksheet), nullptr);
+          EXPECT_TRUE(back.Worksheet(d.worksheet)->GetCellText(0, d.row) == d.text);
+          // Then the document was replaced.
+          EXPECT_FALSE(doc.Modified());
+          EXPECT_EQ(doc.Caption().rfind(road.caption, 0), 0u) << doc.Caption();
+          EXPECT_EQ(doc.Worksheet(2)->GetCellText(0, 0), "");
+        }
+      }
+    }
+  }
+}
+
 // A best that leaves a row not computable (every a in [2, 3] overflows
 // a*1e308): the message says so, the report, the chart and Catch Data show
 // the row as not computable, never as 0.

@@ -109,6 +109,58 @@ TEST_F(SpreadWindow, ASheetDocumentFromTheCommandLineNamesItselfADataEditor) {
   EXPECT_EQ(SpreadForm, nullptr);
 }
 
+// A sheet document named on the command line while the program's sheet
+// window holds a modified document: the window's question comes first
+// (Cancel: nothing is read), and a file that does not open leaves the
+// document as it was, modified, so that closing it still asks. (The open
+// replaced a modified document without a question, and cleared the
+// modified flag even when it failed.)
+TEST_F(SpreadWindow, ACommandLineOpenAsksAboutTheDocumentItWouldReplace) {
+  const std::string file = test::OutFile("form", "cmdline-asks.ssf");
+  {
+    TSpreadDocument d;
+    d.NewDocument(1);
+    d.Worksheet(1)->SetCellText(0, 0, "from the file");
+    d.SaveSsf(file);
+  }
+  TSpreadForm& shared = ShowSpreadForm();
+  shared.CurrentSheet()->SetCellText(0, 0, "mine");
+  shared.SetModified(true);
+  struct TCase {
+    const char* name;
+    int answer;
+    std::string file;
+    bool read;
+    std::vector<std::string> messages;  // how each message shown begins
+  };
+  const TCase cases[] = {
+      {"cancelled", mrCancel, file, false, {kModifiedQuestion}},
+      {"a file that does not open",
+       mrNo,
+       file + ".gone.ssf",
+       false,
+       {kModifiedQuestion, "Cannot open file \"" + file + ".gone.ssf\""}},
+      {"read", mrNo, file, true, {kModifiedQuestion}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.ClearLog();
+    dialogs.PushResult(c.answer);
+    EXPECT_EQ(OpenSheetFromCommandLine(c.file), c.read);
+    const std::vector<std::string> shown = Messages();
+    ASSERT_EQ(shown.size(), c.messages.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      EXPECT_EQ(shown[i].rfind(c.messages[i], 0), 0u) << shown[i];
+    EXPECT_EQ(shared.CurrentSheet()->GetCellText(0, 0), c.read ? "from the file" : "mine");
+    EXPECT_EQ(shared.Modified(), !c.read);
+    EXPECT_EQ(shared.windowTitle().toStdString(), c.read ? "Quorvane Data Editor - [" + file + "]"
+                                                         : "Quorvane SpreadSheet - [Untitled]");
+  }
+  shared.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(SpreadForm, nullptr);
+}
+
 TEST_F(SpreadWindow, TreeCommandsAndDragAndDrop) {
   Tree().SetSelected(TreeNode("Sheet1"));
   Pump();
