@@ -62,19 +62,24 @@ std::string OpenSheetWindow(TDesktopSession& Session, const std::string& Main) {
   return sheet;
 }
 
-// Waits for a "Warning" box of the session, keeps its picture as Png and
-// closes it with Return; false when none came.
+// Keeps the picture of a box as Png once it is drawn (light, where a box
+// just shown is black); nothing when Png is empty.
+void KeepBoxPicture(TDesktopSession& Session, const std::string& Box, const std::string& Png) {
+  if (Png.empty()) return;
+  WaitUntil(
+      [&] {
+        return Session.WindowPicture(Box, Png).Count(
+                   [](int r, int g, int b) { return r + g + b > 600; }) > 1000;
+      },
+      kWaitMs);
+}
+
+// Waits for a "Warning" box of the session, keeps its picture as Png (none
+// when empty) and closes it with Return; false when none came.
 bool AcknowledgeWarning(TDesktopSession& Session, const std::string& Png) {
   const std::string warning = Session.WaitWindow("^Warning$");
   if (warning.empty()) return false;
-  // Its picture once it is drawn (light, where a box just shown is black).
-  WaitUntil(
-      [&] {
-        return Session.WindowPicture(warning, Png).Count([](int r, int g, int b) {
-          return r + g + b > 600;
-        }) > 1000;
-      },
-      kWaitMs);
+  KeepBoxPicture(Session, warning, Png);
   return Session.CloseWithReturn(warning, "^Warning$");
 }
 
@@ -267,7 +272,7 @@ bool AnswerYes(TDesktopSession& Session, const std::string& Title) {
 
 // Answers the question about the sheet's changes (the box titled Title:
 // leaving's "Warning" by default) with Yes: a message says why the file
-// will not do (its picture kept as Png), and the save dialog asks for
+// will not do (its picture kept as Png, none when empty), and the save dialog asks for
 // another file; the dialog, or empty.
 std::string YesAsksForAnotherFile(TDesktopSession& Session, const std::string& Png,
                                   const std::string& Title = "^Warning$") {
@@ -275,13 +280,7 @@ std::string YesAsksForAnotherFile(TDesktopSession& Session, const std::string& P
   const std::string why = Session.WaitWindow("^Information$");
   EXPECT_FALSE(why.empty()) << "nothing said why the file will not do";
   if (why.empty()) return {};
-  // Its picture once it is drawn (light, where a box just shown is black).
-  WaitUntil(
-      [&] {
-        return Session.WindowPicture(why, Png).Count(
-                   [](int r, int g, int b) { return r + g + b > 600; }) > 1000;
-      },
-      kWaitMs);
+  KeepBoxPicture(Session, why, Png);
   EXPECT_TRUE(Session.CloseWithReturn(why, "^Information$"));
   return Session.WaitWindow("^Save As$");
 }
@@ -412,6 +411,9 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
   const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
+  // No pictures of the boxes are kept: a box of the sheet window shown by
+  // the main program reads back black from this X server, which has no
+  // window manager, however long it stands.
   ASSERT_FALSE(main.empty()) << session.Error();
   session.Key("F9");
   // The run has ended once its report holds the stop reason and the table.
@@ -427,8 +429,7 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   TypeIntoA1(session, sheet, 1, "one");
   const std::string text = session.Folder() + "/one.txt";
   SaveAs(session, sheet, text, 2);
-  EXPECT_TRUE(AcknowledgeWarning(session, session.Folder() + "/text-warning.png"))
-      << "nothing said that Sheet2 was not saved";
+  EXPECT_TRUE(AcknowledgeWarning(session, "")) << "nothing said that Sheet2 was not saved";
   const std::string caption = "^Quorvane SpreadSheet - \\[" + Literal(text) + "\\]$";
   ASSERT_FALSE(session.WaitWindow(caption).empty()) << "the caption does not name one.txt";
   ASSERT_TRUE(session.Focus(sheet));
@@ -440,8 +441,7 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   // Yes: why the text file will not do, and Save As; cancelled, nothing
   // changes.
   ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
-  std::string dialog =
-      YesAsksForAnotherFile(session, session.Folder() + "/why-text.png", "^Confirmation$");
+  std::string dialog = YesAsksForAnotherFile(session, "", "^Confirmation$");
   ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
   ASSERT_TRUE(session.Focus(dialog));
   session.Key("Escape");
@@ -455,8 +455,7 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   // are in the sheet.
   const std::string kept = session.Folder() + "/kept.ssf";
   ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
-  dialog =
-      YesAsksForAnotherFile(session, session.Folder() + "/why-text-again.png", "^Confirmation$");
+  dialog = YesAsksForAnotherFile(session, "", "^Confirmation$");
   ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
   ASSERT_TRUE(session.Focus(dialog));
   session.Key("ctrl+a");
@@ -480,9 +479,8 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   session.Key("ctrl+a");
   session.Type(fresh);
   session.Key("Return");
-  EXPECT_TRUE(AcknowledgeWarning(session, session.Folder() + "/fresh-warning.png"))
-      << "nothing said that Sheet2 was not saved";
-  dialog = YesAsksForAnotherFile(session, session.Folder() + "/why-fresh.png", "^Confirmation$");
+  EXPECT_TRUE(AcknowledgeWarning(session, "")) << "nothing said that Sheet2 was not saved";
+  dialog = YesAsksForAnotherFile(session, "", "^Confirmation$");
   ASSERT_FALSE(dialog.empty()) << "the question did not come again";
   ASSERT_TRUE(session.Focus(dialog));
   session.Key("Escape");
@@ -494,8 +492,7 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
 
   const std::string keptb = session.Folder() + "/keptb.ssf";
   ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
-  dialog =
-      YesAsksForAnotherFile(session, session.Folder() + "/why-fresh-again.png", "^Confirmation$");
+  dialog = YesAsksForAnotherFile(session, "", "^Confirmation$");
   ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
   ASSERT_TRUE(session.Focus(dialog));
   session.Key("ctrl+a");
