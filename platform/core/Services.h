@@ -243,6 +243,14 @@ class TScriptedDialogs : public TDialogService {
     a.Files = {f};
     Push(a);
   }
+  // A save or open dialog's answer: File chosen, or the dialog cancelled
+  // when File is empty.
+  void PushFileOrCancel(const std::string& File) {
+    if (File.empty())
+      PushResult(mrCancel);
+    else
+      PushFile(File);
+  }
   void PushInput(const std::string& v) {
     TAnswer a;
     a.Value = v;

@@ -368,10 +368,7 @@ TEST_F(SpreadCommands, YesAsksForAnotherFileWhenTheDocumentsFileCannotHoldIt) {
 
         script.PushResult(mrYes);
         script.PushResult(mrOk);
-        if (chooses)
-          script.PushFile(kept);
-        else
-          script.PushResult(mrCancel);
+        script.PushFileOrCancel(chooses ? kept : "");
         if (chooses && c.opens) script.PushFile(other);
         EXPECT_EQ(c.run(doc), chooses);
         EXPECT_EQ(script.Pending(), 0u);

@@ -392,6 +392,50 @@ void ExpectSheetDocumentHolds(TDesktopSession& Session, const std::string& File,
   EXPECT_NE(Session.WaitExit(program, kWaitMs), -1) << "the reopened sheet did not end";
 }
 
+// The save dialog Dialog cancelled: the sheet keeps its document (its
+// caption Caption, and Text in A1 of Sheet2).
+void CancelKeepsTheDocument(TDesktopSession& Session, const std::string& Dialog,
+                            const std::string& Sheet, const std::string& Caption,
+                            const std::string& Text) {
+  ASSERT_TRUE(Session.Focus(Dialog));
+  Session.Key("Escape");
+  ASSERT_TRUE(Session.WaitWindowGone("^Save As$"));
+  EXPECT_FALSE(Session.TopWindow(Caption).empty()) << "the sheet's document was replaced";
+  ShowWorksheet(Session, Sheet, 2);
+  EXPECT_EQ(CopyCells(Session, Sheet, 1, 1), Text + "\r\n");
+}
+
+// Catch Data while the sheet's document is in no file whole, Yes, and the
+// save dialog that follows (after a message saying why the file will not
+// do) cancelled: the sheet keeps its document (its caption Caption, and
+// Text in A1 of Sheet2).
+void CatchDataThenCancel(TDesktopSession& Session, const std::string& Main,
+                         const std::string& Sheet, const std::string& Caption,
+                         const std::string& Text) {
+  ASSERT_NO_FATAL_FAILURE(CatchData(Session, Main));
+  const std::string dialog = YesAsksForAnotherFile(Session, "", "^Confirmation$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
+  ASSERT_NO_FATAL_FAILURE(CancelKeepsTheDocument(Session, dialog, Sheet, Caption, Text));
+}
+
+// The same, a sheet document File chosen in the save dialog: it holds Text
+// in A1 of Sheet2, and the results take the sheet's place.
+void CatchDataThenSaveAs(TDesktopSession& Session, const std::string& Main,
+                         const std::string& Sheet, const std::string& File,
+                         const std::string& Text) {
+  ASSERT_NO_FATAL_FAILURE(CatchData(Session, Main));
+  const std::string dialog = YesAsksForAnotherFile(Session, "", "^Confirmation$");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
+  ASSERT_TRUE(Session.Focus(dialog));
+  Session.Key("ctrl+a");
+  Session.Type(File);
+  Session.Key("Return");
+  ASSERT_FALSE(Session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty())
+      << "the results did not take the sheet's place";
+  EXPECT_NE(CopyCells(Session, Sheet, 1, 2).find("Obs. y"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(ExpectSheetDocumentHolds(Session, File, 2, Text));
+}
+
 // After a run, the data sheet holds what no file holds whole, and Catch
 // Data is chosen: the question comes as the main window asks
 // ("Confirmation"), and Yes goes the sheet's own road.
@@ -411,10 +455,10 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
   const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
+  ASSERT_FALSE(main.empty()) << session.Error();
   // No pictures of the boxes are kept: a box of the sheet window shown by
   // the main program reads back black from this X server, which has no
   // window manager, however long it stands.
-  ASSERT_FALSE(main.empty()) << session.Error();
   session.Key("F9");
   // The run has ended once its report holds the stop reason and the table.
   ASSERT_FALSE(session.AreaText(main, {"Stop Reason: ", "====== Output Results ====="}).empty())
@@ -439,40 +483,20 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   session.Key("Return");
 
   // Yes: why the text file will not do, and Save As; cancelled, nothing
-  // changes.
-  ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
-  std::string dialog = YesAsksForAnotherFile(session, "", "^Confirmation$");
-  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
-  ASSERT_TRUE(session.Focus(dialog));
-  session.Key("Escape");
-  ASSERT_TRUE(session.WaitWindowGone("^Save As$"));
-  EXPECT_FALSE(session.TopWindow(caption).empty()) << "the sheet's document was replaced";
-  ShowWorksheet(session, sheet, 2);
-  EXPECT_EQ(CopyCells(session, sheet, 1, 1), "two\r\n");
+  // changes. Again, and a sheet document chosen: it holds "two", and the
+  // results are in the sheet.
+  ASSERT_NO_FATAL_FAILURE(CatchDataThenCancel(session, main, sheet, caption, "two"));
   EXPECT_EQ(FileBytes(text, 100), "one\t\r\n");
-
-  // Again, and a sheet document chosen: it holds "two", and the results
-  // are in the sheet.
-  const std::string kept = session.Folder() + "/kept.ssf";
-  ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
-  dialog = YesAsksForAnotherFile(session, "", "^Confirmation$");
-  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
-  ASSERT_TRUE(session.Focus(dialog));
-  session.Key("ctrl+a");
-  session.Type(kept);
-  session.Key("Return");
-  ASSERT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty())
-      << "the results did not take the sheet's place";
-  EXPECT_NE(CopyCells(session, sheet, 1, 2).find("Obs. y"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(
+      CatchDataThenSaveAs(session, main, sheet, session.Folder() + "/kept.ssf", "two"));
   EXPECT_EQ(FileBytes(text, 100), "one\t\r\n");
-  ASSERT_NO_FATAL_FAILURE(ExpectSheetDocumentHolds(session, kept, 2, "two"));
 
   // The untitled document with "twob" in Sheet2, Sheet1 shown.
   TypeIntoA1(session, sheet, 2, "twob");
   ShowWorksheet(session, sheet, 1);
   ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
   ASSERT_TRUE(AnswerYes(session, "^Confirmation$"));
-  dialog = session.WaitWindow("^Save As$");
+  std::string dialog = session.WaitWindow("^Save As$");
   ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
   const std::string fresh = session.Folder() + "/fresh.txt";
   ASSERT_TRUE(session.Focus(dialog));
@@ -482,26 +506,11 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   EXPECT_TRUE(AcknowledgeWarning(session, "")) << "nothing said that Sheet2 was not saved";
   dialog = YesAsksForAnotherFile(session, "", "^Confirmation$");
   ASSERT_FALSE(dialog.empty()) << "the question did not come again";
-  ASSERT_TRUE(session.Focus(dialog));
-  session.Key("Escape");
-  ASSERT_TRUE(session.WaitWindowGone("^Save As$"));
-  const std::string freshCaption = "^Quorvane SpreadSheet - \\[" + Literal(fresh) + "\\]$";
-  EXPECT_FALSE(session.TopWindow(freshCaption).empty()) << "the sheet's document was replaced";
-  ShowWorksheet(session, sheet, 2);
-  EXPECT_EQ(CopyCells(session, sheet, 1, 1), "twob\r\n");
+  ASSERT_NO_FATAL_FAILURE(CancelKeepsTheDocument(
+      session, dialog, sheet, "^Quorvane SpreadSheet - \\[" + Literal(fresh) + "\\]$", "twob"));
 
-  const std::string keptb = session.Folder() + "/keptb.ssf";
-  ASSERT_NO_FATAL_FAILURE(CatchData(session, main));
-  dialog = YesAsksForAnotherFile(session, "", "^Confirmation$");
-  ASSERT_FALSE(dialog.empty()) << "no save dialog after Yes";
-  ASSERT_TRUE(session.Focus(dialog));
-  session.Key("ctrl+a");
-  session.Type(keptb);
-  session.Key("Return");
-  ASSERT_FALSE(session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty())
-      << "the results did not take the sheet's place";
-  EXPECT_NE(CopyCells(session, sheet, 1, 2).find("Obs. y"), std::string::npos);
-  ASSERT_NO_FATAL_FAILURE(ExpectSheetDocumentHolds(session, keptb, 2, "twob"));
+  ASSERT_NO_FATAL_FAILURE(
+      CatchDataThenSaveAs(session, main, sheet, session.Folder() + "/keptb.ssf", "twob"));
 }
 
 // Texts of every script typed into a cell are saved whole in a sheet

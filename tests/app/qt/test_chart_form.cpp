@@ -489,10 +489,7 @@ TEST_F(ChartFormTest, ViewDataNeverWritesTheSheetIntoAFileThatCannotHoldIt) {
     dialogs.ClearLog();
     dialogs.PushResult(mrYes);
     dialogs.PushResult(mrOk);
-    if (chooses)
-      dialogs.PushFile(kept);
-    else
-      dialogs.PushResult(mrCancel);
+    dialogs.PushFileOrCancel(chooses ? kept : "");
     chart->ViewData1Click();
     EXPECT_EQ(dialogs.Pending(), 0u);
     ASSERT_EQ(Messages().size(), 2u);

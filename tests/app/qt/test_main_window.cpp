@@ -1172,10 +1172,7 @@ TEST_F(MainWindowTest, CatchDataAndViewReplaceTheSheetOnlyOnceItsDocumentIsInAFi
           dialogs.PushResult(mrYes);
         }
         dialogs.PushResult(mrOk);
-        if (chooses)
-          dialogs.PushFile(kept);
-        else
-          dialogs.PushResult(mrCancel);
+        dialogs.PushFileOrCancel(chooses ? kept : "");
         road.run();
         EXPECT_EQ(dialogs.Pending(), 0u);
 
