@@ -456,8 +456,8 @@ TEST(DataSheet, CatchDataReplacesTheSheetOnlyOnceItsDocumentIsInAFile) {
   const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
   const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
   ASSERT_FALSE(main.empty()) << session.Error();
-  // No pictures of the boxes are kept: a box of the sheet window shown by
-  // the main program reads back black from this X server, which has no
+  // No pictures of the boxes are kept: while two windows of a program lie
+  // under it, a box reads back black from this X server, which has no
   // window manager, however long it stands.
   session.Key("F9");
   // The run has ended once its report holds the stop reason and the table.
