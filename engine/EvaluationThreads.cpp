@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -51,11 +52,16 @@ class TTaskPool {
     int sleeping;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      // The batch's task and size first, then the tasks to claim: a worker
+      // reads the task and the size only once it holds a claim of this
+      // batch, which cannot end before that claim's task has finished.
       task_.store(&task);
       count_.store(count);
-      next_.store(0);
       pending_.store(count);
-      batch_.fetch_add(1);
+      // The tasks to claim before the new number wakes the workers.
+      const long batch = batch_.load() + 1;
+      claim_.store((std::uint64_t(batch) << 32) | std::uint32_t(count));
+      batch_.store(batch);
       sleeping = sleepers_;
     }
     if (sleeping > 0) wake_.notify_all();
@@ -84,12 +90,27 @@ class TTaskPool {
     }
   }
 
-  // Runs tasks of the current batch until none is left.
+  // Runs tasks of the current batch until none is left. A task is claimed
+  // by counting down the batch's word (its number above, the tasks left
+  // below) with a compare-and-swap: a worker that comes late from an
+  // earlier batch claims nothing of the next one unless it sees the next
+  // one's word, and then reads that batch's task and size, which stay until
+  // the tasks it claimed have finished.
   void Take() {
     int finished = 0;
-    for (int t; (t = next_.fetch_add(1)) < count_.load();) {
-      (*task_.load())(t);
+    const std::function<void(int)>* task = nullptr;
+    int count = 0;
+    for (std::uint64_t word = claim_.load();;) {
+      const std::uint32_t left = std::uint32_t(word);
+      if (left == 0) break;
+      if (!claim_.compare_exchange_weak(word, word - 1)) continue;
+      if (!task) {
+        task = task_.load();
+        count = count_.load();
+      }
+      (*task)(count - int(left));
       ++finished;
+      word = claim_.load();
     }
     if (finished == 0) return;
     if (pending_.fetch_sub(finished) == finished) {
@@ -118,7 +139,9 @@ class TTaskPool {
   std::condition_variable wake_, done_;
   std::atomic<const std::function<void(int)>*> task_{nullptr};
   std::atomic<int> count_{0};
-  std::atomic<int> next_{0};
+  // The running batch's number (high 32 bits) and the tasks not yet
+  // claimed (low 32 bits).
+  std::atomic<std::uint64_t> claim_{0};
   std::atomic<int> pending_{0};
   std::atomic<long> batch_{0};
   std::atomic<bool> quit_{false};

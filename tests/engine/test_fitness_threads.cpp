@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -471,6 +472,27 @@ TEST(EvaluationThreads, FollowTheAffinityMask) {
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   SetEvaluationThreads(0);
   EXPECT_LE(EvaluationThreads(), static_cast<int>(cpus.size()));
+}
+
+// Batches of a few tiny tasks, one after another, as a search hands them
+// out: every task of each batch runs once, and every batch ends. (A worker
+// that came late from one batch could take a task of the next before its
+// count of tasks was set, and the next batch waited for that task for
+// ever.) More threads than processors, so that workers are preempted
+// anywhere.
+TEST(EvaluationThreads, EveryTaskOfManySmallBatchesRunsOnce) {
+  SetEvaluationThreads(4);
+  std::atomic<int> runs[4];
+  int wrong = 0;
+  for (int batch = 0; batch < 200000 && wrong == 0; ++batch) {
+    const int count = 1 + batch % 4;
+    for (auto& r : runs) r.store(0);
+    ParallelTasks(count, [&](int t) { runs[t].fetch_add(1); });
+    for (int t = 0; t < 4; ++t)
+      if (runs[t].load() != (t < count ? 1 : 0)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  SetEvaluationThreads(0);
 }
 
 }  // namespace
