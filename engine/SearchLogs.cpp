@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/EngineModel.h"
+#include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 
 namespace qv {
@@ -34,19 +35,9 @@ void WriteLine(const std::string& file, const std::string& line, bool append) {
   }
   if (fd < 0) LogFailed("Cannot open file", file, errno);
   const std::string text = line + '\n';
-  const char* p = text.data();
-  size_t left = text.size();
-  int err = 0;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  const auto size = static_cast<int64_t>(text.size());
+  errno = 0;
+  int err = WriteAll(fd, text.data(), size) == size ? 0 : errno ? errno : EIO;
   // A file system that writes late reports its failure on close.
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err == 0) return;

@@ -953,4 +953,6 @@ void TAtomicFileStream::Commit() {
   finishTemp(fd, temp, path_);
 }
 
+int64_t WriteAll(int Fd, const void* Buffer, int64_t Count) { return writeAll(Fd, Buffer, Count); }
+
 }  // namespace qv

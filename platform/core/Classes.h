@@ -370,6 +370,11 @@ enum : unsigned {
   fmCreate = 0xFF00,  // create or truncate, read and write
 };
 
+// Writes Count bytes of Buffer to the file descriptor Fd, a call again
+// where one was interrupted or took part of them; the bytes written, fewer
+// than Count when a write failed (errno tells why, when it was set).
+int64_t WriteAll(int Fd, const void* Buffer, int64_t Count);
+
 // A stream on an open file. Raises EFOpenError 'Cannot open file "<name>". <reason>'
 // or EFCreateError 'Cannot create file "<name>". <reason>'. An existing
 // file is opened only when it is a regular file (as readFileBytes). Share flags are
