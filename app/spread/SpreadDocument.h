@@ -308,7 +308,9 @@ class TSpreadDocument {
   // ends the drop).
   void DropFiles(const std::vector<std::string>& files);
   // Closing: the modified question with Yes and No (CheckModified). False
-  // keeps the window open: the save the user asked for did not happen.
+  // keeps the window open with its document: the save the user asked for
+  // did not happen, or the box was left without an answer (Escape, its
+  // window's close), which is no No.
   bool CloseQuery();
   // "Append File...": ".ssf", ".ogy", ".xls" appended; any other file as
   // text into a new worksheet below a new top-level folder. Failures are

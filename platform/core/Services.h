@@ -174,6 +174,10 @@ std::string WithExtension(const std::string& FileName, const std::string& Extens
 class TDialogService {
  public:
   virtual ~TDialogService() = default;
+  // Asks with the buttons given and answers the result of the button the
+  // user pressed. A box left without an answer (Escape, the window's close)
+  // answers mrCancel whatever its buttons are, never No or OK: a caller
+  // takes only mrNo as the choice to give something up.
   virtual int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                          TMsgDlgButtons buttons) = 0;
   virtual TFileDialogResult OpenDialog(const TFileDialogOptions& o) = 0;
@@ -212,6 +216,7 @@ class TDialogService {
 // Records every dialog and answers from a script; never blocks. With the
 // script empty: message boxes answer the first button's result (mrOk or
 // mrYes, mrRetry, mrAbort), file, input, print and folder dialogs cancel.
+// A scripted mrCancel stands for a box left without an answer too.
 class TScriptedDialogs : public TDialogService {
  public:
   struct TEntry {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPageLayout>
@@ -214,11 +215,40 @@ QWidget* DialogOwner() {
   return QApplication::activeWindow();
 }
 
+// A message box that tells an answer from a box left without one. Qt
+// takes Escape and the window's close (the title bar's close button) as
+// the box's escape button: No of a box with Yes and No, OK of a box with
+// OK alone. Here they close the box without an answer.
+class TMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+  bool Unanswered() const { return unanswered_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Cancel)) {
+      unanswered_ = true;
+      reject();
+      return;
+    }
+    QMessageBox::keyPressEvent(e);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // A button's click closes the box without a close event; this one
+    // comes from outside the box.
+    unanswered_ = true;
+    QDialog::closeEvent(e);
+  }
+
+ private:
+  bool unanswered_ = false;
+};
+
 }  // namespace
 
 int TQtDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                            TMsgDlgButtons buttons) {
-  QMessageBox box(DialogOwner());
+  TMessageBox box(DialogOwner());
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
   switch (type) {
@@ -259,7 +289,9 @@ int TQtDialogs::MessageBox(const std::string& text, const std::string& caption, 
       break;
   }
   box.setStandardButtons(b);
-  switch (box.exec()) {
+  const int pressed = box.exec();
+  if (box.Unanswered()) return mrCancel;
+  switch (pressed) {
     case QMessageBox::Ok:
       return mrOk;
     case QMessageBox::Yes:

@@ -350,14 +350,24 @@ class TDesktopSession {
   // is still there after TimeoutMs.
   bool CloseWithReturn(const std::string& Box, const std::string& TitleRegex,
                        int TimeoutMs = kWaitMs) {
+    return CloseWithKey(Box, TitleRegex, "Return", TimeoutMs);
+  }
+  // The same with another key: Escape leaves a question without an answer.
+  bool CloseWithKey(const std::string& Box, const std::string& TitleRegex, const std::string& Keys,
+                    int TimeoutMs = kWaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
       if (!Focus(Box)) break;
-      Key("Return");
+      Key(Keys);
       if (WaitWindowGone(TitleRegex, 10000)) return true;
     }
     return WaitWindowGone(TitleRegex, 1000);
   }
+  // Asks the window to close as the close button of its title bar does
+  // (there is no window manager to draw one): the program gets the close
+  // request a window manager sends (WM_DELETE_WINDOW) and decides what it
+  // does with it. False when the request could not be sent.
+  bool CloseWindow(const std::string& Window) { return X() && x_.AskToClose(Window); }
 
   // Gives the window the keyboard focus (there is no window manager, so
   // focus is set directly) and waits until it has it.

@@ -188,5 +188,30 @@ bool TXServerQueries::StandsAbove(const std::string& Upper, const std::string& L
   return upper >= 0 && lower >= 0 && upper > lower;
 }
 
+bool TXServerQueries::AskToClose(const std::string& Target) {
+  if (!display_) return false;
+  Display* d = Of(display_);
+  const Window w = WindowOf(Target);
+  const Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  Atom* protocols = nullptr;
+  int count = 0;
+  bool takes = false;
+  if (XGetWMProtocols(d, w, &protocols, &count)) {
+    for (int i = 0; i < count && !takes; ++i) takes = protocols[i] == deleteWindow;
+    XFree(protocols);
+  }
+  if (!takes) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(deleteWindow);
+  e.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(d, w, False, NoEventMask, &e) != 0;
+  XSync(d, False);
+  return sent;
+}
+
 }  // namespace desktop
 }  // namespace qv

@@ -1,10 +1,11 @@
 // The questions the desktop tests ask of a session's X server while they
 // wait (which windows stand and under what title, which are pop-ups, which
 // has the keyboard, which stands above which), asked over a connection of
-// the test's own. A wait polls them every 50 ms: a round trip each, where a
-// tool started for every poll took a share of the processors from the
-// programs under test. X's own headers stay out of this header, as their
-// macros (None, Above, Status...) would clash with the tests' names.
+// the test's own, and the close request a window manager sends a window.
+// A wait polls them every 50 ms: a round trip each, where a tool started
+// for every poll took a share of the processors from the programs under
+// test. X's own headers stay out of this header, as their macros (None,
+// Above, Status...) would clash with the tests' names.
 #pragma once
 
 #include <string>
@@ -48,6 +49,13 @@ class TXServerQueries {
   // Whether the top-level window Upper stands above the top-level window
   // Lower; false when either is no top-level window.
   bool StandsAbove(const std::string& Upper, const std::string& Lower);
+
+  // Asks the window to close, as a window manager does when the user
+  // presses the close button of its title bar: a WM_DELETE_WINDOW message
+  // of the WM_PROTOCOLS the window takes part in. The program decides what
+  // it does with it. False when the window takes no such message (or the
+  // server cannot be asked).
+  bool AskToClose(const std::string& Window);
 
  private:
   void* display_ = nullptr;  // the Display of Xlib

@@ -8,6 +8,10 @@
 //   opens again as that type;
 // - Exit (Escape) in the main window with a modified sheet open asks about
 //   the sheet's changes, then ends the program;
+// - the question about the sheet's changes left without an answer (Escape,
+//   or the box closed with its title bar's close) keeps the sheet and what
+//   it holds: in qvsheet, and at the program's end after No to the model's
+//   question, where both windows stay;
 // - the sheet window first opens clear of the main window's menu;
 // - after a text save of a document whose other worksheet holds a text
 //   (the warning names both), Yes to leaving's question asks for another
@@ -251,6 +255,116 @@ TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {
   ASSERT_NE(status, -1) << "the program still runs after Exit";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In qvsheet, "DDD" typed into A1 and the window closed with its title
+// bar's close: Escape at the question keeps the window open with "DDD".
+// (Escape was No: the window closed, and "DDD" was in no file.)
+TEST(DataSheet, EscapeAtTheQuestionOfClosingKeepsTheSheet) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-escape");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  pid_t program = session.Start(SheetProgram(), {});
+  ASSERT_GT(program, 0);
+  const std::string caption = "^Quorvane SpreadSheet - \\[Untitled\\]$";
+  const std::string sheet = session.WaitWindow(caption);
+  ASSERT_FALSE(sheet.empty()) << "no sheet window";
+  ASSERT_TRUE(session.Focus(sheet));
+  session.Type("DDD");
+  session.Key("Return");
+  ASSERT_EQ(CopyCells(session, sheet, 1, 1), "DDD\r\n") << "the text could not be typed";
+
+  ASSERT_TRUE(session.CloseWindow(sheet)) << "the sheet takes no close request";
+  const std::string question = session.WaitWindow("^Warning$");
+  ASSERT_FALSE(question.empty()) << "the sheet closed without asking";
+  EXPECT_TRUE(session.CloseWithKey(question, "^Warning$", "Escape"))
+      << "the question stayed after Escape";
+  ASSERT_TRUE(session.Running(program)) << "the program ended: \"DDD\" is in no file";
+  ASSERT_FALSE(session.TopWindow(caption).empty()) << "the sheet window is gone";
+  EXPECT_EQ(CopyCells(session, sheet, 1, 1), "DDD\r\n");
+}
+
+// In qvsheet, a text of 70,000 letters saved as big.xls, which holds 65,535
+// of them (the warning says so, and the sheet stays modified); File › Exit
+// asks, and the question closed with its own title bar's close keeps the
+// window open with the whole text. (The close was No: the window closed,
+// and the text was in no file whole.)
+TEST(DataSheet, TheQuestionOfClosingClosedByItsTitleBarKeepsTheSheet) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-box-closed");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string text(70000, 'a');
+  const std::string source = session.Folder() + "/big.txt";
+  std::ofstream(source, std::ios::binary) << text << "\r\n";
+  pid_t program = session.Start(SheetProgram(), {source});
+  ASSERT_GT(program, 0);
+  const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[.*big\\.txt\\]$");
+  ASSERT_FALSE(sheet.empty()) << "the text did not open";
+
+  const std::string xls = session.Folder() + "/big";
+  SaveAs(session, sheet, xls, 1);
+  EXPECT_TRUE(AcknowledgeWarning(session, "")) << "no warning about the cut text";
+  const std::string caption = "^Quorvane SpreadSheet - \\[" + Literal(xls + ".xls") + "\\]$";
+  ASSERT_FALSE(session.WaitWindow(caption).empty()) << "the caption does not name big.xls";
+
+  ExitSheet(session, sheet);
+  const std::string question = session.WaitWindow("^Warning$");
+  ASSERT_FALSE(question.empty()) << "the sheet closed without asking";
+  ASSERT_TRUE(session.CloseWindow(question)) << "the question takes no close request";
+  EXPECT_TRUE(session.WaitWindowGone("^Warning$")) << "the question stayed after its close";
+  ASSERT_TRUE(session.Running(program)) << "the program ended: the text is in no file whole";
+  ASSERT_FALSE(session.TopWindow(caption).empty()) << "the sheet window is gone";
+  const std::string kept = CopyCells(session, sheet, 1, 1);
+  // Compared without printing 70,000 letters.
+  EXPECT_TRUE(kept == text + "\r\n")
+      << kept.size() << " bytes where " << text.size() + 2 << " were expected";
+}
+
+// In the program: the model edited, "SHEETTEXT" typed into the data sheet,
+// Escape in the main window (its Exit), No to the model's question and
+// Escape at the sheet's: the program runs on with both windows, the sheet
+// with "SHEETTEXT" and the model with its changes, which the next Exit
+// asks about again. (Escape was the sheet's No: the program ended, and
+// "SHEETTEXT" was in no file.)
+TEST(DataSheet, EscapeAtTheSheetsQuestionAtTheEndKeepsTheProgram) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-escape-exit");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  pid_t program = session.Start(QuorvaneProgram(), {});
+  ASSERT_GT(program, 0);
+  const std::string main = session.WaitWindow("^Quorvane - ");
+  ASSERT_FALSE(main.empty()) << "no main window";
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+End");
+  session.Key("Return");
+  session.Type("// edited");
+  ASSERT_FALSE(session.AreaText(main, {"// edited"}).empty()) << "the edit did not reach the model";
+  const std::string sheet = OpenSheetWindow(session, main);
+  ASSERT_FALSE(sheet.empty()) << "no data sheet window";
+  ASSERT_TRUE(session.Focus(sheet));
+  session.Type("SHEETTEXT");
+  session.Key("Return");
+
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("Escape");
+  const std::string model = session.WaitWindow("^Confirmation$");
+  ASSERT_FALSE(model.empty()) << "nothing asked about the changed model";
+  ASSERT_TRUE(session.CloseWithKey(model, "^Confirmation$", "alt+n"));
+  const std::string question = session.WaitWindow("^Warning$");
+  ASSERT_FALSE(question.empty()) << "the sheet did not ask about its changes";
+  EXPECT_TRUE(session.CloseWithKey(question, "^Warning$", "Escape"))
+      << "the question stayed after Escape";
+  ASSERT_TRUE(session.Running(program)) << "the program ended: \"SHEETTEXT\" is in no file";
+  EXPECT_FALSE(session.TopWindow("^Quorvane - ").empty()) << "the main window is gone";
+  ASSERT_FALSE(session.TopWindow("^Quorvane SpreadSheet - \\[Untitled\\]$").empty())
+      << "the sheet window is gone";
+  EXPECT_EQ(CopyCells(session, sheet, 1, 1), "SHEETTEXT\r\n");
+
+  // The model's changes are still marked: Exit asks about them again
+  // (Escape there is its Cancel).
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("Escape");
+  const std::string again = session.WaitWindow("^Confirmation$");
+  ASSERT_FALSE(again.empty()) << "Exit asked nothing about the changed model";
+  EXPECT_TRUE(session.CloseWithKey(again, "^Confirmation$", "Escape"));
+  EXPECT_TRUE(session.Running(program));
 }
 
 // Answers the sheet's question about its changes (the box titled Title)

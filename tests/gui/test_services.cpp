@@ -20,6 +20,7 @@
 #include "platform/core/ThreadPost.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/QtServices.h"
+#include "tests/gui/MessageBoxTestSupport.h"
 
 using namespace qv;
 
@@ -154,6 +155,42 @@ TEST_F(ServicesTest, ScriptedDialogsRecordAndNeverBlock) {
   EXPECT_EQ(d.Log()[3].Text, o.Filter);
   EXPECT_EQ(d.Log()[5].Text, "Enter:");
   SetDialogService(nullptr);
+}
+
+// A real message box answers the button pressed. Escape, or the box closed
+// with its window's close, is no answer: Cancel, whatever buttons the box
+// has, so that a question whose No gives something up never takes it as
+// No. (Qt took both as the box's No, or as its OK.)
+TEST_F(ServicesTest, AMessageBoxLeftWithoutAnAnswerAnswersCancel) {
+  using test::TBoxAct;
+  const struct {
+    const char* Box;
+    TMsgDlgButtons Buttons;
+    TBoxAct Act;
+    int Result;
+  } cases[] = {
+      {"Yes/No", mbYesNo, TBoxAct::Yes, mrYes},
+      {"Yes/No", mbYesNo, TBoxAct::No, mrNo},
+      {"Yes/No", mbYesNo, TBoxAct::Escape, mrCancel},
+      {"Yes/No", mbYesNo, TBoxAct::Close, mrCancel},
+      {"Yes/No/Cancel", mbYesNoCancel, TBoxAct::Yes, mrYes},
+      {"Yes/No/Cancel", mbYesNoCancel, TBoxAct::No, mrNo},
+      {"Yes/No/Cancel", mbYesNoCancel, TBoxAct::Cancel, mrCancel},
+      {"Yes/No/Cancel", mbYesNoCancel, TBoxAct::Escape, mrCancel},
+      {"Yes/No/Cancel", mbYesNoCancel, TBoxAct::Close, mrCancel},
+      {"OK", mbOK, TBoxAct::Ok, mrOk},
+      {"OK", mbOK, TBoxAct::Escape, mrCancel},
+      {"OK", mbOK, TBoxAct::Close, mrCancel},
+  };
+  TQtDialogs qt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Box) + ", " + test::BoxActName(c.Act));
+    std::string shown;
+    test::ActOnNextBox(c.Act, &shown);
+    EXPECT_EQ(qt.MessageBox("Keep it?", "Warning", mtWarning, c.Buttons), c.Result);
+    EXPECT_EQ(shown, "Keep it?");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
 }
 
 TEST_F(ServicesTest, FileFilters) {

@@ -52,6 +52,7 @@
 #include "support/ModelFile.h"
 #include "support/PropEditors.h"
 #include "support/qt/QtPropInsp.h"
+#include "tests/gui/MessageBoxTestSupport.h"
 #include "tests/main/PeerTools.h"
 #include "tests/support/SettingsTestSupport.h"
 
@@ -1047,6 +1048,23 @@ TEST_F(MainWindowTest, CatchDataWritesTheFitIntoTheDataSheetWindow) {
   EXPECT_EQ(dialogs.Log().back().Text, "Spread sheet has been modified, save it?");
   EXPECT_EQ(shown->CurrentSheet()->GetCellText(5, 5), "mine");
   EXPECT_TRUE(shown->Modified());
+  // So do Escape and the box closed with its window's close, for which the
+  // question's Cancel stands.
+  {
+    test::TActedBoxes boxes;
+    SetDialogService(&boxes);
+    for (const test::TBoxAct act : {test::TBoxAct::Escape, test::TBoxAct::Close}) {
+      SCOPED_TRACE(test::BoxActName(act));
+      boxes.ClearBoxes();
+      boxes.PushAct(act);
+      form->CatchDataClick();
+      EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{kModifiedQuestion});
+      EXPECT_EQ(SpreadForm, shown);
+      EXPECT_EQ(shown->CurrentSheet()->GetCellText(5, 5), "mine");
+      EXPECT_TRUE(shown->Modified());
+    }
+    SetDialogService(&dialogs);
+  }
   dialogs.PushResult(mrNo);
   form->CatchDataClick();
   EXPECT_EQ(dialogs.Log().size(), 2u);
@@ -1350,6 +1368,43 @@ TEST_F(MainWindowTest, ViewChromosomesShowsThePopulationInASheetWindowOfItsOwn) 
   EXPECT_EQ(seen[3][0], "Best Chrom");
 }
 
+// The population's own data sheet window (View Chromosomes), changed by the
+// user, stays open with what it holds while the question of its closing is
+// left without an answer (Escape, or the box closed with its window's
+// close); No closes it. (Both were taken as No.)
+TEST_F(MainWindowTest, ThePopulationsSheetStaysWhileItsQuestionIsLeftUnanswered) {
+  using test::TBoxAct;
+  TFitFormHooks hooks;
+  ConnectDataSheet(hooks);
+  Start({}, hooks);
+  test::TActedBoxes boxes;
+  SetDialogService(&boxes);
+  std::vector<std::string> kept;  // what the window held after each act
+  QPointer<TSpreadForm> shown;
+  QTimer::singleShot(0, form.get(), [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TSpreadForm*>(w); f && f->isVisible()) shown = f;
+    if (!shown) return;
+    shown->CurrentSheet()->SetCellText(0, 0, "DDD");
+    shown->SetModified(true);
+    for (const TBoxAct act : {TBoxAct::Escape, TBoxAct::Close}) {
+      boxes.PushAct(act);
+      shown->close();
+      kept.push_back(shown && shown->isVisible() && shown->Modified()
+                         ? shown->CurrentSheet()->GetCellText(0, 0)
+                         : "closed");
+    }
+    boxes.PushAct(TBoxAct::No);
+    shown->close();
+  });
+  form->Hooks().ShowChromosomes({{"", "a"}, {"Chrom-1", "1"}});
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SetDialogService(&dialogs);
+  EXPECT_EQ(kept, (std::vector<std::string>{"DDD", "DDD"}));
+  EXPECT_EQ(boxes.Boxes(), std::vector<std::string>(3, kModifiedQuestion));
+  EXPECT_TRUE(shown.isNull());
+}
+
 // The X-Y chart of a finished function shows the line the engine kept for
 // it; a stop during the first of two functions ends the whole run and gives
 // the window back.
@@ -1590,6 +1645,72 @@ TEST_F(MainWindowTest, ExitClosesTheDataSheetWindowAfterItsQuestion) {
   EXPECT_EQ(Messages(), std::vector<std::string>{"Spread sheet has been modified, save it?"});
   EXPECT_EQ(SpreadForm, nullptr);
   EXPECT_FALSE(form->isVisible());
+}
+
+// The data sheet's question at the program's end left without an answer
+// (Escape, or the box closed with its window's close) keeps both windows
+// open, the sheet with its document and the model with its mark, on every
+// road to it: Exit, Escape in the main window and its window's close, each
+// after No to the model's question, and the close asked for during a run
+// (Yes to stopping it), which comes once the search has unwound. (They were
+// taken as No: the program ended, and what the sheet held was in no file.)
+TEST_F(MainWindowTest, TheSheetsQuestionLeftUnansweredKeepsBothWindows) {
+  using test::TBoxAct;
+  TFitFormHooks hooks;
+  ConnectDataSheet(hooks);
+  Start({kLinear}, hooks);
+  TSpreadForm* sheet = &ShowSpreadForm();
+  const std::string modelQuestion = "File \"Linear Fit.mff\" has been modified, save it!";
+  const std::string stopQuestion = "The procedure of optimization is running, stop it?";
+  const struct {
+    const char* Name;
+    bool Edited;  // the model changed: its question comes first
+    std::function<void()> Take;
+  } roads[] = {
+      {"Exit", true, [&] { form->ExitActionExecute(); }},
+      {"Escape", true,
+       [&] {
+         form->activateWindow();
+         QApplication::processEvents();
+         Key(Qt::Key_Escape);
+       }},
+      {"the window's close", true, [&] { EXPECT_FALSE(form->close()); }},
+      {"a close during a run", false,
+       [&] {
+         StopAfter(100000000);
+         RunWhileSearching([&] {
+           form->close();
+           return false;
+         });
+       }},
+  };
+  test::TActedBoxes boxes;
+  SetDialogService(&boxes);
+  for (const auto& road : roads) {
+    for (const TBoxAct act : {TBoxAct::Escape, TBoxAct::Close}) {
+      SCOPED_TRACE(std::string(road.Name) + ", " + test::BoxActName(act));
+      sheet->CurrentSheet()->SetCellText(0, 0, "SHEETTEXT");
+      sheet->SetModified(true);
+      form->CodeMemo().SetModified(road.Edited);
+      boxes.ClearBoxes();
+      boxes.PushAct(road.Edited ? TBoxAct::No : TBoxAct::Yes);
+      boxes.PushAct(act);
+      road.Take();
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(boxes.Boxes(), (std::vector<std::string>{road.Edited ? modelQuestion : stopQuestion,
+                                                         kModifiedQuestion}));
+      EXPECT_EQ(boxes.ActsPending(), 0u);
+      ASSERT_TRUE(form->isVisible());
+      ASSERT_EQ(SpreadForm, sheet);
+      EXPECT_TRUE(sheet->isVisible());
+      EXPECT_TRUE(sheet->Modified());
+      EXPECT_EQ(sheet->CurrentSheet()->GetCellText(0, 0), "SHEETTEXT");
+      EXPECT_EQ(form->CodeMemo().Modified(), road.Edited);
+      EXPECT_FALSE(form->SearchRunning());
+    }
+  }
+  SetDialogService(&dialogs);
 }
 
 TEST_F(MainWindowTest, PopupMenusShowTheItemsOfTheirControl) {

@@ -5,6 +5,7 @@
 // title marks (spread-form.png in the build folder).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/QtServices.h"
 #include "support/qt/QtColorPicker.h"
+#include "tests/gui/MessageBoxTestSupport.h"
 
 namespace qv {
 namespace {
@@ -420,6 +422,58 @@ TEST_F(SpreadWindow, ClosingAModifiedWindowAsks) {
   Pump();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(SpreadForm, nullptr);
+}
+
+// The question about the changes left without an answer (Escape, or the
+// box closed with its window's close) keeps the window open with its
+// document, on every road that asks it: the window's close and File › Exit,
+// which ask with Yes and No, and New, Open, Reopen and a dropped file,
+// which ask with Yes, No and Cancel. Nothing is saved and no file dialog
+// follows. (Leaving took both as No: the window closed, and what it held
+// was in no file.)
+TEST_F(SpreadWindow, TheQuestionLeftUnansweredKeepsTheWindowAndItsDocument) {
+  const std::string other = test::OutFile("form", "unanswered.csv");
+  writeFileAtomic(other, "other\r\n");
+  QAction* exit = nullptr;
+  for (QAction* a : form->menuBar()->actions().front()->menu()->actions())
+    if (a->text() == "Exit") exit = a;
+  ASSERT_NE(exit, nullptr);
+  const struct {
+    const char* Name;
+    std::function<void()> Take;
+  } roads[] = {
+      {"the window's close", [&] { EXPECT_FALSE(form->close()); }},
+      {"File › Exit", [&] { exit->trigger(); }},
+      {"New", [&] { form->NewCommand(); }},
+      {"Open", [&] { form->OpenCommand(); }},
+      {"Reopen", [&] { EXPECT_FALSE(form->Document().ReopenCommand(other)); }},
+      {"a dropped file", [&] { form->Document().DropFiles({other}); }},
+  };
+  test::TActedBoxes boxes;
+  SetDialogService(&boxes);
+  for (const auto& road : roads) {
+    for (const test::TBoxAct act : {test::TBoxAct::Escape, test::TBoxAct::Close}) {
+      SCOPED_TRACE(std::string(road.Name) + ", " + test::BoxActName(act));
+      form->CurrentSheet()->SetCellText(0, 0, "DDD");
+      form->SetModified(true);
+      boxes.ClearBoxes();
+      boxes.ClearLog();
+      boxes.PushAct(act);
+      road.Take();
+      Pump();
+      EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{kModifiedQuestion});
+      EXPECT_EQ(boxes.ActsPending(), 0u);
+      EXPECT_TRUE(boxes.Log().empty()) << "a dialog followed: " << boxes.Log().front().Kind;
+      EXPECT_TRUE(form->isVisible());
+      EXPECT_TRUE(form->Modified());
+      EXPECT_EQ(form->CurrentSheet()->GetCellText(0, 0), "DDD");
+      EXPECT_EQ(form->windowTitle().toStdString(), "Quorvane SpreadSheet - [Untitled]");
+      // A road that went on left the window's document behind.
+      if (!form->isVisible()) form->show();
+      if (form->windowTitle() != "Quorvane SpreadSheet - [Untitled]") form->NewUntitled();
+    }
+  }
+  SetDialogService(&dialogs);
 }
 
 TEST_F(SpreadWindow, RecentFilesAndTheTreePanelAreKeptBetweenRuns) {
