@@ -333,6 +333,26 @@ void TFitForm::ObjComboBoxChange() {
   objInspec_->Inspector().SetInspectedObject(object);
 }
 
+void TFitForm::ObjInspecChanging(TPropertyEditor& Prop, bool& CanChange) {
+  if (LowerCase(Prop.ClassName()) == "tcomponentnameproperty") CanChange = false;
+  textBeforeInspectorEdit_ = CodeMemo().Lines().Text();
+}
+
+void TFitForm::ObjInspecChange() {
+  // The editor takes the lines of the text dialog as they are, without an
+  // undo item and so without the modified mark that typing leaves: a
+  // changed text is marked here, and nothing of the last run may be
+  // resumed under it. An edit that left the text as it was marks nothing.
+  TCodeEdit& code = CodeMemo();
+  if (code.Lines().Text() != textBeforeInspectorEdit_) {
+    code.SetModified(true);
+    CodeMemoChange();
+  }
+  // Taking lines empties the editor first, which reports its status while
+  // it holds none: the status bar shows the lines it holds now.
+  CodeMemoStatusChange();
+}
+
 void TFitForm::ResetInspectorSelection() {
   if (!inspectPanel_->isVisible() || objComboBox_->currentIndex() <= 2) return;
   objComboBox_->setCurrentIndex(2);

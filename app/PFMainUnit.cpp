@@ -552,8 +552,12 @@ void TFitForm::BuildInspector() {
   connect(objComboBox_, &QComboBox::activated, this,
           [this](int) { GuardHostCall("ObjComboBoxChange", [&] { ObjComboBoxChange(); }); });
   objComboBox_->installEventFilter(this);  // the drop-down (ObjComboBoxDropDown)
-  objInspec_->Inspector().OnChanging = [](TPropInspector&, TPropertyEditor& Prop, bool& CanChange) {
-    if (LowerCase(Prop.ClassName()) == "tcomponentnameproperty") CanChange = false;
+  objInspec_->Inspector().OnChanging = [this](TPropInspector&, TPropertyEditor& Prop,
+                                              bool& CanChange) {
+    ObjInspecChanging(Prop, CanChange);
+  };
+  objInspec_->Inspector().OnChange = [this](TPropInspector&, TPropertyEditor&) {
+    ObjInspecChange();
   };
 }
 

@@ -75,6 +75,7 @@ class TFitFormHost;
 class TFormStorage;
 class TNamedStreams;
 class TQtFormWindow;
+class TPropertyEditor;
 class TQtPropInspector;
 class TSettingsPage;
 class TUiPageControlWidget;
@@ -362,6 +363,12 @@ class TFitForm : public QMainWindow {
   void SpeedButton4Click();
   void ObjComboBoxDropDown();
   void ObjComboBoxChange();
+  // Asked before the inspector applies a value: refuses a component's name
+  // and notes the model's text.
+  void ObjInspecChanging(TPropertyEditor& Prop, bool& CanChange);
+  // Told after the inspector applied a value: an edit that changed the
+  // model's text marks the model modified as typing does.
+  void ObjInspecChange();
   void ResetInspectorSelection();
   void About1Click();
   void Content1Click();
@@ -493,6 +500,8 @@ class TFitForm : public QMainWindow {
   QDockWidget* dockPanel_ = nullptr;
   QComboBox* objComboBox_ = nullptr;
   TQtPropInspector* objInspec_ = nullptr;
+  // The model's text as it stood before the inspector's last edit.
+  std::string textBeforeInspectorEdit_;
   QToolBar* toolBar_ = nullptr;
   QMenu* file1_ = nullptr;
   QMenu* filePopupMenu_ = nullptr;

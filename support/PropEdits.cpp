@@ -79,7 +79,10 @@ void TStringsProperty::Edit() {
   lines.LineBreak = "\r\n";
   form.Text = lines.Count() ? lines.Text().substr(0, lines.Text().size() - 2) : std::string();
   if (!ExecuteStrEditForm(form)) return;
+  // The memo's lines: a text that ends in a line break has an empty last
+  // line, so that a list ending in one comes back as it went in.
   lines.SetText(form.Text);
+  if (!form.Text.empty() && (form.Text.back() == '\n' || form.Text.back() == '\r')) lines.Add("");
   ClassInfoStringList();
   if (!GetPropInfo().IsReadOnly()) {
     SetObjValue(MakeObjectRef(&lines));

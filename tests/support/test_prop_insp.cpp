@@ -414,6 +414,19 @@ TEST_F(InspectorTest, TextDialogForMultiLineStringsAndLists) {
   EXPECT_EQ(seen.back().Caption, "Editing \"Items\" property");
   EXPECT_EQ(seen.back().Text, "a\r\nb");
   EXPECT_EQ(control.Items.Text(), "x\r\ny\r\nz\r\n");
+  // Ok without a change gives the lines back as they were, empty ones at
+  // either end too (an empty last line was lost).
+  const std::vector<std::vector<std::string>> kept = {
+      {"a", "", "b"}, {"a", "b", ""}, {"a", "", ""}, {"", "a"}, {"", ""}};
+  for (const std::vector<std::string>& lines : kept) {
+    control.Items.Clear();
+    for (const std::string& l : lines) control.Items.Add(l);
+    SetStrEditRunner([](TStrEditForm&) { return true; });
+    insp->InplaceEdit().DblClick();
+    std::vector<std::string> back;
+    for (int i = 0; i < control.Items.Count(); ++i) back.push_back(control.Items[i]);
+    EXPECT_EQ(back, lines);
+  }
 }
 
 TEST_F(InspectorTest, DoubleClickOnTheEditRightAfterARowPress) {

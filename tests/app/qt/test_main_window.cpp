@@ -11,12 +11,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
@@ -1827,6 +1831,134 @@ TEST_F(MainWindowTest, InspectorShowsTheThreeObjectsAndTheChartsSeries) {
   EXPECT_EQ(combo->currentIndex(), 2);
   form->SpeedButton4Click();
   EXPECT_TRUE(panel->isHidden());
+}
+
+// An edit through the inspector that changes the model's text marks the
+// model modified as typing does, whichever door opened the text dialog: the
+// status bar shows the new line count and "Modified", the stopped run can no
+// longer be resumed, and Exit asks about the changes. An edit that leaves
+// the model's text as it was (Ok without a change, Cancel, another
+// property, the result text's lines) marks nothing. (The lines were taken
+// without a mark, the status bar counted 0 lines, and Exit closed without
+// a question: the edit was in no file.)
+TEST_F(MainWindowTest, InspectorEditsOfTheModelTextMarkTheModelModified) {
+  const std::string model = work + "Linear Fit.mff";
+  std::filesystem::copy_file(kLinear, model);
+  const std::string question = "File \"Linear Fit.mff\" has been modified, save it!";
+  const auto sendMouse = [](QWidget* w, QEvent::Type type) {
+    const QPointF at(w->width() / 2, w->height() / 2);
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  const auto sendKey = [](QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent e(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &e);
+  };
+  const auto doubleClick = [&](TQtPropInspector& insp) {
+    sendMouse(insp.Edit(), QEvent::MouseButtonPress);
+    sendMouse(insp.Edit(), QEvent::MouseButtonRelease);
+    sendMouse(insp.Edit(), QEvent::MouseButtonDblClick);
+    sendMouse(insp.Edit(), QEvent::MouseButtonRelease);
+  };
+  const auto ellipsis = [&](TQtPropInspector& insp) {
+    sendMouse(insp.ListButton()->viewport(), QEvent::MouseButtonPress);
+    sendMouse(insp.ListButton()->viewport(), QEvent::MouseButtonRelease);
+  };
+  const auto ctrlEnter = [&](TQtPropInspector& insp) {
+    sendKey(insp.Edit(), Qt::Key_Return, Qt::ControlModifier, "\r");
+  };
+  const auto typeInPlace = [&](TQtPropInspector& insp) {
+    sendKey(insp.Edit(), Qt::Key_6, Qt::NoModifier, "6");
+    sendKey(insp.Edit(), Qt::Key_4, Qt::NoModifier, "4");
+    sendKey(insp.Edit(), Qt::Key_Return, Qt::NoModifier, "\r");
+  };
+  enum TAnswer { NoDialog, OkWithALineAdded, OkUnchanged, Cancelled };
+  const struct {
+    const char* Door;
+    int Object;  // in the inspector's list: 0 "Code Editor", 1 "Result Memo"
+    const char* Row;
+    std::function<void(TQtPropInspector&)> Open;
+    TAnswer Answer;
+    bool ChangesTheModel;
+  } doors[] = {
+      {"double click on Lines, Ok with a line added", 0, "Lines", doubleClick, OkWithALineAdded,
+       true},
+      {"the ellipsis button of Lines, Ok with a line added", 0, "Lines", ellipsis, OkWithALineAdded,
+       true},
+      {"Ctrl+Enter on Lines, Ok with a line added", 0, "Lines", ctrlEnter, OkWithALineAdded, true},
+      {"double click on Lines, Ok unchanged", 0, "Lines", doubleClick, OkUnchanged, false},
+      {"double click on Lines, Cancel with a line added", 0, "Lines", doubleClick, Cancelled,
+       false},
+      {"a right edge typed in place", 0, "RightEdge", typeInPlace, NoDialog, false},
+      {"the result text's Lines, Ok with a line added", 1, "Lines", doubleClick, OkWithALineAdded,
+       false},
+  };
+  for (const auto& door : doors) {
+    SCOPED_TRACE(door.Door);
+    Start({model});
+    StopAfter(50);
+    form->RunButtonClick();
+    ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+    // Enter on the results page is the Run command: the program page.
+    form->SetActivePageIndex(0);
+    form->InspectActionExecute();
+    auto* insp = form->findChild<TQtPropInspector*>("ObjInspec");
+    TPropInspector& inspector = insp->Inspector();
+    form->Get<QComboBox>("ObjComboBox")->setCurrentIndex(door.Object);
+    form->ObjComboBoxChange();
+    inspector.SetCurrentRow(inspector.FindPath(door.Row));
+    ASSERT_EQ(inspector.RowPath(inspector.CurrentRow()), door.Row);
+    QApplication::processEvents();
+    const std::vector<std::string> before = Lines(form->CodeMemo().Lines());
+    bool asked = false;
+    if (door.Answer != NoDialog)
+      QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* dlg = qobject_cast<QDialog*>(w);
+          if (!dlg || !dlg->isVisible() || dlg->windowTitle() != "Editing \"Lines\" property")
+            continue;
+          asked = true;
+          auto* memo = dlg->findChild<QPlainTextEdit*>("Memo");
+          if (door.Answer != OkUnchanged) memo->appendPlainText("// added");
+          dlg->findChild<QPushButton*>(door.Answer == Cancelled ? "Cancel" : "Ok")->click();
+        }
+      });
+    door.Open(*insp);
+    EXPECT_EQ(asked, door.Answer != NoDialog);
+    // The edits that leave the model's text reached what they edit.
+    if (door.Answer == NoDialog) {
+      EXPECT_EQ(form->CodeMemo().RightEdge(), 64);
+    }
+    if (door.Object == 1) {
+      EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "// added"));
+    }
+    TCodeEdit& code = form->CodeMemo();
+    if (door.ChangesTheModel) {
+      std::vector<std::string> added = before;
+      added.push_back("// added");
+      EXPECT_EQ(Lines(code.Lines()), added);
+    } else {
+      EXPECT_EQ(Lines(code.Lines()), before);
+    }
+    EXPECT_EQ(code.Modified(), door.ChangesTheModel);
+    const TPoint caret = code.CaretXY();
+    EXPECT_EQ(form->StatusText(0),
+              std::to_string(code.Lines().Count()) + Format(" %6d:%3d ", caret.Y, caret.X));
+    EXPECT_EQ(form->StatusText(1), door.ChangesTheModel ? "Modified" : "");
+    EXPECT_EQ(form->Get<QToolButton>("ResumeBT1")->isEnabled(), !door.ChangesTheModel);
+    // Exit: Cancel to the question keeps the window.
+    dialogs.ClearLog();
+    if (door.ChangesTheModel) dialogs.PushResult(mrCancel);
+    form->ExitActionExecute();
+    EXPECT_EQ(Messages(), door.ChangesTheModel ? std::vector<std::string>{question}
+                                               : std::vector<std::string>{});
+    EXPECT_EQ(form->isVisible(), door.ChangesTheModel);
+    form->CodeMemo().SetModified(false);
+    form->close();
+    form.reset();
+  }
 }
 
 TEST_F(MainWindowTest, ProgramModelListsItsDataFilesAndAsksForTheTestValues) {
