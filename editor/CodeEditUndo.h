@@ -93,6 +93,10 @@ class TCodeEditUndoList {
   // A negative value counts as 0; a new maximum is enforced at once.
   void SetMaxUndoActions(int Value);
   bool FullUndoImpossible() const { return fullUndoImpossible_; }
+  // The text no longer goes back by undo to where the list began (it was
+  // replaced without undo items): undoing every item leaves the editor
+  // modified.
+  void SetFullUndoImpossible() { fullUndoImpossible_ = true; }
   int BlockChangeNumber() const { return blockChangeNumber_; }
   // Items recorded while the number is not 0 take it (the editor gives the
   // redo list the number of the action being undone, and back).

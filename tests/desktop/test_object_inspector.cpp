@@ -92,8 +92,9 @@ TPicture ChangedStatus(TDesktopSession& Session, const std::string& Window,
 // status bar shows what it shows after a line break typed at the model's
 // start and the caret moved back to line 1 (the line count one up,
 // "Modified"), and Exit asks to save the model; Cancel keeps the window.
-// (The lines were taken without a mark: the status bar counted 0 lines and
-// Exit closed the window without a question, the edit in no file.)
+// What is typed after the edit and undone leaves the mark. (The lines were
+// taken without a mark: the status bar counted 0 lines and Exit closed the
+// window without a question, the edit in no file.)
 TEST(ObjectInspector, LinesEditedInTheTextDialogMarkTheModelModified) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-object-inspector-lines");
   ASSERT_TRUE(session.Ok()) << session.Error();
@@ -172,6 +173,23 @@ TEST(ObjectInspector, LinesEditedInTheTextDialogMarkTheModelModified) {
   EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == typed; }, kWaitMs))
       << "the status bar does not show the line added and \"Modified\" (edited.png, typed.png)";
   session.WindowPicture(window, session.Folder() + "/edited.png");
+
+  // What is typed after the edit and undone again leaves the edit marked:
+  // a click below the text and End put the caret at the end of its last
+  // line; "x" typed there and Ctrl+Z bring the status bar back as it was,
+  // "Modified" with it.
+  session.Click(window, main.Width / 3, main.Height * 5 / 6);
+  const TPicture clicked = ChangedStatus(session, window, typed);
+  ASSERT_FALSE(clicked.Empty()) << "the click into the editor moved no caret";
+  session.Key("End");
+  const TPicture ended = ChangedStatus(session, window, clicked);
+  ASSERT_FALSE(ended.Empty()) << "End moved no caret";
+  session.Type("x");
+  ASSERT_FALSE(ChangedStatus(session, window, ended).Empty()) << "the x typed changed nothing";
+  session.Key("ctrl+z");
+  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == ended; }, kWaitMs))
+      << "Undo of what was typed after the edit took its \"Modified\" (undone.png)";
+  session.WindowPicture(window, session.Folder() + "/undone.png");
 
   // Exit (Escape) asks to save the model; Cancel (Escape) keeps the window.
   ASSERT_TRUE(session.Focus(window));

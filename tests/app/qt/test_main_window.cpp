@@ -1943,6 +1943,14 @@ TEST_F(MainWindowTest, InspectorEditsOfTheModelTextMarkTheModelModified) {
       EXPECT_EQ(Lines(code.Lines()), before);
     }
     EXPECT_EQ(code.Modified(), door.ChangesTheModel);
+    if (door.ChangesTheModel) {
+      // What is typed after the edit and undone again leaves the edit,
+      // which no file holds, marked.
+      code.CommandProcessor(ecChar, 'x', nullptr);
+      form->UndoActionExecute();
+      EXPECT_EQ(Lines(code.Lines()).back(), "// added");
+      EXPECT_TRUE(code.Modified());
+    }
     const TPoint caret = code.CaretXY();
     EXPECT_EQ(form->StatusText(0),
               std::to_string(code.Lines().Count()) + Format(" %6d:%3d ", caret.Y, caret.X));
