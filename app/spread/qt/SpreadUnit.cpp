@@ -687,7 +687,9 @@ void TSpreadForm::keyPressEvent(QKeyEvent* e) {
 // Closing and dropped files.
 
 void TSpreadForm::closeEvent(QCloseEvent* e) {
-  bool close = true;
+  // A question that failed (its error shown) is no answer: the window stays
+  // with its document.
+  bool close = false;
   Run("SpreadForm.CloseQuery", [&] {
     EndEditing();
     close = doc_.CloseQuery();

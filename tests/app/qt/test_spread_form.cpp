@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <stdexcept>
 
 #include "../SpreadTestSupport.h"
 #include "app/spread/qt/SortUnit.h"
@@ -474,6 +475,34 @@ TEST_F(SpreadWindow, TheQuestionLeftUnansweredKeepsTheWindowAndItsDocument) {
     }
   }
   SetDialogService(&dialogs);
+}
+
+// A close whose question fails (here the box itself cannot be shown) is no
+// answer either: the error is shown and the window stays with its
+// document. (The window closed, and what it held was in no file.)
+TEST_F(SpreadWindow, AFailedCloseQuestionKeepsTheWindowAndItsDocument) {
+  struct TFailingOnce : TScriptedDialogs {
+    bool failed = false;
+    int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
+                   TMsgDlgButtons buttons) override {
+      if (!failed) {
+        failed = true;
+        throw std::runtime_error("no box can be shown");
+      }
+      return TScriptedDialogs::MessageBox(text, caption, type, buttons);
+    }
+  } failing;
+  SetDialogService(&failing);
+  form->CurrentSheet()->SetCellText(0, 0, "DDD");
+  form->SetModified(true);
+  EXPECT_FALSE(form->close());
+  Pump();
+  SetDialogService(&dialogs);
+  ASSERT_EQ(failing.Log().size(), 1u);
+  EXPECT_EQ(failing.Log()[0].Text, "no box can be shown");
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Modified());
+  EXPECT_EQ(form->CurrentSheet()->GetCellText(0, 0), "DDD");
 }
 
 TEST_F(SpreadWindow, RecentFilesAndTheTreePanelAreKeptBetweenRuns) {
