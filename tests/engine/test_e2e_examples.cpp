@@ -115,6 +115,42 @@ TEST(ExampleModels, TwoFunctionsFitInTurn) {
   EXPECT_TRUE(run.Has("No\tObserved z\tCalculated z"));
 }
 
+// A function model with two data files fits the first one alone, and says
+// so on stderr in one warning; the run goes on and reports the first set's
+// line and rows, nothing of the second's.
+TEST(ExampleModels, SeveralDataSetsFitTheFirstAndSaySo) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-data-sets";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream first(dir + "/a.txt"), second(dir + "/b.txt");
+    for (int x = 0; x < 10; ++x) first << x << " " << 2 * x + 1 << "\n";
+    for (int x = 10; x < 20; ++x) second << x << " " << 5 * x - 30 << "\n";
+    std::ofstream(dir + "/model.txt")
+        << "variables x, y;\nparameters a [0, 10], b [-50, 50];\n"
+           "function y = a*x + b;\ndatafile a.txt;\ndatafile b.txt;\n";
+  }
+  TDriverRun run =
+      Drive({dir + "/model.txt", "--seed", "1", "--set", "RB2=True", "--set", "ComboBox1=2000"});
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Err,
+            "warning: Only the first of the 2 data sets, \"a.txt\", is fitted; a program model "
+            "fits several data sets together.\n");
+  EXPECT_NEAR(run.First("a"), 2, 1e-6);
+  EXPECT_NEAR(run.First("b"), 1, 1e-6);
+  // The table: the ten rows of a.txt.
+  const auto head = std::find(run.Lines.begin(), run.Lines.end(), "No\tObserved y\tCalculated y");
+  ASSERT_NE(head, run.Lines.end()) << run.Out;
+  std::vector<std::string> observed;
+  for (auto line = head + 1; line != run.Lines.end() && !line->empty(); ++line)
+    observed.push_back(line->substr(0, line->rfind('\t')));
+  std::vector<std::string> expected;
+  for (int x = 0; x < 10; ++x)
+    expected.push_back(std::to_string(x + 1) + "\t" + std::to_string(2 * x + 1));
+  EXPECT_EQ(observed, expected);
+}
+
 // Model and settings refusals: the message with its kind on stderr and the
 // exit status that tells them apart.
 TEST(ExampleModels, RefusalsExitWithTheirKind) {
