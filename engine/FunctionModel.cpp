@@ -722,6 +722,15 @@ bool ParseFunctionModel(TEngineState& S, TFitHost& Host) {
   S.Model.TargetData.assign(S.Model.DataFileCount, {});
   S.Model.CurrentFunction = 0;
   PrepareTargetData(S);
+  // The functions are fitted to the first data set alone; a user who gives
+  // more believes them all fitted, so the run says once which one it fits
+  // and goes on (a resumed run reads the same model again and says nothing
+  // new). Only the last set can stand inline: the first of several is a file.
+  if (S.Model.DataFileCount > 1 && !S.Run.Resuming)
+    Host.ShowMessage(mtWarning, "Only the first of the " + std::to_string(S.Model.DataFileCount) +
+                                    " data sets, \"" + S.Model.DataSetNames[0] +
+                                    "\", is fitted; a program model fits several data sets "
+                                    "together.");
   return true;
 }
 

@@ -220,8 +220,9 @@ TEST_F(SpreadXls, SheetNamesCutOrEqualButForCaseAreMadeDistinctWithAWarning) {
 // rename loses no cell: the save is whole (the document saved, and the
 // workbook still a file that holds the document, so that Yes to the
 // modified question writes it again). A name cut, or a text cut in the
-// same save, is a loss, and only the loss is why the file falls short.
-// (Renamed worksheets were written without a word.)
+// same save, is a loss, and only the loss is why the file falls short; so
+// is a name of 31 characters cut to make room for the number that tells it
+// from an earlier one. (Renamed worksheets were written without a word.)
 TEST_F(SpreadXls, WorksheetsTheSaveRenamesAreNamedInItsWarning) {
   const std::string refused = "Excel takes none of : \\ / ? * [ ] in a sheet name";
   struct TCase {
@@ -238,6 +239,13 @@ TEST_F(SpreadXls, WorksheetsTheSaveRenamesAreNamedInItsWarning) {
        {"Sheet name \"\xC3\xA4pfel\" was saved as \"\xC3\xA4pfel (2)\": Excel takes no two "
         "sheet names that differ only in case, and \"\xC3\x84pfel\" is taken"},
        ""},
+      {"equal but for case at the length limit: the number takes the place of the end",
+       {"Exactly thirty-one characters!!", "exactly thirty-one characters!!"},
+       false,
+       {"Sheet name \"exactly thirty-one characters!!\" was saved as \"exactly thirty-one "
+        "characte (2)\": Excel takes no two sheet names that differ only in case, and \"Exactly "
+        "thirty-one characters!!\" is taken; Excel takes at most 31 characters"},
+       "was saved as \"exactly thirty-one characte (2)\""},
       {"refused characters",
        {"a/b:c?"},
        false,

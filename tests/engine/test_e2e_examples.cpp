@@ -115,6 +115,42 @@ TEST(ExampleModels, TwoFunctionsFitInTurn) {
   EXPECT_TRUE(run.Has("No\tObserved z\tCalculated z"));
 }
 
+// A function model with two data files fits the first one alone, and says
+// so on stderr in one warning; the run goes on and reports the first set's
+// line and rows, nothing of the second's.
+TEST(ExampleModels, SeveralDataSetsFitTheFirstAndSaySo) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-data-sets";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream first(dir + "/a.txt"), second(dir + "/b.txt");
+    for (int x = 0; x < 10; ++x) first << x << " " << 2 * x + 1 << "\n";
+    for (int x = 10; x < 20; ++x) second << x << " " << 5 * x - 30 << "\n";
+    std::ofstream(dir + "/model.txt")
+        << "variables x, y;\nparameters a [0, 10], b [-50, 50];\n"
+           "function y = a*x + b;\ndatafile a.txt;\ndatafile b.txt;\n";
+  }
+  TDriverRun run =
+      Drive({dir + "/model.txt", "--seed", "1", "--set", "RB2=True", "--set", "ComboBox1=2000"});
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Err,
+            "warning: Only the first of the 2 data sets, \"a.txt\", is fitted; a program model "
+            "fits several data sets together.\n");
+  EXPECT_NEAR(run.First("a"), 2, 1e-6);
+  EXPECT_NEAR(run.First("b"), 1, 1e-6);
+  // The table: the ten rows of a.txt.
+  const auto head = std::find(run.Lines.begin(), run.Lines.end(), "No\tObserved y\tCalculated y");
+  ASSERT_NE(head, run.Lines.end()) << run.Out;
+  std::vector<std::string> observed;
+  for (auto line = head + 1; line != run.Lines.end() && !line->empty(); ++line)
+    observed.push_back(line->substr(0, line->rfind('\t')));
+  std::vector<std::string> expected;
+  for (int x = 0; x < 10; ++x)
+    expected.push_back(std::to_string(x + 1) + "\t" + std::to_string(2 * x + 1));
+  EXPECT_EQ(observed, expected);
+}
+
 // Model and settings refusals: the message with its kind on stderr and the
 // exit status that tells them apart.
 TEST(ExampleModels, RefusalsExitWithTheirKind) {
@@ -656,10 +692,20 @@ class TFileEvents {
 };
 
 struct TInterrupted {
-  int Status = -1;     // the exit status, -1 when the driver did not exit by itself
-  double Seconds = 0;  // from the signal to the driver's exit
+  int Status = -1;      // the exit status, -1 when the driver did not exit by itself
+  double Seconds = 0;   // from the signal to the driver's exit
+  long long Read = -1;  // the bytes the driver read in all (-1: unknown)
   std::string Out, Err;
 };
+
+// The bytes process Pid has read ("rchar" of /proc/<pid>/io; also of a
+// process that has ended and is not yet waited for), -1 when unknown.
+long long BytesRead(pid_t Pid) {
+  std::ifstream in("/proc/" + std::to_string(Pid) + "/io");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("rchar:", 0) == 0) return std::stoll(line.substr(6));
+  return -1;
+}
 
 // Starts the driver on Model, sends SIGINT once Ready (given the driver's
 // process) says the state the test needs has come, and collects what the
@@ -705,6 +751,11 @@ TInterrupted InterruptDriver(const std::string& Model, const std::function<bool(
   }
   close(err[0]);
   close(out[0]);
+  // What the driver read, taken once it has ended and before it is waited
+  // for (its counts go with it).
+  siginfo_t ended{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) == 0)
+    result.Read = BytesRead(pid);
   int status = 0;
   waitpid(pid, &status, 0);
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
@@ -791,12 +842,18 @@ long long OpenFilePosition(pid_t Pid, const std::string& Path) {
   return -1;
 }
 
-// SIGINT while a data file of 6,000,000 rows (110 MB) is read ends the run
-// within a second. The file is read in pieces, and the stop is looked at
+// The time after a SIGINT while the model is read at which the driver's
+// watchdog ends a run that no pump has taken the stop from.
+constexpr double kWatchdogSeconds = 0.5;
+
+// Interrupts the driver on a model (Head, then a datafile line) whose data
+// file of 6,000,000 rows (130 MB) is read in pieces, with a look at the stop
 // between them: the signal is sent once the driver has read a part of the
-// file and not yet the rest (a read in one call never shows that state).
-TEST(ExampleModels, InterruptWhileALargeDataFileIsReadEndsTheRun) {
-  const std::string dir = std::string(QV_BINARY_DIR) + "/driver-interrupt-data";
+// file and not yet the rest (a read in one call never shows that state),
+// soon after its first piece. File: the data file's size.
+TInterrupted InterruptWhileRowsAreRead(const std::string& Name, const std::string& Head,
+                                       long long& File) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/" + Name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string model = dir + "/model.txt";
@@ -818,8 +875,8 @@ TEST(ExampleModels, InterruptWhileALargeDataFileIsReadEndsTheRun) {
     std::ofstream(data, std::ios::binary) << text;
     size = static_cast<long long>(text.size());
   }
-  std::ofstream(model) << "variables x, y;\nparameters a [0, 5], b [0, 5];\n"
-                          "function y = a*x + b;\ndatafile rows.txt;\n";
+  File = size;
+  std::ofstream(model) << Head << "datafile rows.txt;\n";
   const TInterrupted run = InterruptDriver(model, [&](pid_t pid) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool opened = false;
@@ -833,10 +890,45 @@ TEST(ExampleModels, InterruptWhileALargeDataFileIsReadEndsTheRun) {
     return false;
   });
   std::filesystem::remove_all(dir);
+  return run;
+}
+
+// SIGINT while a data file of 6,000,000 rows is read ends the run with
+// status 130 and the line that says so, no report: the stop is taken
+// between two pieces of the file, before its end, at the pump about every
+// 50 ms, well before the half second after which the driver's watchdog
+// ends a run whose steps take no stop. (A file read to its end without a
+// look at the stop held it up until the watchdog ended the run, with the
+// same status and line, or until the search began and reported.)
+TEST(ExampleModels, InterruptWhileALargeDataFileIsReadEndsTheRun) {
+  long long size = 0;
+  const TInterrupted run = InterruptWhileRowsAreRead(
+      "driver-interrupt-data",
+      "variables x, y;\nparameters a [0, 5], b [0, 5];\nfunction y = a*x + b;\n", size);
   EXPECT_EQ(run.Status, 130);
   EXPECT_EQ(run.Err, "interrupted while reading the model\n");
   EXPECT_EQ(run.Out, "");
-  EXPECT_LT(run.Seconds, 1.0);
+  EXPECT_LT(run.Seconds, kWatchdogSeconds);
+  EXPECT_GT(run.Read, 0);
+  EXPECT_LT(run.Read, size) << "the data file was read to its end";
+}
+
+// The same of a program model, whose data file is read with its
+// statements: the stop ends the run as a stop, without a word of a file
+// that cannot be opened.
+TEST(ExampleModels, InterruptWhileAProgramModelsLargeDataFileIsReadEndsTheRun) {
+  long long size = 0;
+  const TInterrupted run = InterruptWhileRowsAreRead(
+      "driver-interrupt-program-data",
+      "variables x, y;\nparameters a [0, 5], b [0, 5];\nstartprogram;\nbegin\n"
+      "  y[0] := a*x[0] + b;\nend;\nendprogram;\n",
+      size);
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Err, "interrupted while reading the model\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_LT(run.Seconds, kWatchdogSeconds);
+  EXPECT_GT(run.Read, 0);
+  EXPECT_LT(run.Read, size) << "the data file was read to its end";
 }
 
 // Waits until process Parent has a child process named Name, at most

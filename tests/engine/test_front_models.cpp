@@ -19,14 +19,16 @@ using fronttest::Lines;
 struct ModelCase {
   const char* name;
   const char* text;
-  std::vector<std::string> expected;  // lines that the dump must hold
+  std::vector<std::string> expected;       // lines that the dump must hold
+  std::vector<std::string> warnings = {};  // the messages the read shows, all warnings
 };
 
 void ExpectReads(const ModelCase& c) {
   fronttest::FixLocale();
   TRecordingFitHost host;
   fronttest::ExpectModelReads(host, c.name, c.text, c.expected);
-  EXPECT_TRUE(host.Messages.empty()) << c.name;
+  EXPECT_EQ(host.MessageTexts(), c.warnings) << c.name;
+  for (const auto& m : host.Messages) EXPECT_EQ(m.Kind, mtWarning) << c.name;
 }
 
 TEST(FrontFunctionModel, ReadsStatementsIntoTheState) {
@@ -79,7 +81,9 @@ TEST(FrontFunctionModel, ReadsStatementsIntoTheState) {
        "variables x, y;\nparameters a;\nfunction y = a*x;\ndatafile \"line.csv\";\ndata;\n1 2\n2 "
        "3\n3 4\n4 5\n5 6\n6 7",
        {"DataFileCount 2 TestFileCount 0", "DataSet 0 rows=4 name=line.csv file",
-        "DataSet 1 rows=6", "DataColumns [2x4 2x6]", "TargetData [1x4 1x6]"}},
+        "DataSet 1 rows=6", "DataColumns [2x4 2x6]", "TargetData [1x4 1x6]"},
+       {"Only the first of the 2 data sets, \"line.csv\", is fitted; a program model fits "
+        "several data sets together."}},
       {"two functions",
        "variables x, y;\nparameters a, b;\nfunction y = a*x;\nfunction y = b*x;\ndata;\n1 2\n2 "
        "3\n3 4",
@@ -219,6 +223,46 @@ TEST(FrontFunctionModel, AHundredThousandParametersReadAndBoundInLinearTime) {
   EXPECT_FALSE(ReadModel(again, refused, Lines(repeated), refused.Options));
   ASSERT_EQ(refused.Messages.size(), 1u);
   EXPECT_EQ(refused.Messages[0].Text, "The parameter \"p5000\" has been multi-declared!");
+}
+
+// A function model fits its first data set alone. With more than one, the
+// read says so in one warning that names the set fitted, and the model is
+// read (the run goes on); one data set says nothing, and neither does the
+// read again of a resumed run.
+TEST(FrontFunctionModel, SeveralDataSetsSayThatOnlyTheFirstIsFitted) {
+  fronttest::FixLocale();
+  const std::string head = "variables x, y;\nparameters a [0, 5];\nfunction y = a*x;\n";
+  const std::string tail =
+      " data sets, \"line.csv\", is fitted; a program model fits several data sets together.";
+  const struct {
+    const char* name;
+    std::string data;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"one data file", "datafile line.csv;", {}},
+      {"inline rows", "data;\n1 3\n2 5\n3 7", {}},
+      {"two data files",
+       "datafile \"line.csv\";\ndatafile commented.csv;",
+       {"Only the first of the 2" + tail}},
+      {"data files, then inline rows",
+       "datafile line.csv;\ndatafile commented.csv;\ndata;\n1 3\n2 5\n3 7",
+       {"Only the first of the 3" + tail}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEngineState s;
+    s.Model.ModelFolder = fronttest::DataDir();
+    TRecordingFitHost host;
+    ASSERT_TRUE(ReadModel(s, host, Lines(head + c.data), host.Options))
+        << (host.Messages.empty() ? "" : host.Messages[0].Text);
+    EXPECT_EQ(host.MessageTexts(), c.warnings);
+    for (const auto& m : host.Messages) EXPECT_EQ(m.Kind, mtWarning);
+    // A resumed run reads the same model again.
+    s.Run.Resuming = true;
+    BeginModelRead(s);
+    ASSERT_TRUE(ParseFunctionModel(s, host));
+    EXPECT_EQ(host.MessageTexts(), c.warnings);
+  }
 }
 
 TEST(FrontEquationModel, ReadsObjectivesAndConstraints) {

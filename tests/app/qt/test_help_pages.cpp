@@ -6,11 +6,12 @@
 // of the main window and of the data sheet, both ways, so that a setting or
 // a key changed in the program fails here until the help says so. The
 // pages' other claims are checked the same way, each against what the
-// program does: what a data file of each kind of model may hold, the text
-// an Excel cell of each version holds, the iterations the report counts,
-// a DC target the data cannot reach, what ends a fit of observed values
-// all equal, the stop reasons of a program model's report, and low
-// learning factors of the particle swarm in the window and in qvrun.
+// program does: what a data file of each kind of model may hold, which
+// data set a curve-fitting model of several fits, the text an Excel cell
+// of each version holds, the iterations the report counts, a DC target the
+// data cannot reach, what ends a fit of observed values all equal, the stop
+// reasons of a program model's report, and low learning factors of the
+// particle swarm in the window and in qvrun.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -534,6 +535,49 @@ TEST(HelpPages, SayWhatADataFileMayHoldForEachKindOfModel) {
       EXPECT_EQ(r.Message, fewRows[0]);
     }
   }
+}
+
+// Where the pages speak of several data sets, they say that a curve-fitting
+// model fits only the first and point to a program model to fit them
+// together; the data files the page names give the warning it quotes, and
+// the model is read all the same.
+TEST(HelpPages, SayThatACurveFittingModelFitsItsFirstDataSetOnly) {
+  const std::string data = ReadText(kHelpFolder + "data-files.html");
+  const size_t from = data.find("<h2 id=\"model-data\">");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = data.substr(from, data.find("<h2", from + 1) - from);
+  EXPECT_NE(PlainText(section).find("A program model fits them together; a curve-fitting model "
+                                    "fits only the first of them"),
+            std::string::npos)
+      << section;
+  const std::vector<std::string> links = Attributes(section, "href");
+  EXPECT_NE(std::find(links.begin(), links.end(), "model-kinds.html#first-set-only"), links.end());
+
+  const std::string note =
+      ElementHtml(ReadText(kHelpFolder + "model-kinds.html"), "first-set-only");
+  ASSERT_FALSE(note.empty());
+  EXPECT_EQ(Attributes(note, "href"), std::vector<std::string>{"#program"});
+  const std::string text = PlainText(note);
+  EXPECT_NE(text.find("fits its functions to its first data set only"), std::string::npos) << text;
+  const std::string warning = Match(text, "gives the warning \"(.+)\"")[0];
+  // The model's data files as the page names them, each holding a line.
+  std::string lines;
+  for (size_t at = note.find("<code>datafile "); at != std::string::npos;
+       at = note.find("<code>datafile ", at + 1))
+    lines += TextOf(note.substr(at + 6, note.find("</code>", at) - at - 6)) + "\n";
+  const std::string folder = std::string(QV_BINARY_DIR) + "/help_pages_sets/";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const char* name : {"a.txt", "b.txt"}) std::ofstream(folder + name) << "1 3\n2 5\n3 7\n";
+  TEngineState s;
+  s.Model.ModelFolder = folder;
+  TRecordingFitHost host;
+  EXPECT_TRUE(ReadModelText(
+      s, host, "variables x, y;\nparameters a [0, 5];\nfunction y = a*x;\n" + lines, host.Options));
+  EXPECT_EQ(s.Model.DataFileCount, 2) << lines;
+  EXPECT_EQ(host.MessageTexts(), std::vector<std::string>{warning});
+  for (const auto& m : host.Messages) EXPECT_EQ(m.Kind, mtWarning);
+  fs::remove_all(folder);
 }
 
 // ---- searches
