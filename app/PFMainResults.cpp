@@ -87,6 +87,18 @@ double TFitForm::ListMeasure(int File, int Measure) const {
   return m <= 1 && S.Model.OutputCount > 0 ? sum / S.Model.OutputCount : sum;
 }
 
+double TFitForm::ChartMeasure(int Measure) const {
+  const TEngineState& S = *engine_;
+  if (S.Model.ModelMode != TModelMode::Function)
+    return MeasureOf(S.Model.CurrentFile, S.Model.CurrentOutput, Measure);
+  // A function model keeps no figures per data set (it fits its first):
+  // those of the finished function shown, else of the fit under way.
+  if (shownFunction_ >= 0 && shownFunction_ < int(FunctionResults().size()))
+    return ListMeasure(shownFunction_, Measure);
+  const double best[] = {S.Pop.BestR, S.Pop.BestDC, S.Pop.BestRMSE, S.Pop.BestSSE};
+  return best[std::clamp(Measure, 0, 3)];
+}
+
 void TFitForm::ShowReport(const TResultReport& Report) {
   // The report's lines go into the memo's line buffer in one step, each
   // laid out straight into its line: a table of a million rows is not
@@ -262,13 +274,12 @@ void TFitForm::UpdateResultChart(bool RefreshTarget) {
       chart.LeftAxis().Title.SetCaption(S.Model.OutputNames[S.Model.CurrentOutput]);
   }
   if (S.Model.DataFileCount > 1 || S.Model.OutputCount > 1) {
-    const int f = S.Model.CurrentFile, o = S.Model.CurrentOutput;
     TStringList& foot = chart.Foot().Text();
     foot.Clear();
-    foot.Add("R=" + StatisticText("%0.4g", MeasureOf(f, o, 0)) +
-             "; DC=" + StatisticText("%0.4g", MeasureOf(f, o, 1)) +
-             "; RMSE=" + StatisticText("%0.4g", MeasureOf(f, o, 2)) +
-             "; SSE=" + StatisticText("%0.4g", MeasureOf(f, o, 3)));
+    foot.Add("R=" + StatisticText("%0.4g", ChartMeasure(0)) +
+             "; DC=" + StatisticText("%0.4g", ChartMeasure(1)) +
+             "; RMSE=" + StatisticText("%0.4g", ChartMeasure(2)) +
+             "; SSE=" + StatisticText("%0.4g", ChartMeasure(3)));
   }
   fitChart_->viewport()->update();
 }

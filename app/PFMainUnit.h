@@ -463,6 +463,10 @@ class TFitForm : public QMainWindow {
   // Measure of data set File over all outputs (mean R and DC, summed RMSE
   // and SSE), or of function File in a multi-function fitting run.
   double ListMeasure(int File, int Measure) const;
+  // Measure of the values the chart shows (the line under the chart): the
+  // engine's current data set and output, or, of a function model, the
+  // function shown (ChartData).
+  double ChartMeasure(int Measure) const;
   // Measure of list column 2 for code 0..3 (else SSE).
   static std::string MeasureName(int Measure);
   void SetResultLines(const std::vector<std::string>& Lines);

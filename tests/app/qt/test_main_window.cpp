@@ -1001,6 +1001,37 @@ TEST_F(MainWindowTest, SeveralFunctionsGetTheirListAndTheirOwnResults) {
   EXPECT_EQ(sheet.Merges, (std::vector<std::string>{"0,0,2", "2,0,2"}));
 }
 
+// The line under the result chart of a function model with several data
+// sets gives the figures of its fit, which fits the first set. (It showed
+// the figures a program model keeps per data set, which a function model
+// never fills: all 0.)
+TEST_F(MainWindowTest, TheChartsFootGivesTheFiguresOfTheFitOfAModelWithSeveralDataSets) {
+  const auto foot = [&] {
+    const TStringList& text = form->FitChart().Foot().Text();
+    return text.Count() == 1 ? text[0]
+                             : std::string("(") + std::to_string(text.Count()) + " lines)";
+  };
+  const auto figures = [](double R, double DC, double RMSE, double SSE) {
+    return "R=" + Format("%0.4g", R) + "; DC=" + Format("%0.4g", DC) +
+           "; RMSE=" + Format("%0.4g", RMSE) + "; SSE=" + Format("%0.4g", SSE);
+  };
+  const std::string dir = work + "two-sets/";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream a(dir + "a.txt"), b(dir + "b.txt");
+    for (int x = 0; x < 10; ++x) a << x << " " << 2 * x + 1 << "\n";
+    for (int x = 10; x < 20; ++x) b << x << " " << 5 * x - 30 << "\n";
+    std::ofstream(dir + "sets.mff") << "variables x, y;\nparameters a [0, 10], b [-50, 50];\n"
+                                       "function y = a*x + b;\ndatafile a.txt;\ndatafile b.txt;\n";
+  }
+  Start({dir + "sets.mff"});
+  StopAfter(200);
+  form->RunButtonClick();
+  const TEngineState& S = form->Engine();
+  ASSERT_GT(S.Pop.BestDC, 0.99);
+  EXPECT_EQ(foot(), figures(S.Pop.BestR, S.Pop.BestDC, S.Pop.BestRMSE, S.Pop.BestSSE));
+}
+
 // Catch Data with the program's data sheet window: the finished fit's
 // observed and calculated values land in the window's current worksheet;
 // a modified sheet is asked about before it is replaced, and a sheet
