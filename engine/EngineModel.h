@@ -150,6 +150,10 @@ class TEngineModel {
   // spread about a mean that may round: such values have DC 0 and R 0, and
   // their TargetMean is that value.
   std::vector<Boolean1Array> TargetEqual;
+  // [f][o] Stt, the sum of the squared deviations of the observed values
+  // from their mean (0 when they are all equal), computed once when they
+  // are loaded: a constant of the data that the fitness reads.
+  Double2Array TargetStt;
 
   // ---- Optimisation model -------------------------------------------------
   int ObjectiveCount = 0;

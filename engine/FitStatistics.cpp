@@ -55,6 +55,20 @@ bool ObservedAllEqual(const TEngineModel& M, int f, int o) {
   return MeanOfValues(T.data(), n).AllEqual;
 }
 
+double ObservedStt(const TEngineModel& M, int f, int o) {
+  if (f >= 0 && o >= 0 && f < static_cast<int>(M.TargetStt.size()) &&
+      o < static_cast<int>(M.TargetStt[f].size()))
+    return M.TargetStt[f][o];
+  if (f < 0 || o < 0 || f >= static_cast<int>(M.TargetData.size()) ||
+      o >= static_cast<int>(M.TargetData[f].size()))
+    return 0;
+  const TDataColumn& T = M.TargetData[f][o];
+  int n = static_cast<int>(T.size());
+  if (f < static_cast<int>(M.PointCount.size())) n = std::min(n, M.PointCount[f]);
+  const TValuesMean mean = MeanOfValues(T.data(), n);
+  return mean.AllEqual ? 0 : SquaredDeviations(T.data(), n, mean.Mean);
+}
+
 void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Calc, double& SSE,
                     double& RMSE, double& DC, double& R) {
   const Double1Array& T = S.Model.TargetData[f][o];
@@ -63,23 +77,21 @@ void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Cal
   const double mt = S.Model.TargetMean[f][o];
   const double mc = S.Pop.CalculatedMean[f][o];
   const bool observedEqual = ObservedAllEqual(S.Model, f, o);
-  double stt = 0, sse = 0, stc = 0, scc = 0;
+  double sse = 0;
   bool computable = true, calculatedEqual = true;
   for (int k = 0; k < n; ++k) {
-    const double dt = T[k] - mt, dc = C[k] - mc;
     computable = computable && std::isfinite(C[k]);
     calculatedEqual = calculatedEqual && C[k] == C[0];
-    stt += dt * dt;
     sse += Sqr(T[k] - C[k]);
-    stc += dt * dc;
-    scc += dc * dc;
   }
+  const auto all = [](int) { return true; };
+  TSpreadSums sums = SpreadSums(T.data(), C.data(), n, mt, mc, all);
   // A row that is not computable, or a sum that overflows, leaves the
   // statistics that need it uncomputed: never the figures of a value 0, nor
   // an infinity shown as if it were a value.
   SSE = computable ? ComputedStatistic(sse) : kNotComputable;
   RMSE = n > 0 ? std::sqrt(SSE / n) : 0;
-  DC = observedEqual ? 0 : computable ? Determination(stt, sse) : kNotComputable;
+  DC = observedEqual ? 0 : computable ? Determination(sums.Stt, sse) : kNotComputable;
   if (observedEqual || (computable && calculatedEqual)) {
     R = 0;
     return;
@@ -92,17 +104,12 @@ void CalcStatistics(const TEngineState& S, int f, int o, const Double3Array& Cal
   // deviations leave the normal numbers: R does not depend on their scale,
   // so their deviations are taken relative to the largest (which is not 0:
   // two different numbers never subtract to 0).
-  if (scc < std::numeric_limits<double>::min()) {
+  if (sums.Scc < std::numeric_limits<double>::min()) {
     double top = 0;
     for (int k = 0; k < n; ++k) top = std::max(top, std::fabs(C[k] - mc));
-    stc = scc = 0;
-    for (int k = 0; k < n; ++k) {
-      const double dc = (C[k] - mc) / top;
-      stc += (T[k] - mt) * dc;
-      scc += dc * dc;
-    }
+    sums = SpreadSums(T.data(), C.data(), n, mt, mc, all, top);
   }
-  R = Correlation(stc, stt, scc);
+  R = Correlation(sums.Stc, sums.Stt, sums.Scc);
 }
 
 double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, int Member) {
@@ -110,17 +117,24 @@ double CalcDeterminationCoef(TEngineState& S, int o, const Double3Array& Calc, i
   const Double1Array& T = S.Model.TargetData[f][o];
   const Double1Array& C = Calc[f][o];
   const int n = S.Model.PointCount[f];
-  const double mt = S.Model.TargetMean[f][o];
-  double stt = 0, sse = 0;
-  for (int k = 0; k < n; ++k) {
-    stt += Sqr(T[k] - mt);
-    sse += Sqr(T[k] - C[k]);
-  }
-  if (!std::isfinite(sse) || !std::isfinite(stt)) {
+  // Only the squared errors depend on the member: Stt is the data's own.
+  double sse = 0;
+  for (int k = 0; k < n; ++k) sse += Sqr(T[k] - C[k]);
+  const auto notComputable = [&] {
     if (Member >= 0) RandomizeMember(S, Member);
     return kNoDC;
+  };
+  // Observed values all equal have DC 0 whatever the member gives, also
+  // when its squared errors overflow (values all 1e300); a member with a
+  // calculated value that is not computable is drawn again all the same.
+  if (ObservedAllEqual(S.Model, f, o)) {
+    if (std::isfinite(sse)) return 0;
+    for (int k = 0; k < n; ++k)
+      if (!std::isfinite(C[k])) return notComputable();
+    return 0;
   }
-  if (ObservedAllEqual(S.Model, f, o)) return 0;
+  const double stt = ObservedStt(S.Model, f, o);
+  if (!std::isfinite(sse) || !std::isfinite(stt)) return notComputable();
   return RankingDC((stt - sse) / stt);
 }
 

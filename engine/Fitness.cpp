@@ -52,18 +52,6 @@ void LoadParameters(TEngineState& S, const Double1Array& values) {
   for (int p = 0; p < n; ++p) S.Model.ParameterValues[p] = values[p];
 }
 
-// Sum of (T - mean T)^2 over the rows, in row order.
-double ObservedSquares(const TEngineState& S, int f, int o, int rows) {
-  const double* target = S.Model.TargetData[f][o].data();
-  const double mt = S.Model.TargetMean[f][o];
-  double stt = 0;
-  for (int k = 0; k < rows; ++k) {
-    const double t = target[k] - mt;
-    stt += t * t;
-  }
-  return stt;
-}
-
 // Evaluates rows [from, rows) into calc; returns the first row that raised,
 // or rows. Results are not checked for finiteness here.
 int EvaluateRowsRaw(TEngineState& S, const TRowBinding& b, int from, double* calc) {
@@ -193,7 +181,7 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
   if (cache.Active) {
     if (!CacheHolds(cache, f, o, S.Model.CurrentFunction, S.Model.CompiledFunction)) {
       BindRows(S, f, cache.Binding);
-      cache.Stt = ObservedSquares(S, f, o, cache.Binding.Rows);
+      cache.Stt = ObservedStt(S.Model, f, o);
       cache.Equal = ObservedAllEqual(S.Model, f, o);
       cache.File = f, cache.Output = o, cache.Function = S.Model.CurrentFunction,
       cache.Compiled = S.Model.CompiledFunction;
@@ -235,7 +223,7 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
     // finite.
     if (std::isfinite(sse)) {
       if (criterion != crRMSE && !haveStt) {
-        stt = ObservedSquares(S, f, o, rows);
+        stt = ObservedStt(S.Model, f, o);
         equal = ObservedAllEqual(S.Model, f, o);
       }
       return SquaresFitness(criterion, sse, rows, stt, equal);
@@ -262,9 +250,14 @@ double ExpressionFitnessAll(TEngineState& S, int criterion, int m, const Double1
     k = bad + 1;
     bad = -1;
   }
-  // Every row computed, but the sum of their squares overflowed: under DC
-  // the member is drawn again, as for a DC that cannot be computed.
-  if (raised == 0 && criterion != crRMSE && m >= 0) RandomizeMember(S, m);
+  // Every row computed, but the sum of their squares overflowed. Observed
+  // values all equal have DC 0 whatever the squared errors are (values all
+  // 1e300); other values under DC draw the member again, as for a DC that
+  // cannot be computed.
+  if (raised == 0 && criterion != crRMSE) {
+    if (haveStt ? equal : ObservedAllEqual(S.Model, f, o)) return 0;
+    if (m >= 0) RandomizeMember(S, m);
+  }
   return NotComputableFitness(criterion);
 }
 
@@ -531,18 +524,17 @@ TLineEnds ObservedCalculatedLine(const Double1Array& T, const Double1Array& C, i
   const TValuesMean observed = MeanOfValues(T.data(), n, computable);
   if (observed.Count == 0) return line;
   const double mt = observed.Mean, mc = MeanOfValues(C.data(), n, computable).Mean;
-  double stt = 0, stc = 0, lo = 0, hi = 0;
+  double lo = 0, hi = 0;
   bool first = true;
   for (int k = 0; k < n; ++k) {
     if (!computable(k)) continue;
     lo = first ? T[k] : std::min(lo, T[k]);
     hi = first ? T[k] : std::max(hi, T[k]);
     first = false;
-    stt += (T[k] - mt) * (T[k] - mt);
-    stc += (T[k] - mt) * (C[k] - mc);
   }
+  const TSpreadSums sums = SpreadSums(T.data(), C.data(), n, mt, mc, computable);
   // Observed values all equal: the flat line at the mean calculated value.
-  double slope = observed.AllEqual ? 0 : stc / stt;
+  double slope = observed.AllEqual ? 0 : sums.Stc / sums.Stt;
   if (!std::isfinite(slope)) slope = 0;
   line.X1 = lo;
   line.Y1 = mc + slope * (lo - mt);

@@ -410,6 +410,7 @@ void SizeResultArrays(TEngineState& S) {
                   &S.Pop.CalculatedMean, &S.Pop.CalculatedMin, &S.Pop.CalculatedMax})
     a->assign(sets, Double1Array(S.Model.OutputCount, 0.0));
   S.Model.TargetEqual.assign(sets, Boolean1Array(S.Model.OutputCount, true));
+  S.Model.TargetStt.assign(sets, Double1Array(S.Model.OutputCount, 0.0));
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ void SetTarget(TEngineState& S, int f, int o, const TDataColumn& column) {
   if (S.Model.TargetData.size() <= static_cast<size_t>(f)) S.Model.TargetData.resize(f + 1);
   if (S.Model.TargetData[f].size() <= static_cast<size_t>(o)) S.Model.TargetData[f].resize(o + 1);
   S.Model.TargetData[f][o] = RowsOf(column, rows);
-  for (auto* a : {&S.Model.TargetMean, &S.Model.TargetMin, &S.Model.TargetMax}) {
+  for (auto* a :
+       {&S.Model.TargetMean, &S.Model.TargetMin, &S.Model.TargetMax, &S.Model.TargetStt}) {
     if (a->size() <= static_cast<size_t>(f)) a->resize(f + 1);
     if ((*a)[f].size() <= static_cast<size_t>(o)) (*a)[f].resize(o + 1, 0.0);
   }
@@ -56,10 +57,12 @@ void SetTarget(TEngineState& S, int f, int o, const TDataColumn& column) {
     if (r == 0 || target[r] < lo) lo = target[r];
     if (r == 0 || target[r] > hi) hi = target[r];
   }
-  // Whether the values are all equal is decided here, once, by the values.
+  // Whether the values are all equal is decided here, once, by the values;
+  // their spread too.
   const TValuesMean mean = MeanOfValues(target.data(), rows);
   S.Model.TargetMean[f][o] = mean.Mean;
   S.Model.TargetEqual[f][o] = mean.AllEqual;
+  S.Model.TargetStt[f][o] = mean.AllEqual ? 0 : SquaredDeviations(target.data(), rows, mean.Mean);
   S.Model.TargetMin[f][o] = lo;
   S.Model.TargetMax[f][o] = hi;
 }
@@ -117,12 +120,7 @@ bool CheckTargetRange(const TEngineState& S, TFitHost& Host) {
       // underflow to 0 or lose their digits, and every statistic built on
       // them with them.
       if (ObservedAllEqual(S.Model, static_cast<int>(f), static_cast<int>(o))) continue;
-      const TDataColumn& y = S.Model.TargetData[f][o];
-      const double mean = f < S.Model.TargetMean.size() && o < S.Model.TargetMean[f].size()
-                              ? S.Model.TargetMean[f][o]
-                              : MeanOfValues(y.data(), static_cast<int>(y.size())).Mean;
-      double squares = 0;
-      for (double v : y) squares += (v - mean) * (v - mean);
+      const double squares = ObservedStt(S.Model, static_cast<int>(f), static_cast<int>(o));
       const bool tooLarge = !std::isfinite(squares);
       const bool tooSmall = squares < std::numeric_limits<double>::min();
       if (!tooLarge && !tooSmall) continue;

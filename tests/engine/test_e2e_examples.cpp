@@ -407,6 +407,20 @@ TEST(DriverCommandLine, CorrelationOfFiniteSumsIsReported) {
   EXPECT_EQ(run.Err, "");
 }
 
+// A thousand values of 1/3 that differ only in their last digits, fitted by
+// values that differ from them in one row: the report gives the R and DC of
+// exact arithmetic (Python's fractions.Fraction of the same doubles: R
+// 0.70746059996, DC -0.001001001001), a fit worse than the mean, where a
+// mean from a plain running sum gave R 0.9999993148 and DC 0.9999986284.
+TEST(DriverCommandLine, ValuesThatDifferInTheirLastDigitsHaveTheirExactStatistics) {
+  TDriverRun run = Drive({std::string(QV_TEST_DATA_DIR) + "/driver/last_digits.txt", "--seed", "5",
+                          "--set", "RB2=True", "--set", "ComboBox1=50"});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_TRUE(run.Has("Correlation Coef. (R): 0.7074606")) << run.Out;
+  EXPECT_TRUE(run.Has("Determination Coef. (DC): -0.001001001001")) << run.Out;
+  EXPECT_EQ(run.Err, "");
+}
+
 // A data file larger than the memory available (a sparse file: no disk
 // used) is refused before anything is taken for it: the model error on
 // stderr and status 2, at once, rather than running out of memory.

@@ -244,21 +244,44 @@ TEST(FitnessRules, StatisticsAndEdgeValues) {
 // the model gives, however their sum rounds (three times 0.1 sum to
 // 0.30000000000000004) or overflows (twelve times 1e308); they are never
 // refused as too large or too small. Values that differ, if only in the
-// last bit, are not all equal; calculated values all equal have R 0. The
-// fitness by DC follows the same rule on each of its ways: outside a
-// search, inside one (the kept sums, then the short way of a small data
-// set) and on the evaluation threads (a large data set).
+// last bit, are not all equal, and their spread is theirs, never one made
+// of the rounding of a running sum: a thousand values that differ only in
+// their last digits have the R and DC of exact arithmetic (Python's
+// fractions.Fraction of the same doubles), where a plain running sum gave a
+// mean off by a hundred steps and R 0.9999993, DC 0.9999986 (1/3), and DC
+// 0.99995 (0.1). Calculated values all equal have R 0. The fitness by DC
+// follows the same rules on each of its ways: outside a search, inside one
+// (the kept sums, then the short way of a small data set) and on the
+// evaluation threads (a large data set).
 TEST(FitnessRules, ObservedValuesAllEqualAreDecidedByTheirValues) {
   const double u = std::numeric_limits<double>::epsilon();
   // About 9.6e-300: the sum of three of them, divided by 3, rounds away from it.
   const double tiny = std::ldexp(0.1, -990);
+  // A thousand times Value, the rows k with Up(k) one step above it and
+  // those with Down(k) one step below.
+  const auto steps = [](double value, auto up, auto down) {
+    Double1Array v(1000, value);
+    for (int k = 0; k < 1000; ++k) {
+      if (up(k)) v[k] = std::nextafter(value, 1.0);
+      if (down(k)) v[k] = std::nextafter(value, 0.0);
+    }
+    return v;
+  };
+  const auto none = [](int) { return false; };
+  const auto first = [](int k) { return k == 0; };
+  const auto second = [](int k) { return k == 1; };
+  const auto every7th = [](int k) { return k % 7 == 0; };
+  const auto every3rd = [](int k) { return k % 3 == 0; };
+  const double third = 1.0 / 3;
   struct TCase {
     const char* Name;
-    Double1Array T;  // the observed values at x = 1, 2, ...
+    Double1Array T;  // the observed values
     double A, B;     // the values of y = a + b*x whose figures are checked
     bool Equal;
     double DC, R;
     double SSE;  // below 0: not checked
+    // x of each row; none: 1, 2, ...
+    Double1Array X = {};
   };
   const TCase cases[] = {
       {"0.1 three times, a line", {0.1, 0.1, 0.1}, 0, 0.1, true, 0, 0, 0.05},
@@ -266,6 +289,9 @@ TEST(FitnessRules, ObservedValuesAllEqualAreDecidedByTheirValues) {
       {"0.5 three times", {0.5, 0.5, 0.5}, 0, 0.5, true, 0, 0, 1.25},
       {"1e200 twelve times", Double1Array(12, 1e200), 1e200, 0, true, 0, 0, 0},
       {"1e308 twelve times", Double1Array(12, 1e308), 1e308, 0, true, 0, 0, 0},
+      // No line but y = 1e300 computes their squared errors: DC 0 all the same.
+      {"1e300 twelve times, a line: the squared errors overflow", Double1Array(12, 1e300), 0, 0.5,
+       true, 0, 0, -1},
       // The squared errors underflow: SSE 0.
       {"about 1e-300 three times", Double1Array(3, tiny), 0, tiny, true, 0, 0, 0},
       {"0.1 in every row of a large data set", Double1Array(kParallelRows + 3, 0.1), 0, 0.1, true,
@@ -273,6 +299,13 @@ TEST(FitnessRules, ObservedValuesAllEqualAreDecidedByTheirValues) {
       {"1 and the two next numbers, fitted", {1, 1 + u, 1 + 2 * u}, 1 - u, u, false, 1, 1, 0},
       // Stt = 0.14/3, SSE = 0.1: DC = 1 - 0.3/0.14.
       {"calculated values all equal", {0.1, 0.2, 0.4}, 0.1, 0, false, -8.0 / 7, 0, 0.1},
+      // a = 0 and b = 1 give y = x, which holds the calculated values.
+      {"1/3, the first row a step above; calculated: the second a step below",
+       steps(third, first, none), 0, 1, false, -0.001001001001001001, 0.7074605999633482, -1,
+       steps(third, first, second)},
+      {"0.1, every 7th row a step above; calculated: every 3rd a step below",
+       steps(0.1, every7th, none), 0, 1, false, -2.9004169692617769, 0.38025395555050345, -1,
+       steps(0.1, every7th, every3rd)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -280,7 +313,8 @@ TEST(FitnessRules, ObservedValuesAllEqualAreDecidedByTheirValues) {
     model.imbue(std::locale::classic());
     model.precision(17);
     model << "variables x, y;\nparameters a [-1, 1], b [-1, 1];\nfunction y = a + b*x;\ndata;\n";
-    for (size_t k = 0; k < c.T.size(); ++k) model << k + 1 << " " << c.T[k] << "\n";
+    for (size_t k = 0; k < c.T.size(); ++k)
+      model << (c.X.empty() ? static_cast<double>(k + 1) : c.X[k]) << " " << c.T[k] << "\n";
     TSearchRun run({{"RB2", "True"}, {"ComboBox1", "2"}}, 3);
     ASSERT_TRUE(run.Run(model.str()));
     EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
@@ -383,6 +417,16 @@ TEST(FitnessRules, StatisticsOfDataSetsComputedApart) {
        -100,
        1e10,
        57735.026918962576},
+      // y = a*x for a of at most 1e-170 on a line with one point off: the
+      // calculated values' squared deviations are below the smallest normal
+      // number (Scc underflows), and R is that of T against x.
+      {"calculated values about 1e-170: Scc underflows",
+       {1, 2, 3, 5},
+       {1e-170, 2e-170, 3e-170, 4e-170},
+       0.98270762982399085,
+       -3.4571428571428573,
+       39,
+       3.1224989991991992},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -427,6 +471,9 @@ TEST(FitnessRules, ObservedAgainstCalculatedLine) {
       // A point not computable is left out: y = 2x + 1 through the others.
       {{1, 2, 3, 4}, {3, 5, kNotComputable, 9}, 4, {1, 3, 4, 9}},
       {{1, 2}, {kNotComputable, kNotComputable}, 2, {0, 0, 0, 0}},
+      // Calculated values near the largest number, whose sum overflows:
+      // slope 0.2e308 through their mean 1.2e308.
+      {{1, 2, 3}, {1e308, 1.2e308, 1.4e308}, 3, {1, 1e308, 3, 1.4e308}},
   };
   for (const TCase& c : cases) {
     const TLineEnds l = ObservedCalculatedLine(c.T, c.C, c.n);

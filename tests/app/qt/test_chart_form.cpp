@@ -759,6 +759,56 @@ TEST_F(ChartFormTest, ProgramPointsWhereADataSetRaisesHaveNoMeasure) {
   }
 }
 
+// A program model, y = a*x + b on data set "A" (y = 2x + 1) and data set
+// "B" of twelve rows of 1e300, whose squared errors overflow for every
+// line. The DC of "B" is 0 whatever the parameters, so every point has a
+// DC (the sum over the data sets), that of "A", best at a = 2 (1); every
+// point had none, as "B" was judged by its overflow before it was
+// asked whether its values are all equal. The RMSE of "B" is not computable
+// at any point, and neither is the mean RMSE.
+TEST_F(ChartFormTest, ProgramPointsBesideADataSetOfHugeValuesAllEqualHaveTheirDc) {
+  ASSERT_TRUE(StageCompilerKit(1)) << "Free Pascal (fpc) is needed: run scripts/install-deps.sh";
+  const std::string model = work + "huge.mff";
+  {
+    TStringList l;
+    for (const char* line :
+         {"title Huge;", "variables x, y;", "parameters a [0, 5], b [0, 5];", "startprogram;",
+          "var i: integer;", "begin", "  for i := 0 to DataLength - 1 do",
+          "    y[i] := a*x[i] + b;", "end;", "endprogram;", "data \"A\";", "1 3", "2 5", "3 7",
+          "4 9", "data \"B\";"})
+      l.Add(line);
+    for (int x = 1; x <= 12; ++x) l.Add(std::to_string(x) + " 1e300");
+    l.SaveToFile(model);
+  }
+  dialogs.PushResult(mrYes);  // compile and run the program of a model from a file
+  RunAndOpen(model);
+  dialogs.ClearLog();
+  TEngineState& S = form->Engine();
+  ASSERT_EQ(S.Model.ModelMode, TModelMode::Program);
+  // The run found the line of "A", whose DC is 1.
+  ASSERT_NEAR(S.Pop.BestPosition[0], 2, 1e-2);
+  for (bool rmse : {false, true}) {
+    SCOPED_TRACE(rmse ? "RMSE" : "DC");
+    chart.reset();
+    chart = std::make_unique<TChartForm>(S, rmse, &form->Hooks());
+    chart->FillParameters();
+    MoveDown(0);
+    SetRange(0, "1", "3", "4");  // a = 1, 1.5, 2, 2.5, 3
+    chart->DrawBTClick();
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    const TChartGrid& g = chart->Grid();
+    ASSERT_EQ(g.Values.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(std::isfinite(g.Values[std::size_t(i)][0]), !rmse) << "a = " << 1 + 0.5 * i;
+      EXPECT_EQ(chart->Chart1().GetSeries(0).IsNull(i), rmse) << "a = " << 1 + 0.5 * i;
+    }
+    EXPECT_EQ(g.HasBest, !rmse);
+    if (rmse) continue;
+    EXPECT_EQ(g.BestArgument, std::vector<double>{2});
+    EXPECT_NEAR(g.Best, 1, 1e-3);
+  }
+}
+
 // ln(x - 1) + 5 raises below x = 1: the default range of the best x (near
 // 1.1: 0.55 to 2.2 in 30 steps) leaves those points without a value, out
 // of the line and its data, and the best is the least computed value, where

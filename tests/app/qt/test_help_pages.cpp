@@ -714,21 +714,25 @@ TEST(HelpPages, TellThatADcTargetTheDataCannotReachIsNeverReached) {
 // parameters: under a DC target the search runs until it is stopped;
 // "Max. Iterations" and "Auto-detect" end it with the first member drawn
 // (the same seed, the same values); only "RMSE" fits the parameters, and
-// its search ends at its target.
+// its search ends at its target. Values too large for their squared errors
+// leave "RMSE" nothing to bring down: it keeps the first member drawn and
+// runs until it is stopped, its RMSE and SSE not computable, and says so.
 TEST(HelpPages, SayWhatEndsAFitOfObservedValuesAllEqual) {
   const std::string note =
       PlainText(ElementHtml(ReadText(kHelpFolder + "results.html"), "all-equal"));
   EXPECT_NE(note.find("DC and R are 0 whatever the parameters"), std::string::npos) << note;
   const std::string stopped = Match(note, "until it is stopped \\(\"([^\"]+)\"\\)")[0];
-  const std::string model =
-      "variables x, y;\nparameters a [0, 1];\nfunction y = a + 0*x;\ndata;\n1 0.1\n2 0.1\n3 0.1\n";
-  const auto run = [&](const std::vector<std::pair<std::string, std::string>>& sets,
-                       TStoppingHost& host) {
+  using TSets = std::vector<std::pair<std::string, std::string>>;
+  // The rows y = Value at x = 1, 2, 3.
+  const auto runOn = [&](const std::string& value, const TSets& sets, TStoppingHost& host) {
+    std::string model = "variables x, y;\nparameters a [0, 1];\nfunction y = a + 0*x;\ndata;\n";
+    for (const char* x : {"1 ", "2 ", "3 "}) model += x + value + "\n";
     const std::vector<std::string> report = RunModel(model, sets, host);
     EXPECT_EQ(ReportValue(report, "Determination Coef. (DC)"), "0");
     EXPECT_EQ(ReportValue(report, "Correlation Coef. (R)"), "0");
     return report;
   };
+  const auto run = [&](const TSets& sets, TStoppingHost& host) { return runOn("0.1", sets, host); };
   TStoppingHost target;
   target.StopAt = 300;
   EXPECT_EQ(ReportValue(run({{"RB4", "True"}, {"REdit", "0.5"}}, target), "Stop Reason"), stopped);
@@ -742,6 +746,25 @@ TEST(HelpPages, SayWhatEndsAFitOfObservedValuesAllEqual) {
   const std::vector<std::string> detected = run({{"RB1", "True"}}, automatic);
   EXPECT_EQ(ReportValue(detected, "Stop Reason"), "auto-detected");
   EXPECT_EQ(ReportValue(detected, "a"), ReportValue(limited, "a"));
+
+  // Values of the size the page gives.
+  const std::string large = Match(note, "Values all equal of (1e[0-9]+) or more in size")[0];
+  EXPECT_NE(note.find("keeps the first member it drew and runs until it is stopped"),
+            std::string::npos)
+      << note;
+  const std::string notComputable = Match(note, "the report shows them as \"([^\"]+)\"")[0];
+  TStoppingHost largeRmse, largeLimit;
+  largeRmse.StopAt = 300;
+  const std::vector<std::string> kept = runOn(large, {{"RB3", "True"}}, largeRmse);
+  EXPECT_EQ(ReportValue(kept, "Stop Reason"), stopped);
+  EXPECT_EQ(largeRmse.Pumps, largeRmse.StopAt);
+  EXPECT_EQ(ReportValue(kept, "Root of Mean Square Error (RMSE)"), notComputable);
+  EXPECT_EQ(ReportValue(kept, "Sum of Square Error (SSE)"), notComputable);
+  ASSERT_EQ(largeRmse.Messages.size(), 1u);
+  EXPECT_EQ(largeRmse.Messages[0].Kind, mtWarning);
+  const std::vector<std::string> first =
+      runOn(large, {{"RB2", "True"}, {"ComboBox1", "100"}}, largeLimit);
+  EXPECT_EQ(ReportValue(kept, "a"), ReportValue(first, "a"));
 }
 
 // The report of a program model names the search family and the stop
