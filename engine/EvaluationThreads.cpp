@@ -11,12 +11,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -24,12 +26,16 @@ namespace qv {
 namespace {
 
 // A pool of worker threads that join the calling thread on one batch of
-// tasks at a time. Workers take task numbers from a shared counter; the
-// caller waits until every task of the batch has finished. Batches come one
-// after another while a search runs (one per candidate), so a worker that
-// has finished one waits a short while awake for the next before it sleeps,
-// and the caller likewise waits awake for the last tasks: waking a sleeping
-// thread costs more than a candidate's share of a large data set.
+// tasks at a time. The caller and the workers claim task numbers by
+// counting down one word that holds the batch's number and its tasks not
+// yet claimed (Take); the caller waits until every claimed task has
+// finished. A task that throws ends its batch: the tasks not yet claimed
+// are dropped, those claimed run to their end, and then the first
+// exception is thrown again on the calling thread. Batches come one after
+// another while a search runs (one per candidate), so a worker that has
+// finished one waits a short while awake for the next before it sleeps,
+// and the caller likewise waits awake for the last tasks: waking a
+// sleeping thread costs more than a candidate's share of a large data set.
 class TTaskPool {
  public:
   explicit TTaskPool(int workers) {
@@ -71,6 +77,8 @@ class TTaskPool {
       done_.wait(lock, [this] { return pending_.load() == 0; });
     }
     task_.store(nullptr);
+    // Every task that threw has finished, and so has its record.
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
  private:
@@ -95,7 +103,9 @@ class TTaskPool {
   // below) with a compare-and-swap: a worker that comes late from an
   // earlier batch claims nothing of the next one unless it sees the next
   // one's word, and then reads that batch's task and size, which stay until
-  // the tasks it claimed have finished.
+  // the tasks it claimed have finished. A task that throws keeps its
+  // exception for the caller and drops the tasks not yet claimed: they
+  // count as finished here.
   void Take() {
     int finished = 0;
     const std::function<void(int)>* task = nullptr;
@@ -108,7 +118,11 @@ class TTaskPool {
         task = task_.load();
         count = count_.load();
       }
-      (*task)(count - int(left));
+      try {
+        (*task)(count - int(left));
+      } catch (...) {
+        finished += Fail(std::current_exception());
+      }
       ++finished;
       word = claim_.load();
     }
@@ -117,6 +131,19 @@ class TTaskPool {
       std::lock_guard<std::mutex> lock(mutex_);
       done_.notify_all();
     }
+  }
+
+  // Keeps the batch's first exception and drops its tasks not yet claimed;
+  // how many it dropped. The batch cannot end meanwhile: the task that
+  // threw has not finished.
+  int Fail(std::exception_ptr error) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!error_) error_ = std::move(error);
+    }
+    for (std::uint64_t word = claim_.load(); std::uint32_t(word) != 0;)
+      if (claim_.compare_exchange_weak(word, word >> 32 << 32)) return int(std::uint32_t(word));
+    return 0;
   }
 
   void Work() {
@@ -146,6 +173,9 @@ class TTaskPool {
   std::atomic<long> batch_{0};
   std::atomic<bool> quit_{false};
   int sleepers_ = 0;  // workers asleep on wake_ (guarded by mutex_)
+  // The first exception of the running batch (set under mutex_, read by the
+  // caller once every task of the batch has finished).
+  std::exception_ptr error_;
 };
 
 int gThreads = 0;  // as set; 0: every processor the process may use

@@ -40,8 +40,11 @@ int CpuMaxProcessors(const std::string& Text);
 int CgroupProcessorLimit(const std::string& Root, const std::string& ProcSelfCgroup);
 
 // Runs Task(0) .. Task(Count - 1), each once, on the pool and the calling
-// thread, and returns when all have run. Tasks must not throw and must not
-// call ParallelTasks themselves.
+// thread, and returns when all have run. A task that throws (memory that
+// runs out) ends the batch: the tasks not yet begun are left out, those
+// begun run to their end, and then the first exception is thrown again
+// here, on the calling thread; the pool serves the next call as before.
+// Tasks must not call ParallelTasks themselves.
 void ParallelTasks(int Count, const std::function<void(int)>& Task);
 
 }  // namespace qv

@@ -539,7 +539,7 @@ TEST(DriverCommandLine, OutputThatCannotBeWrittenIsAFailure) {
 // A log that cannot be made ends the run before its search with the
 // system's reason (a folder, a parent that is a file, a name too long, a
 // disk that takes not even its header) and leaves no file behind; a log
-// that fills up during the run names the reason and keeps what was
+// that fills up during the run names the reason and keeps the whole lines
 // written. The results log and the parameters log alike.
 TEST(DriverCommandLine, LogsThatCannotBeWrittenSayWhy) {
   const std::string dir = std::string(QV_BINARY_DIR) + "/driver-logs";
@@ -588,9 +588,19 @@ TEST(DriverCommandLine, LogsThatCannotBeWrittenSayWhy) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.StdErr, "information: Some thing wrong!\nCannot write file \"" + log +
                             "\". File too large\n");
+    // The header and the records that fitted, whole: the record that did
+    // not fit (less than 64 bytes) is cut off again.
     const std::string kept = readFileBytes(log);
-    EXPECT_EQ(kept.size(), 512u);
-    EXPECT_EQ(kept.substr(0, 4), std::string(setting) == "FileEdit" ? "R\tDC" : "a\tb\t");
+    const std::string header = std::string(setting) == "FileEdit" ? "R\tDC\tSSE\tRMSE" : "a\tb\t";
+    EXPECT_LE(kept.size(), 512u);
+    EXPECT_GT(kept.size(), 512u - 64);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), '\n');
+    EXPECT_EQ(kept.substr(0, header.size() + 1), header + "\n");
+    for (size_t at = 0, end; (end = kept.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_EQ(std::count(kept.begin() + at, kept.begin() + end, '\t'),
+                std::count(header.begin(), header.end(), '\t'))
+          << kept.substr(at, end - at);
   }
   std::filesystem::remove_all(dir);
 }

@@ -4,11 +4,13 @@
 // same values as the plain column evaluation. A small data set, its rows
 // by the machine code while they allow it: the same fitness, penalties and
 // search as without machine code, at every vector width the processor can
-// run.
+// run. The evaluation threads themselves: how many, every task of a batch
+// run once, a task that throws.
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -472,6 +474,94 @@ TEST(EvaluationThreads, FollowTheAffinityMask) {
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   SetEvaluationThreads(0);
   EXPECT_LE(EvaluationThreads(), static_cast<int>(cpus.size()));
+}
+
+// What a task throws, with the task's number.
+struct TTaskFault {
+  int Task;
+};
+
+// A task that throws, on the calling thread, on a worker or on every thread:
+// its batch ends before the exception reaches the caller (no task of the
+// batch is left running, none runs after, none ran twice), the exception
+// that reaches the caller is one a task threw, and the next batch runs
+// every task once. A worker's exception ended the program; one on the
+// calling thread left workers running tasks of a batch whose caller had
+// gone (the task itself out of scope), and the pool's count of tasks still
+// to finish off for the next batch.
+TEST(EvaluationThreads, ATaskThatThrowsEndsItsBatchAndReachesTheCaller) {
+  enum TWhere { OnCaller, OnWorker, Everywhere };
+  const char* const names[] = {"on the calling thread", "on a worker", "on every thread"};
+  const std::thread::id caller = std::this_thread::get_id();
+  // Bounded, so that a pool that never gets there fails instead of hanging.
+  auto waitFor = [](const std::atomic<bool>& flag, std::chrono::milliseconds most) {
+    const auto until = std::chrono::steady_clock::now() + most;
+    while (!flag.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  };
+  constexpr int kTasks = 64;
+  for (int threads : {1, 2, 4})
+    for (TWhere where : {OnCaller, OnWorker, Everywhere}) {
+      if (threads == 1 && where == OnWorker) continue;  // no worker
+      SCOPED_TRACE(std::to_string(threads) + " threads, thrown " + names[where]);
+      SetEvaluationThreads(threads);
+      std::vector<std::atomic<int>> runs(kTasks);
+      std::atomic<int> inside{0}, thrower{-1};
+      std::atomic<bool> workerIn{false}, thrown{false}, caught{false};
+      int reached = -1, insideWhenCaught = -1, ranWhenCaught = -1;
+      auto ran = [&] {
+        int n = 0;
+        for (const auto& r : runs) n += r.load();
+        return n;
+      };
+      try {
+        ParallelTasks(kTasks, [&](int t) {
+          runs[t].fetch_add(1);
+          inside.fetch_add(1);
+          struct TLeave {
+            std::atomic<int>& Inside;
+            ~TLeave() { Inside.fetch_sub(1); }
+          } leave{inside};
+          const bool onCaller = std::this_thread::get_id() == caller;
+          if (!onCaller) workerIn.store(true);
+          bool raise = where == Everywhere || (where == OnCaller) == onCaller;
+          if (raise && where != Everywhere) {
+            int none = -1;
+            raise = thrower.compare_exchange_strong(none, t);
+          }
+          if (raise) {
+            // Thrown on the calling thread while a worker is within a task.
+            if (where == OnCaller && threads > 1) waitFor(workerIn, std::chrono::seconds(10));
+            thrown.store(true);
+            throw TTaskFault{t};
+          }
+          if (where == OnWorker && onCaller) waitFor(thrown, std::chrono::seconds(10));
+          if (where == OnCaller && !onCaller) {
+            // Within the task until the caller threw, and a while after.
+            waitFor(thrown, std::chrono::seconds(10));
+            waitFor(caught, std::chrono::milliseconds(200));
+          }
+        });
+      } catch (const TTaskFault& e) {
+        insideWhenCaught = inside.load();
+        ranWhenCaught = ran();
+        caught.store(true);
+        reached = e.Task;
+      }
+      ASSERT_GE(reached, 0);
+      EXPECT_EQ(insideWhenCaught, 0);
+      EXPECT_EQ(runs[reached].load(), 1);
+      if (where != Everywhere) {
+        EXPECT_EQ(reached, thrower.load());
+      }
+      for (int t = 0; t < kTasks; ++t) EXPECT_LE(runs[t].load(), 1) << t;
+
+      // The next batch runs every task once; the last one ran nothing more.
+      std::vector<std::atomic<int>> next(kTasks);
+      ParallelTasks(kTasks, [&](int t) { next[t].fetch_add(1); });
+      for (int t = 0; t < kTasks; ++t) EXPECT_EQ(next[t].load(), 1) << t;
+      EXPECT_EQ(ran(), ranWhenCaught);
+    }
+  SetEvaluationThreads(0);
 }
 
 // Batches of a few tiny tasks, one after another, as a search hands them

@@ -2,8 +2,9 @@
 // every family and variant, the stop reasons of every mode, the progress and
 // final texts of the optimisation mode, the result summary's number formats
 // and parameter lines (also with per-data-set parameters), the settings read
-// by the set-up (stop criterion, log names) and the run road (Stop only sets
-// flags, the report without text, the reason after a failed search).
+// by the set-up (stop criterion, log names), the logs on a disk that fills
+// up or a log that cannot be made, and the run road (Stop only sets flags,
+// the report without text, the reason after a failed search).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,14 +14,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "SearchTestHost.h"
 #include "engine/FitStatistics.h"
+#include "engine/ProgramCompiler.h"
 #include "engine/SearchReport.h"
 #include "engine/SearchSettings.h"
 #include "platform/core/SysUtils.h"
+#include "tests/main/FileSizeLimit.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -545,6 +549,133 @@ TEST_F(SetupLogs, StatisticsNeverComputedAreLoggedAsSuch) {
   const std::string parameters = Read(Dir / "par.csv");
   EXPECT_EQ(parameters.rfind("a\t\n", 0), 0u) << parameters;
   EXPECT_EQ(parameters.find("not computable"), std::string::npos) << parameters;
+}
+
+// The straight line's points fitted by a program model.
+const char* const kStraightLineProgram = R"(variables x, y;
+parameters a, b;
+startprogram;
+var i: integer;
+begin
+  for i := 0 to DataLength - 1 do
+    y[i] := a*x[i] + b;
+end;
+endprogram;
+data;
+1 3.1
+2 4.9
+3 7.2
+4 8.8
+5 11.1
+)";
+
+// The disk fills up while a log is written: the record that does not fit
+// is cut off whole, on every road that writes one (the fitting search with
+// either log, the optimisation loop, a program model, a resumed run that
+// appends to the log it kept). The log holds what it held before that
+// record, whole lines only, and the run ends with the system's reason.
+TEST_F(SetupLogs, ARecordTheDiskCannotTakeLeavesTheLinesBeforeIt) {
+  const std::string optimisation = "parameters x [-5, 5];\nfunctions;\nx^2 - 4;\n";
+  const struct {
+    const char* Road;
+    std::string Model;
+    bool Parameters;  // the parameters log, else the results log
+    bool Resumed;
+    const char* Failure;  // the text before the reason
+  } roads[] = {
+      {"fitting, results", kStraightLine, false, false, "Some thing wrong!"},
+      {"fitting, parameters", kStraightLine, true, false, "Some thing wrong!"},
+      {"optimisation, results", optimisation, false, false, "Function expression is wrong!"},
+      {"program model, results", kStraightLineProgram, false, false, "Some thing wrong!"},
+      {"program model, parameters", kStraightLineProgram, true, false, "Some thing wrong!"},
+      {"resumed fitting, results", kStraightLine, false, true, "Some thing wrong!"},
+      {"resumed fitting, parameters", kStraightLine, true, true, "Some thing wrong!"},
+      {"resumed optimisation, results", optimisation, false, true, "Function expression is wrong!"},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    if (road.Model == kStraightLineProgram) {
+      ASSERT_TRUE(StageCompilerKit(1))
+          << "Free Pascal (fpc) is needed: run scripts/install-deps.sh";
+    }
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    const std::string log = Path("log.csv");
+    TSearchRun run({{"RB2", "True"},
+                    {"ComboBox1", road.Resumed ? "3" : "50"},
+                    {road.Parameters ? "FileEdit1" : "FileEdit", log},
+                    {road.Parameters ? "SREdit1" : "SREdit", "1"}});
+    ASSERT_TRUE(run.Run(road.Model)) << ::testing::PrintToString(run.Messages());
+    if (road.Resumed) {
+      ASSERT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+      run.Apply({{"ComboBox1", "50"}});
+    }
+    // Once two records of this run are written, the disk takes three bytes
+    // more: the next record does not fit.
+    const TSearchLogs& logs = run.State.Run.Logs;
+    std::string before;
+    std::optional<test::TFileSizeLimit> full;
+    run.Host.OnPump = [&](int) {
+      if (full || !run.State.Run.SearchRunning ||
+          (road.Parameters ? logs.ParameterRecords : logs.ResultRecords) < 2)
+        return;
+      before = Read(log);
+      full.emplace(before.size() + 3);
+    };
+    ASSERT_TRUE(road.Resumed ? run.Resume() : run.Run(road.Model));
+    const bool limited = full && full->Set();
+    full.reset();
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(run.Messages(),
+              std::vector<std::string>{std::string(road.Failure) + "\nCannot write file \"" + log +
+                                       "\". File too large"});
+    EXPECT_EQ(Read(log), before);
+    EXPECT_EQ(before.back(), '\n');
+  }
+}
+
+// A run refused before its search because its parameters log cannot be
+// made removes the results log it made in the same set-up, as it removes
+// a log whose header cannot be written; a results log that was there
+// before the run stays: written anew by a run, as it held it by a resumed
+// run.
+TEST_F(SetupLogs, ARefusedRunRemovesTheResultsLogItMade) {
+  const struct {
+    const char* How;
+    bool Existed;  // the results log was there before the run
+    bool Resumed;
+    const char* Left;  // what the results log holds afterwards; nullptr: none
+  } cases[] = {
+      {"a run, a new log", false, false, nullptr},
+      {"a run, a log there before", true, false, "R\tDC\tSSE\tRMSE\n"},
+      {"a resumed run, a new log", false, true, nullptr},
+      {"a resumed run, a log there before", true, true, "R\tDC\tSSE\tRMSE\nkept\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Path("plain")) << "a file\n";
+    const std::string results = Path("res.csv"), parameters = Path("plain/par.csv");
+    TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+    if (c.Resumed) {
+      ASSERT_TRUE(run.Run(kStraightLine));
+    }
+    if (c.Existed) std::ofstream(results) << "R\tDC\tSSE\tRMSE\nkept\n";
+    run.Apply({{"FileEdit", results}, {"SREdit", "1"}, {"FileEdit1", parameters}});
+    run.Host.Messages.clear();
+    EXPECT_FALSE(c.Resumed ? run.Resume() : run.Run(kStraightLine));
+    EXPECT_EQ(run.Messages(),
+              std::vector<std::string>{"Cannot open file \"" + parameters + "\". Not a directory"});
+    EXPECT_FALSE(run.State.Run.SearchRunning);
+    EXPECT_FALSE(run.State.Run.Logs.ResultsOpen());
+    if (c.Left) {
+      EXPECT_EQ(Read(results), c.Left);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(results));
+    }
+    EXPECT_EQ(Read(Path("plain")), "a file\n");
+  }
 }
 
 // Turns the results log into a folder after the given pump of the next

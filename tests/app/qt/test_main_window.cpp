@@ -4,7 +4,6 @@
 // kept over a restart, model files saved and read back, closing during a
 // run, and the results page commands.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -27,7 +26,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -57,6 +55,7 @@
 #include "support/PropEditors.h"
 #include "support/qt/QtPropInsp.h"
 #include "tests/gui/MessageBoxTestSupport.h"
+#include "tests/main/FileSizeLimit.h"
 #include "tests/main/PeerTools.h"
 #include "tests/support/SettingsTestSupport.h"
 
@@ -699,32 +698,6 @@ TEST_F(MainWindowTest, NoThenAnOpenThatFailsKeepsTheModelsChanges) {
   EXPECT_TRUE(form->isVisible());
 }
 
-// Holds the size of a file this process writes to Bytes while it lives:
-// a write past it fails with EFBIG ("File too large"), as a full disk
-// fails one, with SIGXFSZ ignored so that the process goes on.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t Bytes) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &oldAction_);
-    getrlimit(RLIMIT_FSIZE, &oldLimit_);
-    rlimit small = oldLimit_;
-    small.rlim_cur = Bytes;
-    set_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &oldLimit_);
-    sigaction(SIGXFSZ, &oldAction_, nullptr);
-  }
-  bool Set() const { return set_; }
-
- private:
-  struct sigaction oldAction_ {};
-  rlimit oldLimit_{};
-  bool set_ = false;
-};
-
 // A save that the disk cannot take names the file and the system's reason,
 // both for an export to a text file (Save As) and for Save of a model read
 // from a plain-text file; the file keeps what it held and the model stays
@@ -761,7 +734,7 @@ TEST_F(MainWindowTest, ASaveTheDiskCannotTakeNamesTheFileAndTheReason) {
     dialogs.ClearLog();
     bool saved = true;
     {
-      const TFileSizeLimit limit(1000);
+      const test::TFileSizeLimit limit(1000);
       ASSERT_TRUE(limit.Set());
       saved = road.Save(road.File);
     }
