@@ -320,6 +320,15 @@ class TDesktopSession {
   // Drags with the left button, as a user does: pressed at (X, Y) of the
   // window From, moved in steps to (ToX, ToY) of the window To, released.
   // Pressed once no pop-up is open, which would take the press.
+  // Types "// edited" on a line of its own at the end of the model in the
+  // main window Main; true once the window shows it.
+  bool EditModel(const std::string& Main) {
+    if (!Focus(Main)) return false;
+    Key("ctrl+End");
+    Key("Return");
+    Type("// edited");
+    return !AreaText(Main, {"// edited"}).empty();
+  }
   void Drag(const std::string& From, int X, int Y, const std::string& To, int ToX, int ToY,
             int Steps = 8) {
     WaitNoPopUp();

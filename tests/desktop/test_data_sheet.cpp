@@ -331,11 +331,7 @@ TEST(DataSheet, EscapeAtTheSheetsQuestionAtTheEndKeepsTheProgram) {
   ASSERT_GT(program, 0);
   const std::string main = session.WaitWindow("^Quorvane - ");
   ASSERT_FALSE(main.empty()) << "no main window";
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+End");
-  session.Key("Return");
-  session.Type("// edited");
-  ASSERT_FALSE(session.AreaText(main, {"// edited"}).empty()) << "the edit did not reach the model";
+  ASSERT_TRUE(session.EditModel(main)) << "the edit did not reach the model";
   const std::string sheet = OpenSheetWindow(session, main);
   ASSERT_FALSE(sheet.empty()) << "no data sheet window";
   ASSERT_TRUE(session.Focus(sheet));

@@ -253,11 +253,7 @@ TEST(ProgramWindow, NoThenARecentFileThatIsGoneKeepsTheChangesForExit) {
   ASSERT_GT(program, 0);
   const std::string main = session.WaitWindow("^Quorvane - .*Linear Fit");
   ASSERT_FALSE(main.empty()) << "no main window";
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+End");
-  session.Key("Return");
-  session.Type("// edited");
-  ASSERT_FALSE(session.AreaText(main, {"// edited"}).empty()) << "the edit did not reach the model";
+  ASSERT_TRUE(session.EditModel(main)) << "the edit did not reach the model";
 
   // File › gone.mff: the last recent file, two up from the menu's first
   // item (past "Clear").

@@ -917,6 +917,18 @@ TInterrupted InterruptWhileRowsAreRead(const std::string& Name, const std::strin
   return run;
 }
 
+// A run stopped between two pieces of its data file of Size bytes: status
+// 130 and the line that says so, no report, before the watchdog and before
+// the file's end.
+void ExpectStoppedBetweenPieces(const TInterrupted& run, long long Size) {
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Err, "interrupted while reading the model\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_LT(run.Seconds, kWatchdogSeconds);
+  EXPECT_GT(run.Read, 0);
+  EXPECT_LT(run.Read, Size) << "the data file was read to its end";
+}
+
 // SIGINT while a data file of 6,000,000 rows is read ends the run with
 // status 130 and the line that says so, no report: the stop is taken
 // between two pieces of the file, before its end, at the pump about every
@@ -929,12 +941,7 @@ TEST(ExampleModels, InterruptWhileALargeDataFileIsReadEndsTheRun) {
   const TInterrupted run = InterruptWhileRowsAreRead(
       "driver-interrupt-data",
       "variables x, y;\nparameters a [0, 5], b [0, 5];\nfunction y = a*x + b;\n", size);
-  EXPECT_EQ(run.Status, 130);
-  EXPECT_EQ(run.Err, "interrupted while reading the model\n");
-  EXPECT_EQ(run.Out, "");
-  EXPECT_LT(run.Seconds, kWatchdogSeconds);
-  EXPECT_GT(run.Read, 0);
-  EXPECT_LT(run.Read, size) << "the data file was read to its end";
+  ExpectStoppedBetweenPieces(run, size);
 }
 
 // The same of a program model, whose data file is read with its
@@ -947,12 +954,7 @@ TEST(ExampleModels, InterruptWhileAProgramModelsLargeDataFileIsReadEndsTheRun) {
       "variables x, y;\nparameters a [0, 5], b [0, 5];\nstartprogram;\nbegin\n"
       "  y[0] := a*x[0] + b;\nend;\nendprogram;\n",
       size);
-  EXPECT_EQ(run.Status, 130);
-  EXPECT_EQ(run.Err, "interrupted while reading the model\n");
-  EXPECT_EQ(run.Out, "");
-  EXPECT_LT(run.Seconds, kWatchdogSeconds);
-  EXPECT_GT(run.Read, 0);
-  EXPECT_LT(run.Read, size) << "the data file was read to its end";
+  ExpectStoppedBetweenPieces(run, size);
 }
 
 // Waits until process Parent has a child process named Name, at most
