@@ -866,10 +866,6 @@ long long OpenFilePosition(pid_t Pid, const std::string& Path) {
   return -1;
 }
 
-// The time after a SIGINT while the model is read at which the driver's
-// watchdog ends a run that no pump has taken the stop from.
-constexpr double kWatchdogSeconds = 0.5;
-
 // Interrupts the driver on a model (Head, then a datafile line) whose data
 // file of 6,000,000 rows (130 MB) is read in pieces, with a look at the stop
 // between them: the signal is sent once the driver has read a part of the
@@ -918,24 +914,25 @@ TInterrupted InterruptWhileRowsAreRead(const std::string& Name, const std::strin
 }
 
 // A run stopped between two pieces of its data file of Size bytes: status
-// 130 and the line that says so, no report, before the watchdog and before
-// the file's end.
+// 130 and the line that says so, no report, and the file not read to its
+// end. (The time to the exit says nothing here: most of it is the process's
+// own teardown, which under AddressSanitizer on a busy machine takes longer
+// than the half second of the driver's watchdog.)
 void ExpectStoppedBetweenPieces(const TInterrupted& run, long long Size) {
   EXPECT_EQ(run.Status, 130);
   EXPECT_EQ(run.Err, "interrupted while reading the model\n");
   EXPECT_EQ(run.Out, "");
-  EXPECT_LT(run.Seconds, kWatchdogSeconds);
   EXPECT_GT(run.Read, 0);
   EXPECT_LT(run.Read, Size) << "the data file was read to its end";
 }
 
 // SIGINT while a data file of 6,000,000 rows is read ends the run with
 // status 130 and the line that says so, no report: the stop is taken
-// between two pieces of the file, before its end, at the pump about every
-// 50 ms, well before the half second after which the driver's watchdog
-// ends a run whose steps take no stop. (A file read to its end without a
-// look at the stop held it up until the watchdog ended the run, with the
-// same status and line, or until the search began and reported.)
+// between two pieces of the file, before its end. (A file read without a
+// look at the stop was read to its end, in far less than the half second
+// after which the driver's watchdog ends a run whose steps take no stop,
+// and then held the run up until the watchdog ended it, with the same
+// status and line, or until the search began and reported.)
 TEST(ExampleModels, InterruptWhileALargeDataFileIsReadEndsTheRun) {
   long long size = 0;
   const TInterrupted run = InterruptWhileRowsAreRead(
