@@ -352,8 +352,7 @@ void TChartForm::EditBTClick() {
   form.setWindowTitle(QStr(StdStr(it->text(0)) + " - [" + Format("%0.5g", v) + "]"));
   form.SetValues(StdStr(it->text(1)), StdStr(it->text(2)), StdStr(it->text(3)),
                  ActiveListView->topLevelItemCount() == 2);
-  const bool ok = RunEditForm ? RunEditForm(form) : form.exec() == QDialog::Accepted;
-  if (!ok) return;
+  if (form.exec() != QDialog::Accepted) return;
   it->setText(1, QStr(Format("%0.15g", form.From())));
   it->setText(2, QStr(Format("%0.15g", form.To())));
   const QString steps = QString::number(form.Steps());

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,8 +99,6 @@ class TChartForm : public QDialog {
   QComboBox* ObjComboBox = nullptr;
   TQtPropInspector* ObjInspec = nullptr;
 
-  // Runs the range editor modally (tests answer it); true on OK.
-  std::function<bool(TEditForm&)> RunEditForm;
   // Which list Edit works on: the one that last had the focus.
   bool EditOnActiveList = false;
 

@@ -35,6 +35,30 @@
 
 namespace qv::test {
 
+// Runs Fill on the dialog of type TForm as soon as the code under test
+// shows it modally and it is the active window (before that the keys sent
+// to its controls go to the window that had the focus); gives up after
+// five minutes (a program run first builds its library, which takes a
+// while).
+template <class TForm>
+void WhenModalShown(std::function<void(TForm&)> Fill) {
+  auto* poll = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, Fill] {
+    auto* form = qobject_cast<TForm*>(QApplication::activeModalWidget());
+    if (form && form->isActiveWindow()) {
+      poll->stop();
+      poll->deleteLater();
+      Fill(*form);
+    } else if (++*tries > 15000) {
+      poll->stop();
+      poll->deleteLater();
+      ADD_FAILURE() << "no " << TForm::staticMetaObject.className() << " shown";
+    }
+  });
+  poll->start(20);
+}
+
 class TMainWindowFixture : public ::testing::Test {
  public:
   // Name: the build-tree folders of one test program, Name_home for its

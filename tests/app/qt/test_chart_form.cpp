@@ -582,15 +582,20 @@ TEST_F(ChartFormTest, RangeEditorWritesOneOrBothItems) {
   chart->EditOnActiveList = true;
   chart->ActiveListView->setCurrentItem(chart->ActiveListView->topLevelItem(1));
   std::string caption;
-  chart->RunEditForm = [&](TEditForm& f) {
+  // The range editor as the user meets it: a modal dialog, answered by OK.
+  test::WhenModalShown<TEditForm>([&](TEditForm& f) {
     caption = StdStr(f.windowTitle());
     EXPECT_TRUE(f.CheckBox1->isVisibleTo(&f));
     f.Edit1->setText("-1");
     f.Edit2->setText("4");
     f.ComboBox1->setCurrentText("40");
     f.CheckBox1->setChecked(true);
-    return f.Confirm();
-  };
+    f.accept();
+    if (f.isVisible()) {
+      ADD_FAILURE() << "the range editor refused its values";
+      f.reject();
+    }
+  });
   chart->EditBTClick();
   EXPECT_EQ(caption, "b - [" + Format("%0.5g", chart->ParameterCopy()[1]) + "]");
   EXPECT_EQ(StdStr(chart->ActiveListView->topLevelItem(1)->text(1)), "-1");

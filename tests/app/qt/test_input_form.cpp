@@ -58,29 +58,6 @@ TEST(TestForm, OkStoresTheValuesOrPointsAtTheWrongRow) {
   SetDialogService(nullptr);
 }
 
-// Runs Fill on the input form as soon as the code under test shows it
-// modally (a program run first builds its library, which takes a while);
-// gives up after five minutes.
-void WhenShown(std::function<void(TTestForm&)> Fill) {
-  auto* poll = new QTimer;
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, tries, Fill] {
-    // The form once it is the active window: before that the keys sent to
-    // its controls go to the window that had the focus.
-    auto* form = qobject_cast<TTestForm*>(QApplication::activeModalWidget());
-    if (form && form->isActiveWindow()) {
-      poll->stop();
-      poll->deleteLater();
-      Fill(*form);
-    } else if (++*tries > 15000) {
-      poll->stop();
-      poll->deleteLater();
-      ADD_FAILURE() << "no input form shown";
-    }
-  });
-  poll->start(20);
-}
-
 class InputFormTest : public test::TMainWindowFixture {
  public:
   static void SetUpTestSuite() { SetUpWindowSuite("input_form"); }
@@ -94,7 +71,7 @@ TEST_F(InputFormTest, TestValuesAreAskedInOneTitledColumn) {
                                         "offset for \"sensor D\"", "gain for \"sensor D\""};
   std::vector<double> values{9, 9, 9, 9};
   std::vector<std::string> messages;
-  WhenShown([&](TTestForm& f) {
+  test::WhenModalShown<TTestForm>([&](TTestForm& f) {
     EXPECT_EQ(f.windowTitle().toStdString(), "Quorvane Input");
     EXPECT_FALSE(f.Panel2->isHidden());
     EXPECT_TRUE(f.Panel1->isHidden());
@@ -125,7 +102,7 @@ TEST_F(InputFormTest, TestValuesAreAskedInOneTitledColumn) {
 
   // Cancelled by Escape in the grid, which has the focus: the values stay
   // as they were.
-  WhenShown([](TTestForm& f) {
+  test::WhenModalShown<TTestForm>([](TTestForm& f) {
     f.XLS.SetCellText(0, 0, "7");
     // The grid's cells view takes its keys.
     QWidget* cells = f.XLG->focusProxy();
@@ -150,7 +127,7 @@ TEST_F(InputFormTest, ProgramRunAsksTheTestValuesInTheForm) {
         hooks);
   StopAfter(20);
   std::vector<std::string> rows;
-  WhenShown([&](TTestForm& f) {
+  test::WhenModalShown<TTestForm>([&](TTestForm& f) {
     for (int r = 0; r < f.XLS.RowCount(); ++r) rows.push_back(f.XLS.GetCellText(-1, r));
     f.XLS.SetCellText(0, 0, "0.25");
     f.OKBTClick();
@@ -162,7 +139,7 @@ TEST_F(InputFormTest, ProgramRunAsksTheTestValuesInTheForm) {
   // Cancelled: no search runs.
   bool asked = false;
   form->ResultMemo().SetText("");
-  WhenShown([&](TTestForm& f) {
+  test::WhenModalShown<TTestForm>([&](TTestForm& f) {
     asked = true;
     f.reject();
   });
@@ -174,7 +151,7 @@ TEST_F(InputFormTest, ProgramRunAsksTheTestValuesInTheForm) {
 TEST_F(InputFormTest, FolderPageAddsDeletesAndTicksOneFolder) {
   std::vector<std::string> folders{"/data/a", "/data/b", "/data/c"};
   int ticked = 1;
-  WhenShown([&](TTestForm& f) {
+  test::WhenModalShown<TTestForm>([&](TTestForm& f) {
     EXPECT_EQ(f.windowTitle().toStdString(), "Folder Selection");
     EXPECT_TRUE(f.Panel2->isHidden());
     QListWidget& list = *f.ListBox1;
@@ -214,7 +191,7 @@ TEST_F(InputFormTest, FolderPageAddsDeletesAndTicksOneFolder) {
   EXPECT_EQ(folders, (std::vector<std::string>{"/data/b", "/data/c", "/data/d"}));
   EXPECT_EQ(ticked, 2);
   // Cancel leaves the list alone.
-  WhenShown([](TTestForm& f) {
+  test::WhenModalShown<TTestForm>([](TTestForm& f) {
     f.Folders.Add("/data/e");
     f.reject();
   });
