@@ -369,13 +369,7 @@ bool AnswerYes(TDesktopSession& Session, const std::string& Title) {
   const std::string question = Session.WaitWindow(Title);
   EXPECT_FALSE(question.empty()) << "the sheet did not ask about its changes";
   if (question.empty()) return false;
-  // Yes, pressed again while the question still stands ten seconds later (a
-  // key pressed while a box is being mapped can be lost on a busy machine).
-  bool answered = false;
-  for (int i = 0; i < 6 && !answered; ++i) {
-    if (Session.Focus(question)) Session.Key("alt+y");
-    answered = Session.WaitWindowGone(Title, 10000);
-  }
+  const bool answered = Session.CloseWithKey(question, Title, "alt+y");
   EXPECT_TRUE(answered) << "the question stayed after Yes";
   return answered;
 }

@@ -42,18 +42,6 @@ TEST(ObjectInspector, CtrlOShowsTheEditorsProperties) {
   EXPECT_EQ(session.Copy(), "CodeMemo") << "the first row holds another value";
 }
 
-// Answers the box Box (titled as TitleRegex) with Keys, again while it
-// stands ten seconds after (a key pressed while the box is still being
-// mapped can be lost); false when it still stands.
-bool Answer(TDesktopSession& Session, const std::string& Box, const std::string& TitleRegex,
-            const std::string& Keys) {
-  for (int i = 0; i < 6; ++i) {
-    if (Session.Focus(Box)) Session.Key(Keys);
-    if (Session.WaitWindowGone(TitleRegex, 10000)) return true;
-  }
-  return false;
-}
-
 // The bottom strip of the window's picture, where the status bar stands;
 // empty when the window could not be pictured.
 TPicture StatusStrip(TDesktopSession& Session, const std::string& Window) {
@@ -197,7 +185,8 @@ TEST(ObjectInspector, LinesEditedInTheTextDialogMarkTheModelModified) {
   const std::string question = session.WaitWindow("^Confirmation$");
   ASSERT_FALSE(question.empty()) << "Exit asked nothing about the changed model";
   session.WindowPicture(question, session.Folder() + "/question.png");
-  ASSERT_TRUE(Answer(session, question, "^Confirmation$", "Escape")) << "Cancel left the question";
+  ASSERT_TRUE(session.CloseWithKey(question, "^Confirmation$", "Escape"))
+      << "Cancel left the question";
   EXPECT_FALSE(session.TopWindow("^Quorvane - .*Linear Fit").empty()) << "Cancel closed the window";
 }
 

@@ -150,12 +150,7 @@ TEST(ProgramWindow, NewLeavesNothingOfTheStoppedRunToResume) {
 // False when the box never came or stayed.
 bool Answer(TDesktopSession& Session, const std::string& TitleRegex, const std::string& Keys) {
   const std::string box = Session.WaitWindow(TitleRegex);
-  if (box.empty()) return false;
-  for (int i = 0; i < 6; ++i) {
-    if (Session.Focus(box)) Session.Key(Keys);
-    if (Session.WaitWindowGone(TitleRegex, 10000)) return true;
-  }
-  return false;
+  return !box.empty() && Session.CloseWithKey(box, TitleRegex, Keys);
 }
 
 // A new model typed by the user (pasted over the template: data no line
