@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "engine/EngineModel.h"
 #include "platform/core/Classes.h"
@@ -18,26 +20,33 @@ namespace {
   throw EInOutError(std::string(what) + " \"" + file + "\". " + SysErrorMessage(err), err);
 }
 
-// Writes one line to the file: appended, or as the whole of a new file
-// (the header); whether the file was made here. A line that cannot be
-// written whole is cut off again, so that the log holds whole lines only:
-// a record that cannot be appended leaves what the log held, and a file
-// made here for a header that cannot be written is not left behind. The
-// reasons are the system's.
-bool WriteLine(const std::string& file, const std::string& line, bool append) {
+// Opens a log for writing: for appending its records (the file is made when
+// it has gone), or for its header, which replaces what the file holds
+// (Made: the file was not there and was made here).
+int OpenLog(const std::string& file, bool append, bool& made) {
+  made = false;
   int fd = -1;
-  bool made = false;
   if (append) {
     fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   } else {
     fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     made = fd >= 0;
-    if (fd < 0 && errno == EEXIST)
-      fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // An existing file is only opened here: it is cut to its header when
+    // the header is written, once every log of the run could be opened.
+    if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
   }
   if (fd < 0) LogFailed("Cannot open file", file, errno);
-  // The length to cut the file back to (an append writes at the end).
-  const off_t before = append ? ::lseek(fd, 0, SEEK_END) : 0;
+  return fd;
+}
+
+// Writes one line at the end of an open log and closes it. A line that
+// cannot be written whole is cut off again, so that the log holds whole
+// lines only: a record that cannot be appended leaves what the log held,
+// and a file made here for a header that cannot be written is not left
+// behind. The reasons are the system's.
+void WriteLineAndClose(int fd, const std::string& file, const std::string& line, bool made) {
+  // The length to cut the file back to.
+  const off_t before = ::lseek(fd, 0, SEEK_END);
   const std::string text = line + '\n';
   const auto size = static_cast<int64_t>(text.size());
   errno = 0;
@@ -51,9 +60,16 @@ bool WriteLine(const std::string& file, const std::string& line, bool append) {
     err = errno;
     if (!made && before >= 0) (void)!::truncate(file.c_str(), before);
   }
-  if (err == 0) return made;
+  if (err == 0) return;
   if (made) ::unlink(file.c_str());
   LogFailed("Cannot write file", file, err);
+}
+
+// Appends one record to a log.
+void AppendLine(const std::string& file, const std::string& line) {
+  bool made = false;
+  const int fd = OpenLog(file, true, made);
+  WriteLineAndClose(fd, file, line, made);
 }
 
 }  // namespace
@@ -73,41 +89,63 @@ bool SameLogFile(const std::string& A, const std::string& B) {
 void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile,
                        const std::string& ParametersFile, bool Append) {
   Close();
-  // A results log made here goes again when the parameters log cannot be
-  // made: the run that would have written it is refused.
-  bool madeResults = false;
-  if (!ResultsFile.empty()) {
-    const bool keep = Append && std::filesystem::exists(ResultsFile);
-    if (!keep)
-      madeResults = WriteLine(
-          ResultsFile, Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE",
-          false);
-    results_ = ResultsFile;
-  }
+  // Every log of the run is opened before any is written, so that a run
+  // refused because one of them cannot be opened changes no file. A log
+  // that a resumed run keeps is only opened; each of the others gets its
+  // header, the logs made here first, so that a header that cannot be
+  // written leaves an earlier log as it was. A refused run removes the
+  // logs it made.
+  struct TLogFile {
+    const std::string& Name;
+    std::string Header;
+    bool Keep;
+    int Fd = -1;
+    bool Made = false;
+  };
+  std::vector<TLogFile> files;
+  if (!ResultsFile.empty())
+    files.push_back({ResultsFile,
+                     Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE",
+                     Append && std::filesystem::exists(ResultsFile)});
   if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation) {
-    const bool keep = Append && std::filesystem::exists(ParametersFile);
-    if (!keep) {
-      std::string header;
-      for (int p = 0; p < Model.ParameterCount; ++p) header += Model.ParameterNames[p] + "\t";
-      try {
-        WriteLine(ParametersFile, header, false);
-      } catch (...) {
-        if (madeResults) ::unlink(ResultsFile.c_str());
-        Close();
-        throw;
-      }
-    }
-    parameters_ = ParametersFile;
+    std::string header;
+    for (int p = 0; p < Model.ParameterCount; ++p) header += Model.ParameterNames[p] + "\t";
+    files.push_back({ParametersFile, header, Append && std::filesystem::exists(ParametersFile)});
   }
+  try {
+    for (TLogFile& f : files) f.Fd = OpenLog(f.Name, f.Keep, f.Made);
+    for (const bool made : {true, false})
+      for (TLogFile& f : files) {
+        if (f.Keep || f.Made != made) continue;
+        const int fd = std::exchange(f.Fd, -1);
+        if (!made && ::ftruncate(fd, 0) != 0) {
+          const int err = errno;
+          ::close(fd);
+          LogFailed("Cannot write file", f.Name, err);
+        }
+        WriteLineAndClose(fd, f.Name, f.Header, made);
+      }
+  } catch (...) {
+    for (TLogFile& f : files) {
+      if (f.Fd >= 0) ::close(f.Fd);
+      if (f.Made) ::unlink(f.Name.c_str());
+    }
+    throw;
+  }
+  for (TLogFile& f : files)
+    if (f.Fd >= 0) ::close(f.Fd);
+  results_ = ResultsFile;
+  if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation)
+    parameters_ = ParametersFile;
   ResultRecords = ParameterRecords = 0;
 }
 
 void TSearchLogs::AppendResults(const std::string& Line) {
-  if (!results_.empty()) WriteLine(results_, Line, true);
+  if (!results_.empty()) AppendLine(results_, Line);
 }
 
 void TSearchLogs::AppendParameters(const std::string& Line) {
-  if (!parameters_.empty()) WriteLine(parameters_, Line, true);
+  if (!parameters_.empty()) AppendLine(parameters_, Line);
 }
 
 void TSearchLogs::Close() {

@@ -18,10 +18,10 @@ class TSearchLogs {
   // its log off; an optimisation model has no parameters log. Raises
   // EInOutError 'Cannot open file "<name>". <reason>' or 'Cannot write
   // file "<name>". <reason>' when a file cannot be written (the records
-  // too), and then leaves both logs off: a log made here whose header
-  // cannot be written is removed, and so is a results log made here when
-  // the parameters log cannot be made. A record that cannot be written
-  // whole is cut off again: a log holds whole lines only.
+  // too), and then leaves both logs off. Both logs are opened before either
+  // is written, so a log that cannot be opened refuses the run with every
+  // file as it was; a refused run removes the logs it made. A record that
+  // cannot be written whole is cut off again: a log holds whole lines only.
   void Open(const TEngineModel& Model, const std::string& ResultsFile,
             const std::string& ParametersFile, bool Append);
   void AppendResults(const std::string& Line);

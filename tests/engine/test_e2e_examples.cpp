@@ -576,6 +576,24 @@ TEST(DriverCommandLine, LogsThatCannotBeWrittenSayWhy) {
       EXPECT_EQ(entries(), before);
     }
 
+  // A log that cannot be opened beside an earlier log of the other kind:
+  // the run is refused and the earlier log keeps its records.
+  for (const bool resultsFail : {false, true}) {
+    const std::string earlier = dir + (resultsFail ? "/par.csv" : "/res.csv");
+    SCOPED_TRACE(earlier);
+    std::ofstream(earlier) << "earlier\nrecords\n";
+    const TProcessResult r = DriveAfter(
+        "", {model, "--set", "FileEdit=" + (resultsFail ? dir + "/folder.csv" : dir + "/res.csv"),
+             "--set", "SREdit=1", "--set",
+             "FileEdit1=" + (resultsFail ? dir + "/par.csv" : dir + "/folder.csv"), "--set",
+             "SREdit1=1", "--set", "RB2=True"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.StdErr, "error: Cannot open file \"" + dir + "/folder.csv\". Is a directory\n");
+    EXPECT_EQ(readFileBytes(earlier), "earlier\nrecords\n");
+    std::filesystem::remove(earlier);
+    EXPECT_EQ(entries(), before);
+  }
+
   // 512 bytes hold the header and some records, and then the disk is full.
   for (const char* setting : {"FileEdit", "FileEdit1"}) {
     SCOPED_TRACE(setting);

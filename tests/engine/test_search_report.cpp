@@ -483,11 +483,11 @@ class SetupLogs : public ::testing::Test {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // The files of the folder with their contents.
+  // The files of the folder with their contents ("<folder>" for a folder).
   std::map<std::string, std::string> Files() {
     std::map<std::string, std::string> m;
     for (const auto& e : std::filesystem::directory_iterator(Dir))
-      m[e.path().filename().string()] = Read(e.path());
+      m[e.path().filename().string()] = e.is_directory() ? "<folder>" : Read(e.path());
     return m;
   }
   std::filesystem::path Dir;
@@ -634,47 +634,88 @@ TEST_F(SetupLogs, ARecordTheDiskCannotTakeLeavesTheLinesBeforeIt) {
   }
 }
 
-// A run refused before its search because its parameters log cannot be
-// made removes the results log it made in the same set-up, as it removes
-// a log whose header cannot be written; a results log that was there
-// before the run stays: written anew by a run, as it held it by a resumed
-// run.
-TEST_F(SetupLogs, ARefusedRunRemovesTheResultsLogItMade) {
+// A run refused before its search because one of its logs cannot be opened
+// changes no file: the other log, there before the run, keeps what it held
+// (written anew by a run, kept by a resumed run), and a log that the set-up
+// made is removed again. Either log can be the one that cannot be opened
+// (below a file, or a folder of its name).
+TEST_F(SetupLogs, ARefusedRunChangesNoFile) {
   const struct {
     const char* How;
-    bool Existed;  // the results log was there before the run
+    bool Existed;  // the log that can be opened was there before the run
     bool Resumed;
-    const char* Left;  // what the results log holds afterwards; nullptr: none
+    bool ParametersFail;  // else the results log cannot be opened
+    bool Folder;          // the log that fails is a folder, else below a file
   } cases[] = {
-      {"a run, a new log", false, false, nullptr},
-      {"a run, a log there before", true, false, "R\tDC\tSSE\tRMSE\n"},
-      {"a resumed run, a new log", false, true, nullptr},
-      {"a resumed run, a log there before", true, true, "R\tDC\tSSE\tRMSE\nkept\n"},
+      {"a run, a new log", false, false, true, false},
+      {"a run, a log there before", true, false, true, false},
+      {"a run, a log there before, a folder", true, false, true, true},
+      {"a resumed run, a new log", false, true, true, false},
+      {"a resumed run, a log there before", true, true, true, false},
+      {"a run, a parameters log there before", true, false, false, true},
+      {"a run, a new parameters log", false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.How);
     std::filesystem::remove_all(Dir);
     std::filesystem::create_directories(Dir);
     std::ofstream(Path("plain")) << "a file\n";
-    const std::string results = Path("res.csv"), parameters = Path("plain/par.csv");
+    std::filesystem::create_directory(Path("folder.csv"));
+    const std::string good = Path(c.ParametersFail ? "res.csv" : "par.csv");
+    const std::string bad = c.Folder ? Path("folder.csv") : Path("plain/log.csv");
+    const std::string& results = c.ParametersFail ? good : bad;
+    const std::string& parameters = c.ParametersFail ? bad : good;
     TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
     if (c.Resumed) {
       ASSERT_TRUE(run.Run(kStraightLine));
     }
-    if (c.Existed) std::ofstream(results) << "R\tDC\tSSE\tRMSE\nkept\n";
-    run.Apply({{"FileEdit", results}, {"SREdit", "1"}, {"FileEdit1", parameters}});
+    const std::string earlier = c.ParametersFail ? "R\tDC\tSSE\tRMSE\nkept\n" : "a\tb\t\nkept\n";
+    if (c.Existed) std::ofstream(good) << earlier;
+    const auto before = Files();
+    run.Apply(
+        {{"FileEdit", results}, {"SREdit", "1"}, {"FileEdit1", parameters}, {"SREdit1", "1"}});
     run.Host.Messages.clear();
     EXPECT_FALSE(c.Resumed ? run.Resume() : run.Run(kStraightLine));
     EXPECT_EQ(run.Messages(),
-              std::vector<std::string>{"Cannot open file \"" + parameters + "\". Not a directory"});
+              std::vector<std::string>{"Cannot open file \"" + bad + "\". " +
+                                       (c.Folder ? "Is a directory" : "Not a directory")});
     EXPECT_FALSE(run.State.Run.SearchRunning);
     EXPECT_FALSE(run.State.Run.Logs.ResultsOpen());
-    if (c.Left) {
-      EXPECT_EQ(Read(results), c.Left);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(results));
+    EXPECT_FALSE(run.State.Run.Logs.ParametersOpen());
+    EXPECT_EQ(Files(), before);
+  }
+}
+
+// A disk that takes not even a header: the header of the log made here is
+// written before an earlier log is cut to its own, so the run is refused
+// with the earlier log as it was and without the log it made.
+TEST_F(SetupLogs, AHeaderTheDiskCannotTakeLeavesAnEarlierLogAsItWas) {
+  for (const bool resultsEarlier : {true, false}) {
+    SCOPED_TRACE(resultsEarlier ? "an earlier results log" : "an earlier parameters log");
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    const std::string results = Path("res.csv"), parameters = Path("par.csv");
+    const std::string earlier = resultsEarlier ? results : parameters;
+    const std::string made = resultsEarlier ? parameters : results;
+    std::ofstream(earlier) << "earlier\nrecords\n";
+    TSearchRun run({{"RB2", "True"},
+                    {"ComboBox1", "3"},
+                    {"FileEdit", results},
+                    {"SREdit", "1"},
+                    {"FileEdit1", parameters},
+                    {"SREdit1", "1"}});
+    bool refused = false;
+    {
+      test::TFileSizeLimit full(0);
+      ASSERT_TRUE(full.Set());
+      refused = !run.Run(kStraightLine);
     }
-    EXPECT_EQ(Read(Path("plain")), "a file\n");
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(run.Messages(),
+              std::vector<std::string>{"Cannot write file \"" + made + "\". File too large"});
+    EXPECT_EQ(Files(),
+              (std::map<std::string, std::string>{
+                  {std::filesystem::path(earlier).filename().string(), "earlier\nrecords\n"}}));
   }
 }
 
