@@ -343,11 +343,10 @@ void TFitForm::ObjInspecChange() {
   // undo item and so without the modified mark that typing leaves: a
   // changed text is marked here, and nothing of the last run may be
   // resumed under it. An edit that left the text as it was marks nothing.
-  // Undo cannot bring back the text from before it, so undoing what was
-  // typed after it leaves the mark.
+  // Undo cannot bring back the text from before it, nor so the saved one:
+  // the mark stays until the next save.
   TCodeEdit& code = CodeMemo();
   if (code.Lines().Text() != textBeforeInspectorEdit_) {
-    code.UndoList().SetFullUndoImpossible();
     code.SetModified(true);
     CodeMemoChange();
   }

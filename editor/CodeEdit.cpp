@@ -404,6 +404,7 @@ void TCustomCodeEdit::SetMaxUndo(int Value) {
   if (Value < 0) return;
   undoList_->SetMaxUndoActions(Value);
   redoList_->SetMaxUndoActions(Value);
+  UpdateModified();
 }
 
 void TCustomCodeEdit::SetColor(TColor Value) {
@@ -473,8 +474,17 @@ void TCustomCodeEdit::SetSelectionMode(TCodeSelectionMode Value) {
 }
 
 void TCustomCodeEdit::SetModified(bool Value) {
-  if (modified_ == Value) return;
-  modified_ = Value;
+  if (Value)
+    undoList_->LoseSavePoint();
+  else
+    undoList_->MarkSavePoint();
+  UpdateModified();
+}
+
+void TCustomCodeEdit::UpdateModified() {
+  const bool modified = !undoList_->AtSavePoint();
+  if (modified_ == modified) return;
+  modified_ = modified;
   NoteStatusChange(scModified);
 }
 
@@ -526,7 +536,7 @@ void TCustomCodeEdit::FireStatusChange() {
 }
 
 void TCustomCodeEdit::UndoListItemAdded(TCodeEditUndoList* Sender) {
-  SetModified(undoList_->CanUndo() || undoList_->FullUndoImpossible());
+  UpdateModified();
   if (Sender == undoList_.get() && !inRedo_ && undoList_->PeekItem() &&
       undoList_->PeekItem()->ChangeReason != urGroupBreak)
     redoList_->Clear();
@@ -534,8 +544,13 @@ void TCustomCodeEdit::UndoListItemAdded(TCodeEditUndoList* Sender) {
 }
 
 void TCustomCodeEdit::EmptyUndoLists() {
+  // The text stays as it is: a text at its save point stays there, one
+  // that was modified stays modified, as no undo brings it back now.
+  const bool saved = undoList_->AtSavePoint();
   undoList_->Clear();
   redoList_->Clear();
+  if (saved) undoList_->MarkSavePoint();
+  UpdateModified();
 }
 
 void TCustomCodeEdit::LockUndoLists() {

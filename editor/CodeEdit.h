@@ -477,6 +477,12 @@ class TCustomCodeEdit : public TControlCore {
   void ShiftMarksAfterInsert(int First, int Count);
 
   // ---- state ----
+  // Whether the text differs from the one last opened or saved: every
+  // change, an undo or a redo included, that leaves the undo list's save
+  // point sets it; an undo or redo that comes back to it clears it.
+  // SetModified(false) makes the text as it stands the save point (Open,
+  // Save, New); SetModified(true) marks a text that no undo brings back to
+  // the saved one.
   bool Modified() const { return modified_; }
   void SetModified(bool Value);
   virtual bool GetReadOnly() const { return readOnly_; }
@@ -773,6 +779,8 @@ class TCustomCodeEdit : public TControlCore {
   // Clipboard block.
   bool ReadPrivateBlock(const std::string& Block, TCodeSelectionMode& Mode, std::string& Text);
   void UndoListItemAdded(TCodeEditUndoList* Sender);
+  // The modified flag as the undo list's save point gives it.
+  void UpdateModified();
   void ApplyWordWrap(bool Value);
 
   // ---- state ----

@@ -640,6 +640,7 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
   TFinally restore([&] {
     to.SetBlockChangeNumber(savedNumber);
     inRedo_ = false;
+    UpdateModified();
   });
   // A bracketed action goes whole: undo runs from an end marker back to its
   // begin marker, redo from a begin marker forward to its end marker.

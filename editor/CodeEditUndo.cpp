@@ -61,7 +61,21 @@ void TCodeEditUndoList::AddGroupBreak() {
 void TCodeEditUndoList::Clear() {
   items_.clear();
   fullUndoImpossible_ = false;
+  NewBase();
 }
+
+int64_t TCodeEditUndoList::TextState() const {
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+    if ((*it)->ChangeReason != urGroupBreak) return static_cast<uint32_t>((*it)->ChangeNumber);
+  return base_;
+}
+
+void TCodeEditUndoList::MarkSavePoint() {
+  AddGroupBreak();
+  savePoint_ = TextState();
+}
+
+void TCodeEditUndoList::LoseSavePoint() { savePoint_ = kNoSavePoint; }
 
 void TCodeEditUndoList::Lock() { ++lockCount_; }
 
@@ -103,6 +117,27 @@ void TCodeEditUndoList::SetMaxUndoActions(int Value) {
 void TCodeEditUndoList::EnsureMaxEntries() {
   if (static_cast<int>(items_.size()) <= maxUndoActions_) return;
   const size_t excess = items_.size() - static_cast<size_t>(maxUndoActions_);
+  // Undoing every item left now ends where the newest dropped item left
+  // the text: the list's new base, unless an action is cut in two, whose
+  // half-undone text no state names.
+  const TCodeEditUndoItem* newestDropped = nullptr;
+  for (size_t i = excess; i-- > 0;)
+    if (items_[i]->ChangeReason != urGroupBreak) {
+      newestDropped = items_[i].get();
+      break;
+    }
+  const TCodeEditUndoItem* oldestKept = nullptr;
+  for (size_t i = excess; i < items_.size(); ++i)
+    if (items_[i]->ChangeReason != urGroupBreak) {
+      oldestKept = items_[i].get();
+      break;
+    }
+  if (newestDropped) {
+    if (oldestKept && oldestKept->ChangeNumber == newestDropped->ChangeNumber)
+      NewBase();
+    else
+      base_ = static_cast<uint32_t>(newestDropped->ChangeNumber);
+  }
   items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(excess));
   fullUndoImpossible_ = true;
 }
@@ -126,6 +161,9 @@ void TCodeEditUndoList::Assign(const TCodeEditUndoList& Source) {
   lockCount_ = Source.lockCount_;
   maxUndoActions_ = Source.maxUndoActions_;
   nextChangeNumber_ = Source.nextChangeNumber_;
+  base_ = Source.base_;
+  lastBase_ = Source.lastBase_;
+  savePoint_ = Source.savePoint_;
 }
 
 }  // namespace qv

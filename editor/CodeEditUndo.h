@@ -93,10 +93,22 @@ class TCodeEditUndoList {
   // A negative value counts as 0; a new maximum is enforced at once.
   void SetMaxUndoActions(int Value);
   bool FullUndoImpossible() const { return fullUndoImpossible_; }
-  // The text no longer goes back by undo to where the list began (it was
-  // replaced without undo items): undoing every item leaves the editor
-  // modified.
-  void SetFullUndoImpossible() { fullUndoImpossible_ = true; }
+
+  // The save point: the text as it was last opened or saved. A text is
+  // known by the newest item (group breaks aside) that made it: its change
+  // number, which undo and redo carry across the two lists; with no item,
+  // by the list's base, the text where the list began or where its dropped
+  // items left it. A new list stands at its save point.
+  // MarkSavePoint: the text as it stands now is the one in the file; a
+  // group break ends the action before it, so that undo and redo stop there.
+  void MarkSavePoint();
+  // No text that undo or redo can bring back is the one in the file.
+  void LoseSavePoint();
+  // Whether the text is the one at the save point. A cleared list (Clear)
+  // starts from a new base, and items dropped at the maximum leave one:
+  // where the way back to the save point is gone, this stays false until
+  // the next MarkSavePoint.
+  bool AtSavePoint() const { return TextState() == savePoint_; }
   int BlockChangeNumber() const { return blockChangeNumber_; }
   // Items recorded while the number is not 0 take it (the editor gives the
   // redo list the number of the action being undone, and back).
@@ -107,7 +119,8 @@ class TCodeEditUndoList {
   // Item by age, 0 = oldest (nullptr outside the list).
   TCodeEditUndoItem* Items(int Index) const;
 
-  // Copies every item and the numbering, block, lock and limit state.
+  // Copies every item and the numbering, block, lock, limit and save point
+  // state.
   void Assign(const TCodeEditUndoList& Source);
 
   TNotifyEvent OnAdded;
@@ -115,6 +128,10 @@ class TCodeEditUndoList {
  private:
   void EnsureMaxEntries();
   void AdvanceChangeNumber();
+  // The text the list stands at: the change number of its newest item that
+  // is not a group break, else its base (0 or negative).
+  int64_t TextState() const;
+  void NewBase() { base_ = --lastBase_; }
 
   int32_t blockChangeNumber_ = 0;
   int blockCount_ = 0;
@@ -123,6 +140,12 @@ class TCodeEditUndoList {
   int lockCount_ = 0;
   int maxUndoActions_ = 1024;
   int32_t nextChangeNumber_ = 1;
+  // The text state with no item; a state no text has when the save point
+  // is lost.
+  int64_t base_ = 0;
+  int64_t lastBase_ = 0;
+  int64_t savePoint_ = 0;
+  static constexpr int64_t kNoSavePoint = INT64_MIN;
 };
 
 }  // namespace qv

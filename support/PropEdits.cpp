@@ -66,7 +66,9 @@ void TMultiLineStrProperty::Edit() {
   form.Caption = editCaption(*this);
   form.MaxLength = GetEditLimit();
   form.Text = GetStrValue();
-  if (ExecuteStrEditForm(form)) SetStrValue(form.Text);
+  const std::string before = form.Text;
+  // Ok on a text left as it was changes nothing.
+  if (ExecuteStrEditForm(form) && form.Text != before) SetStrValue(form.Text);
 }
 
 void TStringsProperty::Edit() {
@@ -78,7 +80,10 @@ void TStringsProperty::Edit() {
   lines.Assign(*list);
   lines.LineBreak = "\r\n";
   form.Text = lines.Count() ? lines.Text().substr(0, lines.Text().size() - 2) : std::string();
-  if (!ExecuteStrEditForm(form)) return;
+  const std::string before = form.Text;
+  // Ok on a text left as it was changes nothing: the list is not taken
+  // again (which would drop an editor's undo history and move its caret).
+  if (!ExecuteStrEditForm(form) || form.Text == before) return;
   // The memo's lines: a text that ends in a line break has an empty last
   // line, so that a list ending in one comes back as it went in.
   lines.SetText(form.Text);

@@ -7,6 +7,7 @@
 
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/QtHost.h"
+#include "platform/gui/QtPlainText.h"
 
 namespace qv {
 
@@ -294,23 +295,23 @@ TQtXLMemoEdit::TQtXLMemoEdit(TXLInplaceEditor&, QWidget* parent) : QPlainTextEdi
   document()->setDocumentMargin(0);
 }
 
-std::string TQtXLMemoEdit::Text() const { return ss(toPlainText()); }
+std::string TQtXLMemoEdit::Text() const { return ss(PlainTextOf(*this)); }
 
 void TQtXLMemoEdit::SetText(const std::string& text) { setPlainText(qs(text)); }
 
 int TQtXLMemoEdit::SelStart() const {
   const QTextCursor c = textCursor();
-  return CodePointPos(toPlainText(), c.selectionStart());
+  return CodePointPos(PlainTextOf(*this), c.selectionStart());
 }
 
 int TQtXLMemoEdit::SelLength() const {
   const QTextCursor c = textCursor();
-  const QString t = toPlainText();
+  const QString t = PlainTextOf(*this);
   return CodePointPos(t, c.selectionEnd()) - CodePointPos(t, c.selectionStart());
 }
 
 void TQtXLMemoEdit::SetSelection(int start, int length) {
-  const QString t = toPlainText();
+  const QString t = PlainTextOf(*this);
   QTextCursor c = textCursor();
   c.setPosition(Utf16Pos(t, start));
   c.setPosition(Utf16Pos(t, start + std::max(0, length)), QTextCursor::KeepAnchor);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/gui/QtCanvas.h"
+#include "platform/gui/QtPlainText.h"
 #include "support/qt/QtKitHook.h"
 
 namespace qv {
@@ -102,7 +103,7 @@ bool RunQtStrEditForm(TStrEditForm& form) {
   memo->setFocus();
   place();
   if (dlg.exec() != QDialog::Accepted) return false;
-  QString result = memo->toPlainText();
+  QString result = PlainTextOf(*memo);
   if (form.MaxLength > 0) result = result.left(form.MaxLength);
   form.Text = WithCrLf(result);
   return true;

@@ -4,15 +4,24 @@
 // editor's name, is read back through the clipboard from the row's edit
 // box. The window with the inspector is pictured in inspector.png. The
 // editor's lines edited in the inspector's text dialog mark the model
-// modified as typing does.
+// modified as typing does; Ok there without an edit changes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "DesktopSession.h"
 
 namespace qv::desktop {
 namespace {
+
+std::string ReadBytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 TEST(ObjectInspector, CtrlOShowsTheEditorsProperties) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-object-inspector");
@@ -42,36 +51,67 @@ TEST(ObjectInspector, CtrlOShowsTheEditorsProperties) {
   EXPECT_EQ(session.Copy(), "CodeMemo") << "the first row holds another value";
 }
 
-// The bottom strip of the window's picture, where the status bar stands;
-// empty when the window could not be pictured.
-TPicture StatusStrip(TDesktopSession& Session, const std::string& Window) {
-  const TPicture p = Session.WindowPicture(Window);
-  TPicture strip;
-  constexpr int kRows = 20;
-  if (p.Height < kRows) return strip;
-  strip.Width = p.Width;
-  strip.Height = kRows;
-  strip.Rgb.assign(p.Rgb.end() - std::ptrdiff_t(std::size_t(p.Width) * kRows * 3), p.Rgb.end());
-  return strip;
+const char* const kLinesDialog = "^Editing \"Lines\" property$";
+
+// Ctrl+O in the main window Window, the row Lines (the eleventh) reached
+// from the first row, and a double click on its value: the text dialog
+// "Editing "Lines" property" that opens, or empty (with a failure said).
+std::string OpenLinesDialog(TDesktopSession& Session, const std::string& Window) {
+  const auto main = Session.Geometry(Window);
+  Session.Key("ctrl+o");
+  if (!WaitUntil(
+          [&] {
+            const TPicture p = Session.WindowPicture(Window);
+            return !p.Empty() &&
+                   p.Count([](int r, int g, int b) { return r + g + b < 765; }, main.Width - 190,
+                           main.Height / 2 - 8, main.Width - 130, main.Height / 2 + 8) > 400;
+          },
+          kWaitMs)) {
+    ADD_FAILURE() << "Ctrl+O showed no inspector";
+    return {};
+  }
+  Session.Click(Window, main.Width - 50, main.Height / 2);
+  for (int i = 0; i < 3; ++i) Session.Key("Prior");
+  for (int i = 0; i < 10; ++i) Session.Key("Down");
+  Session.Key("ctrl+a");
+  if (Session.Copy() != "(TStrings)") {
+    ADD_FAILURE() << "the row reached is not Lines";
+    return {};
+  }
+  // The row's value box: the white run down the value column, right of its
+  // text and left of its button.
+  int editY = -1;
+  if (!WaitUntil(
+          [&] {
+            const TPicture p = Session.WindowPicture(Window);
+            int top = -1, rows = 0;
+            for (int y = 0; y < p.Height && rows < 6; ++y) {
+              if (p.Count([](int r, int g, int b) { return r == 255 && g == 255 && b == 255; },
+                          main.Width - 34, y, main.Width - 26, y + 1) == 8) {
+                if (rows++ == 0) top = y;
+              } else {
+                rows = 0;
+              }
+            }
+            editY = rows >= 6 ? top + 3 : -1;
+            return editY >= 0;
+          },
+          kWaitMs)) {
+    ADD_FAILURE() << "no value box in the inspector";
+    return {};
+  }
+  Session.Click(Window, main.Width - 30, editY, 2);
+  const std::string dialog = Session.WaitWindow(kLinesDialog);
+  if (dialog.empty()) ADD_FAILURE() << "the double click on Lines opened no text dialog";
+  return dialog;
 }
 
-// The status bar once it has changed from Before and shows the same in two
-// pictures one after the other, painted (mostly light: a window just mapped
-// is black); empty when it did not within kWaitMs.
-TPicture ChangedStatus(TDesktopSession& Session, const std::string& Window,
-                       const TPicture& Before) {
-  TPicture last, now;
-  const bool changed = WaitUntil(
-      [&] {
-        now = StatusStrip(Session, Window);
-        const bool settled = !now.Empty() && now == last && !(now == Before) &&
-                             now.Count([](int r, int g, int b) { return r + g + b > 450; }) * 2 >
-                                 now.Width * now.Height;
-        last = now;
-        return settled;
-      },
-      kWaitMs);
-  return changed ? now : TPicture();
+// Ok in the text dialog: right-aligned in its bottom panel, 4 pixels left
+// of Cancel; true once the dialog has gone.
+bool ClickOk(TDesktopSession& Session, const std::string& Dialog) {
+  const auto box = Session.Geometry(Dialog);
+  Session.Click(Dialog, box.Width - 126, box.Height - 15);
+  return Session.WaitWindowGone(kLinesDialog);
 }
 
 // Linear Fit.mff, Ctrl+O, "Code Editor": a double click on the value of
@@ -107,56 +147,15 @@ TEST(ObjectInspector, LinesEditedInTheTextDialogMarkTheModelModified) {
   ASSERT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == opened; }, kWaitMs))
       << "Undo did not bring the model back as it opened";
 
-  // Ctrl+O, then the row Lines (the eleventh) from the first row.
   const auto main = session.Geometry(window);
-  session.Key("ctrl+o");
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        const TPicture p = session.WindowPicture(window);
-        return !p.Empty() &&
-               p.Count([](int r, int g, int b) { return r + g + b < 765; }, main.Width - 190,
-                       main.Height / 2 - 8, main.Width - 130, main.Height / 2 + 8) > 400;
-      },
-      kWaitMs))
-      << "Ctrl+O showed no inspector";
-  session.Click(window, main.Width - 50, main.Height / 2);
-  for (int i = 0; i < 3; ++i) session.Key("Prior");
-  for (int i = 0; i < 10; ++i) session.Key("Down");
-  session.Key("ctrl+a");
-  ASSERT_EQ(session.Copy(), "(TStrings)") << "the row reached is not Lines";
-  // The row's value box: the white run down the value column, right of its
-  // text and left of its button.
-  int editY = -1;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        const TPicture p = session.WindowPicture(window);
-        int top = -1, rows = 0;
-        for (int y = 0; y < p.Height && rows < 6; ++y) {
-          if (p.Count([](int r, int g, int b) { return r == 255 && g == 255 && b == 255; },
-                      main.Width - 34, y, main.Width - 26, y + 1) == 8) {
-            if (rows++ == 0) top = y;
-          } else {
-            rows = 0;
-          }
-        }
-        editY = rows >= 6 ? top + 3 : -1;
-        return editY >= 0;
-      },
-      kWaitMs))
-      << "no value box in the inspector";
-  session.Click(window, main.Width - 30, editY, 2);
-  const std::string title = "^Editing \"Lines\" property$";
-  const std::string dialog = session.WaitWindow(title);
-  ASSERT_FALSE(dialog.empty()) << "the double click on Lines opened no text dialog";
+  const std::string dialog = OpenLinesDialog(session, window);
+  ASSERT_FALSE(dialog.empty());
   ASSERT_TRUE(session.Focus(dialog));
   session.Key("ctrl+End");
   session.Key("Return");
   session.Type("// added");
   session.WindowPicture(dialog, session.Folder() + "/dialog.png");
-  // Ok: right-aligned in the bottom panel, 4 pixels left of Cancel.
-  const auto box = session.Geometry(dialog);
-  session.Click(dialog, box.Width - 126, box.Height - 15);
-  ASSERT_TRUE(session.WaitWindowGone(title)) << "Ok did not close the text dialog";
+  ASSERT_TRUE(ClickOk(session, dialog)) << "Ok did not close the text dialog";
 
   EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == typed; }, kWaitMs))
       << "the status bar does not show the line added and \"Modified\" (edited.png, typed.png)";
@@ -188,6 +187,80 @@ TEST(ObjectInspector, LinesEditedInTheTextDialogMarkTheModelModified) {
   ASSERT_TRUE(session.CloseWithKey(question, "^Confirmation$", "Escape"))
       << "Cancel left the question";
   EXPECT_FALSE(session.TopWindow("^Quorvane - .*Linear Fit").empty()) << "Cancel closed the window";
+}
+
+// An edited model (a letter typed at the end of its first line), then
+// Ctrl+O, Lines and Ok in the text dialog without a change: nothing moves.
+// The status bar shows what it showed (the caret where it was, "Modified");
+// "x" typed at the end and undone leaves "Modified"; Exit asks to save the
+// model, and Cancel keeps it; Undo then takes the letter typed before the
+// dialog back, to the status bar of the text as it opened, and Exit closes
+// the window without a question. The file is never written. (Ok took the
+// lines again: the caret went to 1:1 and the undo history with it, so that
+// the undo of "x" cleared the mark and Exit closed the window with the
+// edit in no file.)
+TEST(ObjectInspector, AnUnchangedOkKeepsTheModelsEditAndItsMark) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-object-inspector-unchanged");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string model = session.Folder() + "/Linear Fit.mff";
+  std::filesystem::copy_file(ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff", model);
+  const std::string original = ReadBytes(model);
+  const pid_t program = session.Start(QuorvaneProgram(), {model});
+  ASSERT_GT(program, 0);
+  const std::string window = session.WaitWindow("^Quorvane - .*Linear Fit");
+  ASSERT_FALSE(window.empty()) << "no main window";
+  ASSERT_TRUE(session.Focus(window));
+
+  // One key at a time, so that each change seen is that key's.
+  const TPicture opened = ChangedStatus(session, window, TPicture());
+  ASSERT_FALSE(opened.Empty()) << "the status bar did not settle";
+  session.Key("End");
+  const TPicture ended = ChangedStatus(session, window, opened);
+  ASSERT_FALSE(ended.Empty()) << "End moved no caret";
+  session.Type("E");
+  const TPicture edited = ChangedStatus(session, window, ended);
+  ASSERT_FALSE(edited.Empty()) << "the letter typed changed nothing in the status bar";
+  session.WindowPicture(window, session.Folder() + "/edited.png");
+
+  const std::string dialog = OpenLinesDialog(session, window);
+  ASSERT_FALSE(dialog.empty());
+  ASSERT_TRUE(ClickOk(session, dialog)) << "Ok did not close the text dialog";
+  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == edited; }, kWaitMs))
+      << "the unchanged Ok moved the caret or took \"Modified\" (edited.png, after-ok.png)";
+  session.WindowPicture(window, session.Folder() + "/after-ok.png");
+
+  // "x" at the end of the last line (a click below the text, End), undone.
+  const auto main = session.Geometry(window);
+  session.Click(window, main.Width / 3, main.Height * 5 / 6);
+  const TPicture clicked = ChangedStatus(session, window, edited);
+  ASSERT_FALSE(clicked.Empty()) << "the click into the editor moved no caret";
+  session.Key("End");
+  const TPicture last = ChangedStatus(session, window, clicked);
+  ASSERT_FALSE(last.Empty()) << "End moved no caret";
+  session.Type("x");
+  ASSERT_FALSE(ChangedStatus(session, window, last).Empty()) << "the x typed changed nothing";
+  session.Key("ctrl+z");
+  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == last; }, kWaitMs))
+      << "Undo of the x took \"Modified\" of the edit before it (undone.png)";
+  session.WindowPicture(window, session.Folder() + "/undone.png");
+
+  // Exit asks; Cancel (Escape) keeps the window.
+  session.Key("Escape");
+  const std::string question = session.WaitWindow("^Confirmation$");
+  ASSERT_FALSE(question.empty()) << "Exit asked nothing about the edited model";
+  ASSERT_TRUE(session.CloseWithKey(question, "^Confirmation$", "Escape"))
+      << "Cancel left the question";
+  ASSERT_TRUE(session.Focus(window)) << "Cancel closed the window";
+
+  // Undo takes the letter back: the text as it opened, unmarked.
+  session.Key("ctrl+z");
+  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == ended; }, kWaitMs))
+      << "Undo did not take back the letter typed before the dialog (reopened.png)";
+  session.WindowPicture(window, session.Folder() + "/reopened.png");
+  session.Key("Escape");
+  const int status = session.WaitExit(program, kWaitMs);
+  EXPECT_NE(status, -1) << "Exit asked about a model as it was opened";
+  EXPECT_EQ(ReadBytes(model), original);
 }
 
 }  // namespace

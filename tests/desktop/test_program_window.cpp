@@ -4,7 +4,8 @@
 // after File › New nothing of the last run is resumed by F8; and a changed
 // model is never given up while it is in no file: not when the window is
 // closed during its search and the save is cancelled, not when No to the
-// save question is followed by a recent file that is gone.
+// save question is followed by a recent file that is gone, not when undo
+// goes back past a save.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -274,6 +275,81 @@ TEST(ProgramWindow, NoThenARecentFileThatIsGoneKeepsTheChangesForExit) {
   ASSERT_NE(status, -1) << "the program still runs after No";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A word typed at the model's start, saved with Ctrl+S, and undone: the
+// text is no longer the one in the file, so the status bar shows
+// "Modified" (as it does with the caret back at 1:1 after the typing) and
+// Exit asks; Cancel keeps the window. Redo brings back the saved text,
+// unmarked, and Exit closes without a question.
+// (The mark followed the undo list: undone to its start, the model showed
+// no mark and Exit closed without a question.)
+TEST(ProgramWindow, UndoPastASaveLeavesTheModelModified) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-undo-saved");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string model = session.Folder() + "/Linear Fit.mff";
+  std::filesystem::copy_file(ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff", model);
+  const auto original = std::filesystem::last_write_time(model);
+  const auto size = std::filesystem::file_size(model);
+  const pid_t program = session.Start(QuorvaneProgram(), {model});
+  ASSERT_GT(program, 0);
+  const std::string window = session.WaitWindow("^Quorvane - .*Linear Fit");
+  ASSERT_FALSE(window.empty()) << "no main window";
+  ASSERT_TRUE(session.Focus(window));
+  // The status bar's panels of the caret, the mark and the mode (a save
+  // changes the file's size and time further right).
+  constexpr int kMarks = 280;
+
+  // One key at a time, so that each change seen is that key's: the status
+  // bar as the model opened (caret at 1:1), with a letter typed, and with
+  // the caret back at 1:1 after it ("Modified").
+  const TPicture opened = ChangedStatus(session, window, TPicture(), kMarks);
+  ASSERT_FALSE(opened.Empty()) << "the status bar did not settle";
+  session.Type("w");
+  const TPicture typed = ChangedStatus(session, window, opened, kMarks);
+  ASSERT_FALSE(typed.Empty()) << "the letter typed changed nothing in the status bar";
+  session.Key("Left");
+  const TPicture marked = ChangedStatus(session, window, typed, kMarks);
+  ASSERT_FALSE(marked.Empty()) << "Left moved no caret";
+  session.WindowPicture(window, session.Folder() + "/marked.png");
+
+  session.Key("ctrl+s");
+  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window, kMarks) == opened; }, kWaitMs))
+      << "Ctrl+S left \"Modified\" (saved.png)";
+  session.WindowPicture(window, session.Folder() + "/saved.png");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return std::filesystem::last_write_time(model) != original ||
+               std::filesystem::file_size(model) != size;
+      },
+      kWaitMs))
+      << "Ctrl+S wrote nothing";
+
+  session.Key("ctrl+z");
+  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window, kMarks) == marked; }, kWaitMs))
+      << "the text undone past the save shows no \"Modified\" (undone.png)";
+  session.WindowPicture(window, session.Folder() + "/undone.png");
+  session.Key("Escape");
+  const std::string question = session.WaitWindow("^Confirmation$");
+  ASSERT_FALSE(question.empty()) << "Exit asked nothing about the text the file does not hold";
+  ASSERT_TRUE(session.CloseWithKey(question, "^Confirmation$", "Escape"))
+      << "Cancel left the question";
+  ASSERT_TRUE(session.Focus(window)) << "Cancel closed the window";
+
+  // Edit › Redo (the menu bar's second menu, its second item).
+  ASSERT_TRUE(session.OpenMenu(window, 1)) << "no Edit menu";
+  session.Key("Down");
+  session.Key("Return");
+  ASSERT_TRUE(session.WaitNoPopUp());
+  ASSERT_FALSE(ChangedStatus(session, window, marked, kMarks).Empty()) << "Redo changed nothing";
+  session.WindowPicture(window, session.Folder() + "/redone.png");
+  // The caret back at 1:1: the status bar of the saved text as it opened.
+  ASSERT_TRUE(session.Focus(window));
+  session.Key("Left");
+  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window, kMarks) == opened; }, kWaitMs))
+      << "Redo back to the saved text left \"Modified\" (redone.png)";
+  session.Key("Escape");
+  EXPECT_NE(session.WaitExit(program, kWaitMs), -1) << "Exit asked about the saved text";
 }
 
 }  // namespace

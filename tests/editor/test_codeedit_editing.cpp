@@ -457,6 +457,97 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheUndoList) {
   EXPECT_TRUE(sawModified);
 }
 
+// The modified flag says whether the text differs from the one last opened
+// or saved (SetModified(false)): every step that leaves that point sets it,
+// an undo or redo that comes back to it clears it, and where the way back
+// is gone (the undo lists emptied under a modified text, a text marked
+// modified) it stays until the next save. Each step reports a change of the
+// flag once. Steps: a letter typed at the caret, '>' the caret moved to the
+// line's end, 'u' undo, 'r' redo, 's' saved, 'x' marked modified, 'e' the
+// undo lists emptied. Flags: the flag after each step.
+TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
+  const struct {
+    const char* Name;
+    const char* Steps;
+    const char* Flags;
+    const char* Text;  // the lines at the end
+  } cases[] = {
+      {"typed and undone", "au", "10", "x"},
+      {"typed, saved, undone past the save point and redone", "asur", "1010", "ax"},
+      {"saved amid typing: undo stops there", "asbuurr", "1010101", "abx"},
+      {"two actions saved, undone one by one", "a>bsuurr", "11101110", "axb"},
+      {"a new edit after undoing past the save point", "asubu", "10111", "x"},
+      {"lists emptied under a modified text", "aebu", "1111", "ax"},
+      {"lists emptied under a saved text", "eau", "010", "x"},
+      {"marked modified, then saved", "xaus", "1110", "x"},
+      {"undo with nothing to undo", "u", "0", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEditorFixture f("x");
+    f.Goto(1, 1);
+    int reported = 0;
+    f.edit.OnStatusChange = [&](TCustomCodeEdit*, TCodeStatusChanges s) {
+      if (s & scModified) ++reported;
+    };
+    ASSERT_EQ(std::strlen(c.Steps), std::strlen(c.Flags));
+    bool was = f.edit.Modified();
+    for (size_t i = 0; c.Steps[i]; ++i) {
+      const char step = c.Steps[i];
+      const int before = reported;
+      switch (step) {
+        case 'u':
+          f.edit.Undo();
+          break;
+        case 'r':
+          f.edit.Redo();
+          break;
+        case 's':
+          f.edit.SetModified(false);
+          break;
+        case 'x':
+          f.edit.SetModified(true);
+          break;
+        case 'e':
+          f.edit.EmptyUndoLists();
+          break;
+        case '>':
+          f.Cmd(ecLineEnd);
+          break;
+        default:
+          f.Type(std::string(1, step));
+      }
+      const bool now = f.edit.Modified();
+      EXPECT_EQ(now, c.Flags[i] == '1') << "step " << i << " '" << step << "'";
+      EXPECT_EQ(reported - before, now != was ? 1 : 0) << "step " << i << " '" << step << "'";
+      was = now;
+    }
+    EXPECT_EQ(f.Lines(), c.Text);
+  }
+}
+
+// Items dropped at the undo maximum take the way back to a save point
+// older than the items left: undoing every item left ends beside it, still
+// modified. A save point whose own action was the last one dropped is
+// where undoing every item left ends.
+TEST(CodeEditEditing, ModifiedFlagWhenTheUndoMaximumDropsItems) {
+  for (const bool savedAfterTheFirst : {false, true}) {
+    SCOPED_TRACE(savedAfterTheFirst ? "saved after the first action" : "saved before it");
+    TEditorFixture f("x");
+    f.edit.SetMaxUndo(2);
+    f.Goto(1, 1);
+    f.Type("a");
+    if (savedAfterTheFirst) f.edit.SetModified(false);
+    f.Cmd(ecLineEnd);
+    f.Type("b");
+    EXPECT_TRUE(f.edit.UndoList().FullUndoImpossible());
+    EXPECT_TRUE(f.edit.Modified());
+    while (f.edit.UndoList().CanUndo()) f.edit.Undo();
+    EXPECT_EQ(f.Lines(), "ax");
+    EXPECT_EQ(f.edit.Modified(), !savedAfterTheFirst);
+  }
+}
+
 TEST(CodeEditEditing, StatusChangesOfOneCommandArriveOnce) {
   TEditorFixture f("abc|def");
   std::vector<TCodeStatusChanges> changes;

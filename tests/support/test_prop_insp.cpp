@@ -414,19 +414,29 @@ TEST_F(InspectorTest, TextDialogForMultiLineStringsAndLists) {
   EXPECT_EQ(seen.back().Caption, "Editing \"Items\" property");
   EXPECT_EQ(seen.back().Text, "a\r\nb");
   EXPECT_EQ(control.Items.Text(), "x\r\ny\r\nz\r\n");
-  // Ok without a change gives the lines back as they were, empty ones at
-  // either end too (an empty last line was lost).
+  // Ok without a change leaves the lines alone: they are not taken again
+  // (an empty last line was lost, a list of one empty line became none).
   const std::vector<std::vector<std::string>> kept = {
-      {"a", "", "b"}, {"a", "b", ""}, {"a", "", ""}, {"", "a"}, {"", ""}};
+      {"a", "", "b"}, {"a", "b", ""}, {"a", "", ""}, {"", "a"}, {"", ""}, {""}, {}};
   for (const std::vector<std::string>& lines : kept) {
     control.Items.Clear();
     for (const std::string& l : lines) control.Items.Add(l);
+    int changes = 0;
+    control.Items.OnChange = [&] { ++changes; };
     SetStrEditRunner([](TStrEditForm&) { return true; });
     insp->InplaceEdit().DblClick();
+    control.Items.OnChange = nullptr;
     std::vector<std::string> back;
     for (int i = 0; i < control.Items.Count(); ++i) back.push_back(control.Items[i]);
     EXPECT_EQ(back, lines);
+    EXPECT_EQ(changes, 0) << ::testing::PrintToString(lines);
   }
+  // The multi-line text alike.
+  control.Notes = "one\r\ntwo";
+  Select("Notes");
+  SetStrEditRunner([](TStrEditForm&) { return true; });
+  insp->InplaceEdit().DblClick();
+  EXPECT_EQ(control.Notes, "one\r\ntwo");
 }
 
 TEST_F(InspectorTest, DoubleClickOnTheEditRightAfterARowPress) {

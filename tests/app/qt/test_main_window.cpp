@@ -105,6 +105,51 @@ class MainWindowTest : public test::TMainWindowFixture {
     });
     timer->start();
   }
+  // A press and release (Type) in the middle of the widget, as the mouse
+  // gives them.
+  static void SendMouse(QWidget* w, QEvent::Type type) {
+    const QPointF at(w->width() / 2, w->height() / 2);
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  // A double click on the inspector's value box.
+  static void DoubleClickValue(TQtPropInspector& insp) {
+    SendMouse(insp.Edit(), QEvent::MouseButtonPress);
+    SendMouse(insp.Edit(), QEvent::MouseButtonRelease);
+    SendMouse(insp.Edit(), QEvent::MouseButtonDblClick);
+    SendMouse(insp.Edit(), QEvent::MouseButtonRelease);
+  }
+  // The inspector shown on the object Object of its list (0 "Code Editor",
+  // 1 "Result Memo") with the row Row chosen.
+  TQtPropInspector& InspectRow(int Object, const std::string& Row) {
+    form->InspectActionExecute();
+    auto* insp = form->findChild<TQtPropInspector*>("ObjInspec");
+    TPropInspector& inspector = insp->Inspector();
+    form->Get<QComboBox>("ObjComboBox")->setCurrentIndex(Object);
+    form->ObjComboBoxChange();
+    inspector.SetCurrentRow(inspector.FindPath(Row));
+    EXPECT_EQ(inspector.RowPath(inspector.CurrentRow()), Row);
+    QApplication::processEvents();
+    return *insp;
+  }
+  // Answers the "Editing "Lines" property" dialog once it stands: Edit
+  // changes its text (nothing when empty), then Ok or Cancel. Asked is set
+  // once it was answered.
+  static void AnswerLinesDialog(bool& Asked, std::function<void(QPlainTextEdit&)> Edit, bool Ok) {
+    Asked = false;
+    QTimer::singleShot(0, [&Asked, Edit, Ok] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = qobject_cast<QDialog*>(w);
+        if (!dlg || !dlg->isVisible() || dlg->windowTitle() != "Editing \"Lines\" property")
+          continue;
+        Asked = true;
+        if (Edit) Edit(*dlg->findChild<QPlainTextEdit*>("Memo"));
+        dlg->findChild<QPushButton*>(Ok ? "Ok" : "Cancel")->click();
+      }
+    });
+  }
 };
 
 TEST_F(MainWindowTest, StartsUntitledWithTheTemplate) {
@@ -1849,26 +1894,14 @@ TEST_F(MainWindowTest, InspectorEditsOfTheModelTextMarkTheModelModified) {
   const std::string model = work + "Linear Fit.mff";
   std::filesystem::copy_file(kLinear, model);
   const std::string question = "File \"Linear Fit.mff\" has been modified, save it!";
-  const auto sendMouse = [](QWidget* w, QEvent::Type type) {
-    const QPointF at(w->width() / 2, w->height() / 2);
-    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-  };
   const auto sendKey = [](QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
     QKeyEvent e(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &e);
   };
-  const auto doubleClick = [&](TQtPropInspector& insp) {
-    sendMouse(insp.Edit(), QEvent::MouseButtonPress);
-    sendMouse(insp.Edit(), QEvent::MouseButtonRelease);
-    sendMouse(insp.Edit(), QEvent::MouseButtonDblClick);
-    sendMouse(insp.Edit(), QEvent::MouseButtonRelease);
-  };
+  const auto doubleClick = &DoubleClickValue;
   const auto ellipsis = [&](TQtPropInspector& insp) {
-    sendMouse(insp.ListButton()->viewport(), QEvent::MouseButtonPress);
-    sendMouse(insp.ListButton()->viewport(), QEvent::MouseButtonRelease);
+    SendMouse(insp.ListButton()->viewport(), QEvent::MouseButtonPress);
+    SendMouse(insp.ListButton()->viewport(), QEvent::MouseButtonRelease);
   };
   const auto ctrlEnter = [&](TQtPropInspector& insp) {
     sendKey(insp.Edit(), Qt::Key_Return, Qt::ControlModifier, "\r");
@@ -1907,29 +1940,17 @@ TEST_F(MainWindowTest, InspectorEditsOfTheModelTextMarkTheModelModified) {
     ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
     // Enter on the results page is the Run command: the program page.
     form->SetActivePageIndex(0);
-    form->InspectActionExecute();
-    auto* insp = form->findChild<TQtPropInspector*>("ObjInspec");
-    TPropInspector& inspector = insp->Inspector();
-    form->Get<QComboBox>("ObjComboBox")->setCurrentIndex(door.Object);
-    form->ObjComboBoxChange();
-    inspector.SetCurrentRow(inspector.FindPath(door.Row));
-    ASSERT_EQ(inspector.RowPath(inspector.CurrentRow()), door.Row);
-    QApplication::processEvents();
+    TQtPropInspector& insp = InspectRow(door.Object, door.Row);
     const std::vector<std::string> before = Lines(form->CodeMemo().Lines());
     bool asked = false;
     if (door.Answer != NoDialog)
-      QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          auto* dlg = qobject_cast<QDialog*>(w);
-          if (!dlg || !dlg->isVisible() || dlg->windowTitle() != "Editing \"Lines\" property")
-            continue;
-          asked = true;
-          auto* memo = dlg->findChild<QPlainTextEdit*>("Memo");
-          if (door.Answer != OkUnchanged) memo->appendPlainText("// added");
-          dlg->findChild<QPushButton*>(door.Answer == Cancelled ? "Cancel" : "Ok")->click();
-        }
-      });
-    door.Open(*insp);
+      AnswerLinesDialog(
+          asked,
+          door.Answer == OkUnchanged
+              ? std::function<void(QPlainTextEdit&)>()
+              : [](QPlainTextEdit& memo) { memo.appendPlainText("// added"); },
+          door.Answer != Cancelled);
+    door.Open(insp);
     EXPECT_EQ(asked, door.Answer != NoDialog);
     // The edits that leave the model's text reached what they edit.
     if (door.Answer == NoDialog) {
@@ -1968,6 +1989,150 @@ TEST_F(MainWindowTest, InspectorEditsOfTheModelTextMarkTheModelModified) {
                                                : std::vector<std::string>{});
     EXPECT_EQ(form->isVisible(), door.ChangesTheModel);
     form->CodeMemo().SetModified(false);
+    form->close();
+    form.reset();
+  }
+}
+
+// Ok in the Lines dialog without an edit of its text changes nothing, on a
+// model already modified as on one just opened, whatever the text holds (a
+// no-break space, a text of one empty line): the text, the caret, the undo
+// history and the modified mark stay, and what is typed after it and undone
+// leaves the mark as it was. (The lines were taken again: the undo history
+// went, the caret went to 1:1, a no-break space became a space and one
+// empty line none; typing and undoing then cleared the mark of an edit no
+// file held, and Exit asked nothing.)
+TEST_F(MainWindowTest, AnUnchangedOkInTheLinesDialogChangesNothing) {
+  const std::string question = "File \"model.mff\" has been modified, save it!";
+  const struct {
+    const char* Model;
+    std::string Text;  // the file's
+    bool Edited;       // " EDITED" typed at the end of its first line
+  } cases[] = {
+      {"Linear Fit, edited", test::ReadText(kLinear), true},
+      {"Linear Fit, as opened", test::ReadText(kLinear), false},
+      {"a no-break space, edited", "Title \"a\u00a0b\";\nParameters a;\n", true},
+      {"one empty line", "\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Model);
+    const std::string model = work + "model.mff";
+    test::WriteText(model, c.Text);
+    Start({model});
+    TCodeEdit& code = form->CodeMemo();
+    const std::vector<std::string> opened = Lines(code.Lines());
+    if (c.Edited) {
+      code.SetCaretXY(TPoint(1, 1));
+      code.CommandProcessor(ecLineEnd, 0, nullptr);
+      for (char ch : std::string(" EDITED")) code.CommandProcessor(ecChar, char32_t(ch), nullptr);
+    }
+    ASSERT_EQ(code.Modified(), c.Edited);
+    const std::vector<std::string> text = Lines(code.Lines());
+    const TPoint caret = code.CaretXY();
+    const int undoItems = code.UndoList().ItemCount();
+    const std::string status0 = form->StatusText(0), status1 = form->StatusText(1);
+
+    TQtPropInspector& insp = InspectRow(0, "Lines");
+    bool asked = false;
+    AnswerLinesDialog(asked, {}, true);
+    DoubleClickValue(insp);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(Lines(code.Lines()), text);
+    EXPECT_EQ(code.CaretXY(), caret);
+    EXPECT_EQ(code.UndoList().ItemCount(), undoItems);
+    EXPECT_EQ(code.Modified(), c.Edited);
+    EXPECT_EQ(form->StatusText(0), status0);
+    EXPECT_EQ(form->StatusText(1), status1);
+
+    // Undo still goes back to the text as it was opened, and redo forward.
+    while (code.UndoList().CanUndo()) form->UndoActionExecute();
+    EXPECT_EQ(Lines(code.Lines()), opened);
+    EXPECT_FALSE(code.Modified());
+    while (code.RedoList().CanUndo()) form->RedoActionExecute();
+    EXPECT_EQ(Lines(code.Lines()), text);
+    EXPECT_EQ(code.Modified(), c.Edited);
+
+    // "x" typed at the end of the last line and undone.
+    code.CommandProcessor(ecEditorBottom, 0, nullptr);
+    code.CommandProcessor(ecChar, 'x', nullptr);
+    EXPECT_TRUE(code.Modified());
+    form->UndoActionExecute();
+    EXPECT_EQ(Lines(code.Lines()), text);
+    EXPECT_EQ(code.Modified(), c.Edited);
+    EXPECT_EQ(form->StatusText(1), c.Edited ? "Modified" : "");
+    // Exit asks about an edited model; Cancel keeps the window.
+    dialogs.ClearLog();
+    if (c.Edited) dialogs.PushResult(mrCancel);
+    form->ExitActionExecute();
+    EXPECT_EQ(Messages(),
+              c.Edited ? std::vector<std::string>{question} : std::vector<std::string>{});
+    EXPECT_EQ(form->isVisible(), c.Edited);
+    EXPECT_EQ(test::ReadText(model), c.Text);
+    form->CodeMemo().SetModified(false);
+    form->close();
+    form.reset();
+  }
+}
+
+// "Modified" says that the model's text is not the one last opened or
+// saved. Undo past a save (Save, or Save As of the model) back to the text
+// as it was opened leaves the mark, since the file holds the words undone:
+// the status bar shows it and Exit asks. Redo back to the saved text clears
+// it again. (The mark followed the undo list: undoing all cleared it, and
+// Exit closed without a question.)
+TEST_F(MainWindowTest, UndoPastASaveLeavesTheModelModified) {
+  const std::string model = work + "Linear Fit.mff";
+  const std::string other = work + "Other.mff";
+  const struct {
+    const char* Road;
+    std::string Saved;  // the file the model is saved in
+    std::function<bool()> Save;
+  } roads[] = {
+      {"Save", model, [&] { return form->SaveActionExecute(); }},
+      {"Save As", other,
+       [&] {
+         dialogs.PushFile(other);
+         return form->SaveAsActionExecute();
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    std::filesystem::remove(model);
+    std::filesystem::remove(other);
+    std::filesystem::copy_file(kLinear, model);
+    Start({model});
+    TCodeEdit& code = form->CodeMemo();
+    const std::vector<std::string> opened = Lines(code.Lines());
+    code.SetCaretXY(TPoint(1, 1));
+    for (char ch : std::string("word ")) code.CommandProcessor(ecChar, char32_t(ch), nullptr);
+    ASSERT_TRUE(road.Save());
+    EXPECT_FALSE(code.Modified());
+    EXPECT_EQ(form->StatusText(1), "");
+    const std::vector<std::string> saved = Lines(code.Lines());
+    while (Lines(code.Lines()) != opened && code.UndoList().CanUndo()) form->UndoActionExecute();
+    ASSERT_EQ(Lines(code.Lines()), opened);
+    EXPECT_TRUE(code.Modified());
+    EXPECT_EQ(form->StatusText(1), "Modified");
+    const std::string name = std::filesystem::path(road.Saved).filename().string();
+    dialogs.ClearLog();
+    dialogs.PushResult(mrCancel);
+    form->ExitActionExecute();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"File \"" + name + "\" has been modified, save it!"});
+    EXPECT_TRUE(form->isVisible());
+    // Redo back to the saved text: not modified, Exit asks nothing.
+    while (Lines(code.Lines()) != saved && code.RedoList().CanUndo()) form->RedoActionExecute();
+    ASSERT_EQ(Lines(code.Lines()), saved);
+    EXPECT_FALSE(code.Modified());
+    EXPECT_EQ(form->StatusText(1), "");
+    dialogs.ClearLog();
+    form->ExitActionExecute();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(form->isVisible());
+    form.reset();
+    // The file holds the words that were undone.
+    Start({road.Saved});
+    EXPECT_EQ(Lines(form->CodeMemo().Lines()), saved);
     form->close();
     form.reset();
   }

@@ -110,8 +110,8 @@ TEST_F(QtInspectorTest, TextDialogOkAndCancel) {
   control.Notes = "first";
   insp->Inspector().Refresh();
   Select("Notes");
-  auto answer = [](const char* text, bool ok) {
-    QTimer::singleShot(0, [text, ok] {
+  auto answer = [](const QString& text, bool ok, const QString& shown = "first") {
+    QTimer::singleShot(0, [text, ok, shown] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* dlg = qobject_cast<QDialog*>(w);
         if (!dlg || !dlg->isVisible()) continue;
@@ -119,7 +119,7 @@ TEST_F(QtInspectorTest, TextDialogOkAndCancel) {
         auto* memo = dlg->findChild<QPlainTextEdit*>("Memo");
         auto* okButton = dlg->findChild<QPushButton*>("Ok");
         auto* cancel = dlg->findChild<QPushButton*>("Cancel");
-        EXPECT_EQ(memo->toPlainText(), "first");
+        EXPECT_EQ(memo->toPlainText(), shown);
         EXPECT_EQ(cancel->geometry().right() + 1, cancel->parentWidget()->width() - 2);
         EXPECT_EQ(okButton->geometry().right() + 1, cancel->x() - 4);
         EXPECT_EQ(okButton->y(), 4);
@@ -135,6 +135,11 @@ TEST_F(QtInspectorTest, TextDialogOkAndCancel) {
   insp->Inspector().InplaceEdit().DblClick();
   EXPECT_EQ(control.Notes, "line 1\r\nline 2");
   EXPECT_EQ(insp->Edit()->text(), "line 1..line 2");
+  // A no-break space stays one (it became a plain space); the lines a
+  // paragraph or line separator ends are lines.
+  answer(QString::fromUtf8("a\u00a0b\u2029c\u2028d"), true, "line 1\nline 2");
+  insp->Inspector().InplaceEdit().DblClick();
+  EXPECT_EQ(control.Notes, "a\u00a0b\r\nc\r\nd");
 }
 
 TEST_F(QtInspectorTest, VetoKeepsTheComponentName) {
