@@ -317,9 +317,6 @@ class TDesktopSession {
     return WaitUntil([&] { return PopUps(open) && open.empty(); }, TimeoutMs);
   }
 
-  // Drags with the left button, as a user does: pressed at (X, Y) of the
-  // window From, moved in steps to (ToX, ToY) of the window To, released.
-  // Pressed once no pop-up is open, which would take the press.
   // Types "// edited" on a line of its own at the end of the model in the
   // main window Main; true once the window shows it.
   bool EditModel(const std::string& Main) {
@@ -329,20 +326,22 @@ class TDesktopSession {
     Type("// edited");
     return !AreaText(Main, {"// edited"}).empty();
   }
+  // Drags with the left button, as a user does: pressed at (X, Y) of the
+  // window From, moved in steps to (ToX, ToY) of the window To, released.
+  // Pressed once no pop-up is open, which would take the press.
   void Drag(const std::string& From, int X, int Y, const std::string& To, int ToX, int ToY,
             int Steps = 8) {
     WaitNoPopUp();
     MovePointer({"--window", From, std::to_string(X), std::to_string(Y)});
     XDo({"mousedown", "1"});
     const TGeometry from = Geometry(From), to = Geometry(To);
-    for (int i = 1; i <= Steps; ++i) {
+    for (int i = 1; i < Steps; ++i) {
       // Through the screen, from the start to the end point.
       const int sx = from.X + X + (to.X + ToX - from.X - X) * i / Steps;
       const int sy = from.Y + Y + (to.Y + ToY - from.Y - Y) * i / Steps;
       XDo({"mousemove", "--sync", std::to_string(sx), std::to_string(sy)});
     }
-    XDo({"mousemove", "--sync", "--window", To, std::to_string(ToX + 1), std::to_string(ToY)});
-    XDo({"mousemove", "--sync", "--window", To, std::to_string(ToX), std::to_string(ToY)});
+    MovePointer({"--window", To, std::to_string(ToX), std::to_string(ToY)});
     XDo({"mouseup", "1"});
   }
   // Waits until no visible window's title matches.
@@ -397,15 +396,40 @@ class TDesktopSession {
     return at == std::string::npos ? 0 : std::atoi(Out.c_str() + at + Key.size() + 1);
   }
   // Moves the pointer to the place Target gives (xdotool mousemove's
-  // arguments) and waits until it is there. xdotool's --sync waits for the
+  // arguments: a point of the screen, or "--window", a window and a point of
+  // it) and waits until it is there. xdotool's --sync waits for the
   // pointer to leave the place it stood at, in vain (some 15 s) when that
   // is the target already: the same call first moves it a pixel aside.
+  // A point of a window must lie inside it: xdotool takes no negative
+  // offset, and a point beyond the window is another window's. The test
+  // fails when the pointer does not stand at the target afterwards, so
+  // that no click or drag goes to a place it was not meant for.
   void MovePointer(const std::vector<std::string>& Target) {
+    int wantX = -1, wantY = -1;
+    if (Target.size() == 4 && Target[0] == "--window") {
+      const TGeometry g = Geometry(Target[1]);
+      const int x = std::stoi(Target[2]), y = std::stoi(Target[3]);
+      if (x < 0 || y < 0 || x >= g.Width || y >= g.Height) {
+        ADD_FAILURE() << "the point (" << x << ", " << y << ") lies outside the window "
+                      << Target[1] << " of " << g.Width << " x " << g.Height << " pixels";
+        return;
+      }
+      wantX = g.X + x;
+      wantY = g.Y + y;
+    } else if (Target.size() == 2) {
+      wantX = std::stoi(Target[0]);
+      wantY = std::stoi(Target[1]);
+    }
     const std::string at = XDo({"getmouselocation", "--shell"});
     std::vector<std::string> args = {"mousemove", std::to_string(ShellValue(at, "X") ^ 1),
                                      std::to_string(ShellValue(at, "Y")), "mousemove", "--sync"};
     args.insert(args.end(), Target.begin(), Target.end());
     XDo(args);
+    int nowX = -1, nowY = -1;
+    if (wantX < 0 || !X() || !x_.Pointer(nowX, nowY)) return;
+    EXPECT_TRUE(nowX == wantX && nowY == wantY)
+        << "the pointer stands at (" << nowX << ", " << nowY << "), not at (" << wantX << ", "
+        << wantY << ") where it was moved";
   }
   // Real key presses to the focused window, e.g. "ctrl+space", "F9".
   void Key(const std::string& Keys) { XDo({"key", "--delay", "30", Keys}); }
@@ -469,13 +493,12 @@ class TDesktopSession {
   struct TGeometry {
     int X = 0, Y = 0, Width = 0, Height = 0;
   };
+  // The place is the window's own origin, for a window inside another too
+  // (xdotool's getwindowgeometry gives such a window its parent's place, as
+  // if the parent were a window manager's frame). All 0 when it is gone.
   TGeometry Geometry(const std::string& Window) {
     TGeometry g;
-    const std::string out = XDo({"getwindowgeometry", "--shell", Window});
-    g.X = ShellValue(out, "X");
-    g.Y = ShellValue(out, "Y");
-    g.Width = ShellValue(out, "WIDTH");
-    g.Height = ShellValue(out, "HEIGHT");
+    if (!X() || !x_.Geometry(Window, g.X, g.Y, g.Width, g.Height)) g = TGeometry();
     return g;
   }
 
@@ -791,6 +814,41 @@ class TDesktopSession {
   std::set<char32_t> bound_;
   TXServerQueries x_;
 };
+
+// The bottom strip of the window's picture, where the status bar stands:
+// its first Width pixels (all when 0); empty when the window could not be
+// pictured.
+inline TPicture StatusStrip(TDesktopSession& Session, const std::string& Window, int Width = 0) {
+  const TPicture p = Session.WindowPicture(Window);
+  TPicture strip;
+  constexpr int kRows = 20;
+  if (p.Height < kRows) return strip;
+  strip.Width = Width > 0 ? std::min(Width, p.Width) : p.Width;
+  strip.Height = kRows;
+  for (int y = p.Height - kRows; y < p.Height; ++y)
+    strip.Rgb.insert(strip.Rgb.end(), p.At(0, y), p.At(0, y) + std::size_t(strip.Width) * 3);
+  return strip;
+}
+
+// The status bar (its first Width pixels, all when 0) once it has changed
+// from Before and shows the same in two pictures one after the other,
+// painted (mostly light: a window just mapped is black); empty when it did
+// not within kWaitMs.
+inline TPicture ChangedStatus(TDesktopSession& Session, const std::string& Window,
+                              const TPicture& Before, int Width = 0) {
+  TPicture last, now;
+  const bool changed = WaitUntil(
+      [&] {
+        now = StatusStrip(Session, Window, Width);
+        const bool settled = !now.Empty() && now == last && !(now == Before) &&
+                             now.Count([](int r, int g, int b) { return r + g + b > 450; }) * 2 >
+                                 now.Width * now.Height;
+        last = now;
+        return settled;
+      },
+      kWaitMs);
+  return changed ? now : TPicture();
+}
 
 }  // namespace desktop
 }  // namespace qv

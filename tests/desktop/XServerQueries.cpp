@@ -174,6 +174,28 @@ std::string TXServerQueries::Focus() {
   return Id(focus);
 }
 
+bool TXServerQueries::Geometry(const std::string& W, int& X, int& Y, int& Width, int& Height) {
+  if (!display_) return false;
+  Display* d = Of(display_);
+  XWindowAttributes a{};
+  Window child = 0;
+  if (!XGetWindowAttributes(d, WindowOf(W), &a) ||
+      !XTranslateCoordinates(d, WindowOf(W), DefaultRootWindow(d), 0, 0, &X, &Y, &child))
+    return false;
+  Width = a.width;
+  Height = a.height;
+  return true;
+}
+
+bool TXServerQueries::Pointer(int& X, int& Y) {
+  if (!display_) return false;
+  Display* d = Of(display_);
+  Window root = 0, child = 0;
+  int winX = 0, winY = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &X, &Y, &winX, &winY, &mask);
+}
+
 bool TXServerQueries::StandsAbove(const std::string& Upper, const std::string& Lower) {
   if (!display_) return false;
   Display* d = Of(display_);

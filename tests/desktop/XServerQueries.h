@@ -50,6 +50,14 @@ class TXServerQueries {
   // Lower; false when either is no top-level window.
   bool StandsAbove(const std::string& Upper, const std::string& Lower);
 
+  // The window's origin on the screen (inside its border) and its size;
+  // false when it is gone or the server cannot be asked.
+  bool Geometry(const std::string& Window, int& X, int& Y, int& Width, int& Height);
+
+  // Where the pointer stands on the screen; false when the server cannot
+  // be asked.
+  bool Pointer(int& X, int& Y);
+
   // Asks the window to close, as a window manager does when the user
   // presses the close button of its title bar: a WM_DELETE_WINDOW message
   // of the WM_PROTOCOLS the window takes part in. The program decides what

@@ -94,10 +94,44 @@ void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
       << "no line drawn";
 }
 
-// The chart's popup menu (a right click into its plot area, the window's
-// largest grey area) and its item Steps down from the top.
+// The middle of the chart's plot area: the rectangle that the black frame
+// of its axes encloses, found by the lines that run black down more than
+// half the picture's height (left and right) and across more than half its
+// width (top and bottom). The plot's grid lines, labels and line cut its
+// grey into cells that can be smaller than the grey margin beside the
+// frame, so the picture's largest grey area can lie outside the plot, at
+// the window's edge. (-1, -1) when the picture shows no frame.
+std::pair<int, int> PlotMiddle(const TPicture& P) {
+  const auto black = [](int r, int g, int b) { return r + g + b < 60; };
+  int left = -1, right = -1, top = -1, bottom = -1;
+  for (int x = 0; x < P.Width; ++x)
+    if (P.Count(black, x, 0, x + 1, P.Height) * 2 > P.Height) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  for (int y = 0; y < P.Height; ++y)
+    if (P.Count(black, 0, y, P.Width, y + 1) * 2 > P.Width) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  if (left < 0 || top < 0 || right - left < 100 || bottom - top < 100) return {-1, -1};
+  return {(left + right) / 2, (top + bottom) / 2};
+}
+
+// The chart window's plot middle once the window shows a chart; (-1, -1)
+// when it showed none within kWaitMs.
+std::pair<int, int> WaitPlotMiddle(TDesktopSession& Session, const std::string& Chart) {
+  std::pair<int, int> at{-1, -1};
+  WaitUntil([&] { return (at = PlotMiddle(Session.WindowPicture(Chart))).first >= 0; }, kWaitMs);
+  return at;
+}
+
+// The chart's popup menu (a right click into its plot area) and its item
+// Steps down from the top.
 void ChartMenuItem(TDesktopSession& Session, const std::string& Chart, int Steps) {
-  ASSERT_TRUE(Session.ClickArea(Chart, 3, 0xC0, 0xC0, 0xC0)) << "no chart";
+  const auto [x, y] = WaitPlotMiddle(Session, Chart);
+  ASSERT_GE(x, 0) << "no chart";
+  Session.Click(Chart, x, y, 1, 3);
   ASSERT_FALSE(Session.WaitPopUp().empty()) << "no popup menu on the chart";
   for (int i = 0; i < Steps; ++i) Session.Key("Down");
   Session.Key("Return");
@@ -299,6 +333,30 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
   EXPECT_EQ(Bytes(pdf), printed) << "the earlier print's file was written over";
 }
 
+// The plot is found inside the frame of its axes, also where the grey
+// margin beside the frame, at the window's edge, is larger than any cell
+// of the grid: a drag from there would start outside the chart.
+TEST(ChartWindow, ThePlotIsFoundInsideTheFrameOfItsAxes) {
+  TPicture p;
+  p.Width = 400;
+  p.Height = 300;
+  p.Rgb.assign(std::size_t(p.Width * p.Height * 3), 0xC0);
+  auto set = [&](int x, int y, unsigned char v) {
+    unsigned char* q = &p.Rgb[(std::size_t(y) * std::size_t(p.Width) + std::size_t(x)) * 3];
+    q[0] = q[1] = q[2] = v;
+  };
+  // The frame from (90, 20) to (380, 280); grid lines every 50 pixels in
+  // dark grey, dashed.
+  for (int x = 90; x <= 380; ++x) set(x, 20, 0), set(x, 280, 0);
+  for (int y = 20; y <= 280; ++y) set(90, y, 0), set(380, y, 0);
+  for (int g = 140; g < 380; g += 50)
+    for (int y = 21; y < 280; y += 2) set(g, y, 0x80);
+  for (int g = 70; g < 280; g += 50)
+    for (int x = 91; x < 380; x += 2) set(x, g, 0x80);
+  EXPECT_LT(p.AreaMiddle(0xC0, 0xC0, 0xC0, 40).first, 90) << "the margin is the largest grey";
+  EXPECT_EQ(PlotMiddle(p), std::make_pair(235, 150));
+}
+
 // The right press opens the popup menu, which takes the release; the
 // scroll the press started ends with it.
 TEST(ChartWindow, ARightClickClosedWithEscapeLeavesNoDragBehind) {
@@ -313,8 +371,7 @@ TEST(ChartWindow, ARightClickClosedWithEscapeLeavesNoDragBehind) {
   ASSERT_NO_FATAL_FAILURE(DrawFirstParameter(session, chart));
   const TPicture drawn = session.SettledPicture(chart, session.Folder() + "/drawn.png");
   ASSERT_FALSE(drawn.Empty()) << "the chart window did not settle";
-  // The plot area: the window's largest grey area.
-  const auto [x, y] = drawn.AreaMiddle(0xC0, 0xC0, 0xC0, 40);
+  const auto [x, y] = PlotMiddle(drawn);
   ASSERT_GE(x, 0) << "no plot area";
   // A right click there, its menu closed with Escape (the menu holds the
   // keyboard while it is open); once it has gone, the window shows the
