@@ -371,6 +371,16 @@ class TDesktopSession {
     }
     return WaitWindowGone(TitleRegex, 1000);
   }
+  // Exit (Escape) in the main window Window of a changed model: true when
+  // it asked to save the model ("Confirmation") and Cancel (Escape) at the
+  // question kept the window, which has the keyboard again.
+  bool ExitAsksAndCancelKeeps(const std::string& Window) {
+    if (!Focus(Window)) return false;
+    Key("Escape");
+    const std::string question = WaitWindow("^Confirmation$");
+    if (question.empty() || !CloseWithKey(question, "^Confirmation$", "Escape")) return false;
+    return Focus(Window);
+  }
   // Asks the window to close as the close button of its title bar does
   // (there is no window manager to draw one): the program gets the close
   // request a window manager sends (WM_DELETE_WINDOW) and decides what it

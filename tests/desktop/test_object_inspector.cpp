@@ -23,29 +23,36 @@ std::string ReadBytes(const std::string& Path) {
   return s.str();
 }
 
+// Whether the inspector stands at the main window's right edge, 200 pixels
+// or more wide, on grey where the model editor showed white.
+bool InspectorShown(TDesktopSession& Session, const std::string& Window) {
+  const auto main = Session.Geometry(Window);
+  const TPicture p = Session.WindowPicture(Window);
+  return !p.Empty() &&
+         p.Count([](int r, int g, int b) { return r + g + b < 765; }, main.Width - 190,
+                 main.Height / 2 - 8, main.Width - 130, main.Height / 2 + 8) > 400;
+}
+
+// Ctrl+O in the main window Window and, once the inspector shows, a click
+// in its value column half way down, which chooses a row, and Page Up to
+// its first row; false when no inspector came.
+bool ShowInspectorAtItsFirstRow(TDesktopSession& Session, const std::string& Window) {
+  Session.Key("ctrl+o");
+  if (!WaitUntil([&] { return InspectorShown(Session, Window); }, kWaitMs)) return false;
+  const auto main = Session.Geometry(Window);
+  Session.Click(Window, main.Width - 50, main.Height / 2);
+  for (int i = 0; i < 3; ++i) Session.Key("Prior");
+  return true;
+}
+
 TEST(ObjectInspector, CtrlOShowsTheEditorsProperties) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-object-inspector");
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string window = session.StartMainWindow({});
   ASSERT_FALSE(window.empty()) << session.Error();
-  // The inspector stands at the window's right edge, 200 pixels or more
-  // wide, on grey where the model editor showed white: a click in its value
-  // column, half way down, chooses a row, once it is shown there.
-  const auto main = session.Geometry(window);
-  auto shown = [&] {
-    const TPicture p = session.WindowPicture(window);
-    return !p.Empty() &&
-           p.Count([](int r, int g, int b) { return r + g + b < 765; }, main.Width - 190,
-                   main.Height / 2 - 8, main.Width - 130, main.Height / 2 + 8) > 400;
-  };
-  ASSERT_TRUE(WaitUntil([&] { return !shown(); }, kWaitMs))
+  ASSERT_TRUE(WaitUntil([&] { return !InspectorShown(session, window); }, kWaitMs))
       << "the window shows no editor where the inspector comes";
-  session.Key("ctrl+o");
-  ASSERT_TRUE(WaitUntil(shown, kWaitMs)) << "Ctrl+O showed no inspector";
-  session.Click(window, main.Width - 50, main.Height / 2);
-  session.Key("Prior");
-  session.Key("Prior");
-  session.Key("Prior");
+  ASSERT_TRUE(ShowInspectorAtItsFirstRow(session, window)) << "Ctrl+O showed no inspector";
   EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/inspector.png"));
   session.Key("ctrl+a");
   EXPECT_EQ(session.Copy(), "CodeMemo") << "the first row holds another value";
@@ -57,21 +64,11 @@ const char* const kLinesDialog = "^Editing \"Lines\" property$";
 // from the first row, and a double click on its value: the text dialog
 // "Editing "Lines" property" that opens, or empty (with a failure said).
 std::string OpenLinesDialog(TDesktopSession& Session, const std::string& Window) {
-  const auto main = Session.Geometry(Window);
-  Session.Key("ctrl+o");
-  if (!WaitUntil(
-          [&] {
-            const TPicture p = Session.WindowPicture(Window);
-            return !p.Empty() &&
-                   p.Count([](int r, int g, int b) { return r + g + b < 765; }, main.Width - 190,
-                           main.Height / 2 - 8, main.Width - 130, main.Height / 2 + 8) > 400;
-          },
-          kWaitMs)) {
+  if (!ShowInspectorAtItsFirstRow(Session, Window)) {
     ADD_FAILURE() << "Ctrl+O showed no inspector";
     return {};
   }
-  Session.Click(Window, main.Width - 50, main.Height / 2);
-  for (int i = 0; i < 3; ++i) Session.Key("Prior");
+  const auto main = Session.Geometry(Window);
   for (int i = 0; i < 10; ++i) Session.Key("Down");
   Session.Key("ctrl+a");
   if (Session.Copy() != "(TStrings)") {
@@ -114,6 +111,27 @@ bool ClickOk(TDesktopSession& Session, const std::string& Dialog) {
   return Session.WaitWindowGone(kLinesDialog);
 }
 
+// "x" typed at the end of the model's last line (a click below the text
+// and End put the caret there) and undone with Ctrl+Z: the status bar
+// comes back as it was before the x, "Modified" with it (undone.png).
+// Before: the status bar as it stands.
+void TypeAndUndoAtTheEnd(TDesktopSession& Session, const std::string& Window,
+                         const TPicture& Before) {
+  const auto main = Session.Geometry(Window);
+  Session.Click(Window, main.Width / 3, main.Height * 5 / 6);
+  const TPicture clicked = ChangedStatus(Session, Window, Before);
+  ASSERT_FALSE(clicked.Empty()) << "the click into the editor moved no caret";
+  Session.Key("End");
+  const TPicture ended = ChangedStatus(Session, Window, clicked);
+  ASSERT_FALSE(ended.Empty()) << "End moved no caret";
+  Session.Type("x");
+  ASSERT_FALSE(ChangedStatus(Session, Window, ended).Empty()) << "the x typed changed nothing";
+  Session.Key("ctrl+z");
+  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(Session, Window) == ended; }, kWaitMs))
+      << "Undo of the x took \"Modified\" of the edit before it (undone.png)";
+  Session.WindowPicture(Window, Session.Folder() + "/undone.png");
+}
+
 // Linear Fit.mff, Ctrl+O, "Code Editor": a double click on the value of
 // Lines opens "Editing "Lines" property"; a line added there and Ok mark
 // the model modified as the same line typed into the editor marks it. The
@@ -147,7 +165,6 @@ TEST(ObjectInspector, LinesEditedInTheTextDialogMarkTheModelModified) {
   ASSERT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == opened; }, kWaitMs))
       << "Undo did not bring the model back as it opened";
 
-  const auto main = session.Geometry(window);
   const std::string dialog = OpenLinesDialog(session, window);
   ASSERT_FALSE(dialog.empty());
   ASSERT_TRUE(session.Focus(dialog));
@@ -161,32 +178,12 @@ TEST(ObjectInspector, LinesEditedInTheTextDialogMarkTheModelModified) {
       << "the status bar does not show the line added and \"Modified\" (edited.png, typed.png)";
   session.WindowPicture(window, session.Folder() + "/edited.png");
 
-  // What is typed after the edit and undone again leaves the edit marked:
-  // a click below the text and End put the caret at the end of its last
-  // line; "x" typed there and Ctrl+Z bring the status bar back as it was,
-  // "Modified" with it.
-  session.Click(window, main.Width / 3, main.Height * 5 / 6);
-  const TPicture clicked = ChangedStatus(session, window, typed);
-  ASSERT_FALSE(clicked.Empty()) << "the click into the editor moved no caret";
-  session.Key("End");
-  const TPicture ended = ChangedStatus(session, window, clicked);
-  ASSERT_FALSE(ended.Empty()) << "End moved no caret";
-  session.Type("x");
-  ASSERT_FALSE(ChangedStatus(session, window, ended).Empty()) << "the x typed changed nothing";
-  session.Key("ctrl+z");
-  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == ended; }, kWaitMs))
-      << "Undo of what was typed after the edit took its \"Modified\" (undone.png)";
-  session.WindowPicture(window, session.Folder() + "/undone.png");
+  // What is typed after the edit and undone again leaves the edit marked.
+  ASSERT_NO_FATAL_FAILURE(TypeAndUndoAtTheEnd(session, window, typed));
 
   // Exit (Escape) asks to save the model; Cancel (Escape) keeps the window.
-  ASSERT_TRUE(session.Focus(window));
-  session.Key("Escape");
-  const std::string question = session.WaitWindow("^Confirmation$");
-  ASSERT_FALSE(question.empty()) << "Exit asked nothing about the changed model";
-  session.WindowPicture(question, session.Folder() + "/question.png");
-  ASSERT_TRUE(session.CloseWithKey(question, "^Confirmation$", "Escape"))
-      << "Cancel left the question";
-  EXPECT_FALSE(session.TopWindow("^Quorvane - .*Linear Fit").empty()) << "Cancel closed the window";
+  EXPECT_TRUE(session.ExitAsksAndCancelKeeps(window))
+      << "Exit asked nothing about the changed model, or Cancel closed the window";
 }
 
 // An edited model (a letter typed at the end of its first line), then
@@ -229,28 +226,9 @@ TEST(ObjectInspector, AnUnchangedOkKeepsTheModelsEditAndItsMark) {
       << "the unchanged Ok moved the caret or took \"Modified\" (edited.png, after-ok.png)";
   session.WindowPicture(window, session.Folder() + "/after-ok.png");
 
-  // "x" at the end of the last line (a click below the text, End), undone.
-  const auto main = session.Geometry(window);
-  session.Click(window, main.Width / 3, main.Height * 5 / 6);
-  const TPicture clicked = ChangedStatus(session, window, edited);
-  ASSERT_FALSE(clicked.Empty()) << "the click into the editor moved no caret";
-  session.Key("End");
-  const TPicture last = ChangedStatus(session, window, clicked);
-  ASSERT_FALSE(last.Empty()) << "End moved no caret";
-  session.Type("x");
-  ASSERT_FALSE(ChangedStatus(session, window, last).Empty()) << "the x typed changed nothing";
-  session.Key("ctrl+z");
-  EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window) == last; }, kWaitMs))
-      << "Undo of the x took \"Modified\" of the edit before it (undone.png)";
-  session.WindowPicture(window, session.Folder() + "/undone.png");
-
-  // Exit asks; Cancel (Escape) keeps the window.
-  session.Key("Escape");
-  const std::string question = session.WaitWindow("^Confirmation$");
-  ASSERT_FALSE(question.empty()) << "Exit asked nothing about the edited model";
-  ASSERT_TRUE(session.CloseWithKey(question, "^Confirmation$", "Escape"))
-      << "Cancel left the question";
-  ASSERT_TRUE(session.Focus(window)) << "Cancel closed the window";
+  ASSERT_NO_FATAL_FAILURE(TypeAndUndoAtTheEnd(session, window, edited));
+  ASSERT_TRUE(session.ExitAsksAndCancelKeeps(window))
+      << "Exit asked nothing about the edited model, or Cancel closed the window";
 
   // Undo takes the letter back: the text as it opened, unmarked.
   session.Key("ctrl+z");

@@ -329,12 +329,8 @@ TEST(ProgramWindow, UndoPastASaveLeavesTheModelModified) {
   EXPECT_TRUE(WaitUntil([&] { return StatusStrip(session, window, kMarks) == marked; }, kWaitMs))
       << "the text undone past the save shows no \"Modified\" (undone.png)";
   session.WindowPicture(window, session.Folder() + "/undone.png");
-  session.Key("Escape");
-  const std::string question = session.WaitWindow("^Confirmation$");
-  ASSERT_FALSE(question.empty()) << "Exit asked nothing about the text the file does not hold";
-  ASSERT_TRUE(session.CloseWithKey(question, "^Confirmation$", "Escape"))
-      << "Cancel left the question";
-  ASSERT_TRUE(session.Focus(window)) << "Cancel closed the window";
+  ASSERT_TRUE(session.ExitAsksAndCancelKeeps(window))
+      << "Exit asked nothing about the text the file does not hold, or Cancel closed the window";
 
   // Edit › Redo (the menu bar's second menu, its second item).
   ASSERT_TRUE(session.OpenMenu(window, 1)) << "no Edit menu";
