@@ -343,8 +343,8 @@ void TFitForm::ObjInspecChange() {
   // undo item and so without the modified mark that typing leaves: a
   // changed text is marked here, and nothing of the last run may be
   // resumed under it. An edit that left the text as it was marks nothing.
-  // Undo cannot bring back the text from before it, nor so the saved one:
-  // the mark stays until the next save.
+  // Undo cannot bring back the text from before the edit, so the mark
+  // stays until the model is saved.
   TCodeEdit& code = CodeMemo();
   if (code.Lines().Text() != textBeforeInspectorEdit_) {
     code.SetModified(true);
