@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "DesktopSession.h"
@@ -94,27 +95,40 @@ void DrawFirstParameter(TDesktopSession& Session, const std::string& Chart) {
       << "no line drawn";
 }
 
-// The middle of the chart's plot area: the rectangle that the black frame
-// of its axes encloses, found by the lines that run black down more than
-// half the picture's height (left and right) and across more than half its
-// width (top and bottom). The plot's grid lines, labels and line cut its
-// grey into cells that can be smaller than the grey margin beside the
-// frame, so the picture's largest grey area can lie outside the plot, at
-// the window's edge. (-1, -1) when the picture shows no frame.
+// The middle of the chart's plot area: the rectangle that its axes span.
+// The left axis lies in the column with the most black pixels, the bottom
+// axis in the row with the most (or the plot's black top edge, as long);
+// each runs black from the corner where they meet, but for the few pixels
+// where the chart's line crosses it. The other edges of the plot can be
+// grid lines, dashed, where an axis ends on a tick. The grid lines, labels
+// and line cut the plot's grey into cells that can be smaller than the
+// grey margin beside the axes, so the picture's largest grey area can lie
+// outside the plot, at the window's edge. (-1, -1) when the picture shows
+// no axes.
 std::pair<int, int> PlotMiddle(const TPicture& P) {
   const auto black = [](int r, int g, int b) { return r + g + b < 60; };
-  int left = -1, right = -1, top = -1, bottom = -1;
+  int column = -1, row = -1, most = 0;
   for (int x = 0; x < P.Width; ++x)
-    if (P.Count(black, x, 0, x + 1, P.Height) * 2 > P.Height) {
-      if (left < 0) left = x;
-      right = x;
-    }
+    if (const int n = P.Count(black, x, 0, x + 1, P.Height); n > most) most = n, column = x;
+  most = 0;
   for (int y = 0; y < P.Height; ++y)
-    if (P.Count(black, 0, y, P.Width, y + 1) * 2 > P.Width) {
-      if (top < 0) top = y;
-      bottom = y;
-    }
-  if (left < 0 || top < 0 || right - left < 100 || bottom - top < 100) return {-1, -1};
+    if (const int n = P.Count(black, 0, y, P.Width, y + 1); n > most) most = n, row = y;
+  if (column < 0 || row < 0) return {-1, -1};
+  // The black line through At along a line of Size pixels, gaps of up to 8
+  // pixels bridged: its first and last pixel.
+  const auto line = [](int Size, int At, const std::function<bool(int)>& Black) {
+    int first = At, last = At;
+    for (int i = At - 1, gap = 0; i >= 0 && gap <= 8; --i)
+      gap = Black(i) ? (first = i, 0) : gap + 1;
+    for (int i = At + 1, gap = 0; i < Size && gap <= 8; ++i)
+      gap = Black(i) ? (last = i, 0) : gap + 1;
+    return std::make_pair(first, last);
+  };
+  const auto [top, bottom] =
+      line(P.Height, row, [&](int y) { return P.Brightness(column, y) < 60; });
+  const auto [left, right] =
+      line(P.Width, column, [&](int x) { return P.Brightness(x, row) < 60; });
+  if (bottom - top < 100 || right - left < 100) return {-1, -1};
   return {(left + right) / 2, (top + bottom) / 2};
 }
 
@@ -333,10 +347,11 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
   EXPECT_EQ(Bytes(pdf), printed) << "the earlier print's file was written over";
 }
 
-// The plot is found inside the frame of its axes, also where the grey
-// margin beside the frame, at the window's edge, is larger than any cell
-// of the grid: a drag from there would start outside the chart.
-TEST(ChartWindow, ThePlotIsFoundInsideTheFrameOfItsAxes) {
+// The plot is found between its axes, also where the grey margin beside
+// them, at the window's edge, is larger than any cell of the grid (a drag
+// from there would start outside the chart), and where a dashed grid line
+// stands on the plot's right edge.
+TEST(ChartWindow, ThePlotIsFoundBetweenItsAxes) {
   TPicture p;
   p.Width = 400;
   p.Height = 300;
@@ -345,12 +360,16 @@ TEST(ChartWindow, ThePlotIsFoundInsideTheFrameOfItsAxes) {
     unsigned char* q = &p.Rgb[(std::size_t(y) * std::size_t(p.Width) + std::size_t(x)) * 3];
     q[0] = q[1] = q[2] = v;
   };
-  // The frame from (90, 20) to (380, 280); grid lines every 50 pixels in
-  // dark grey, dashed.
+  // The axes from (90, 20) down to (90, 280) and across to (380, 280), a
+  // black line along the top; grid lines every 50 pixels in dark grey,
+  // dashed, the last on the right edge.
   for (int x = 90; x <= 380; ++x) set(x, 20, 0), set(x, 280, 0);
-  for (int y = 20; y <= 280; ++y) set(90, y, 0), set(380, y, 0);
-  for (int g = 140; g < 380; g += 50)
+  for (int y = 20; y <= 280; ++y) set(90, y, 0);
+  for (int g = 140; g <= 380; g += 60)
     for (int y = 21; y < 280; y += 2) set(g, y, 0x80);
+  // The line crosses the left axis; a label stands above it.
+  set(90, 100, 0xFF), set(90, 101, 0xFF);
+  for (int y = 2; y < 10; ++y) set(90, y, 0);
   for (int g = 70; g < 280; g += 50)
     for (int x = 91; x < 380; x += 2) set(x, g, 0x80);
   EXPECT_LT(p.AreaMiddle(0xC0, 0xC0, 0xC0, 40).first, 90) << "the margin is the largest grey";
