@@ -1994,6 +1994,42 @@ TEST_F(MainWindowTest, InspectorEditsOfTheModelTextMarkTheModelModified) {
   }
 }
 
+// A run, or the resumption of a stopped one, refused because its
+// parameters log cannot be opened (a folder of its name) changes no file:
+// the results log of an earlier run keeps its records. (The results log
+// was cut to its header before the parameters log was tried; a resumed
+// run started and failed at its first record.)
+TEST_F(MainWindowTest, ARunRefusedForALogThatCannotBeOpenedLeavesAnEarlierLog) {
+  const std::string results = work + "res.csv", folder = work + "pdir.csv";
+  const std::string earlier = "R\tDC\tSSE\tRMSE\n0.9\t0.8\t1\t2\n";
+  std::filesystem::create_directories(folder);
+  for (const bool resumed : {false, true}) {
+    SCOPED_TRACE(resumed ? "Resume" : "Run");
+    Start({kLinear});
+    if (resumed) {
+      StopAfter(50);
+      form->RunButtonClick();
+      ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+    }
+    test::WriteText(results, earlier);
+    SetText("FileEdit", results);
+    SetText("SREdit", "1");
+    SetText("FileEdit1", folder);
+    SetText("SREdit1", "1");
+    dialogs.ClearLog();
+    if (resumed)
+      form->Resume1Click();
+    else
+      form->RunButtonClick();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Cannot open file \"" + folder + "\". Is a directory"});
+    EXPECT_FALSE(form->SearchRunning());
+    EXPECT_EQ(test::ReadText(results), earlier);
+    form->close();
+    form.reset();
+  }
+}
+
 // Ok in the Lines dialog without an edit of its text changes nothing, on a
 // model already modified as on one just opened, whatever the text holds (a
 // no-break space, a text of one empty line): the text, the caret, the undo
