@@ -48,6 +48,14 @@ inline std::string ProgramHelpFolder() {
 }
 inline std::string ExamplesFolder() { return std::string(QV_SOURCE_DIR) + "/examples/"; }
 
+// What a file holds, byte for byte; empty when it cannot be read.
+inline std::string FileBytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 // The locale the session's programs run in (e.g. "de_DE.UTF-8", a decimal
 // comma), named by QV_DESKTOP_LOCALE; empty: the test's own environment.
 inline std::string SessionLocale() {
@@ -754,10 +762,7 @@ class TDesktopSession {
     if (missing.empty()) return;
     const std::string file = folder_ + "/keyboard.xkb";
     if (!RunProcess("xkbcomp", {"-xkb", display_, file}, 20000).Succeeded()) return;
-    std::ifstream in(file);
-    std::stringstream read;
-    read << in.rdbuf();
-    std::string map = read.str();
+    std::string map = FileBytes(file);
     const std::size_t codes = map.find("xkb_keycodes"), symbols = map.find("xkb_symbols");
     const std::size_t codesEnd = map.find("\n};", codes), symbolsEnd = map.find("\n};", symbols);
     if (codesEnd == std::string::npos || symbolsEnd == std::string::npos) return;

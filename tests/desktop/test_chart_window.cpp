@@ -30,13 +30,6 @@ namespace {
 
 const std::string kLinear = "Regression Curve Fit/Linear Fit.mff";
 
-std::string Bytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool Coloured(int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 120; }
 
 // Runs the model with F9 and waits for its results page: the result chart's
@@ -314,7 +307,7 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
   std::string printed;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        printed = Bytes(pdf);
+        printed = FileBytes(pdf);
         return printed.find("%%EOF") != std::string::npos;
       },
       kWaitMs))
@@ -344,7 +337,7 @@ TEST(ChartWindow, PrintOpensTheDialogAndOverwritesNothing) {
   ASSERT_TRUE(session.Focus(chart));
   session.Key("Escape");
   ASSERT_TRUE(session.WaitWindowGone("^Chart Draw$")) << "the chart window did not answer";
-  EXPECT_EQ(Bytes(pdf), printed) << "the earlier print's file was written over";
+  EXPECT_EQ(FileBytes(pdf), printed) << "the earlier print's file was written over";
 }
 
 // The plot is found between its axes, also where the grey margin beside

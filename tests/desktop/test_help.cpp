@@ -27,13 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The values of an attribute (href, id) in a page.
 std::vector<std::string> Attributes(const std::string& Html, const std::string& Name) {
   std::vector<std::string> values;
@@ -106,7 +99,7 @@ class TOpenerStub {
   // The lines it was called with so far.
   std::vector<std::string> Opened() const {
     std::vector<std::string> lines;
-    std::istringstream in(ReadText(Log()));
+    std::istringstream in(FileBytes(Log()));
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
@@ -151,7 +144,7 @@ TEST(Help, F1OpensTheHelpsFirstPageBesideTheProgram) {
     queue.pop_back();
     if (pages.count(page)) continue;
     ASSERT_TRUE(fs::is_regular_file(folder + page)) << page;
-    pages[page] = ReadText(folder + page);
+    pages[page] = FileBytes(folder + page);
     for (const std::string& link : Attributes(pages[page], "href")) {
       const std::string file = link.substr(0, link.find('#'));
       if (!file.empty()) queue.push_back(file);

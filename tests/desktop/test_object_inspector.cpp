@@ -8,20 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "DesktopSession.h"
 
 namespace qv::desktop {
 namespace {
-
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Whether the inspector stands at the main window's right edge, 200 pixels
 // or more wide, on grey where the model editor showed white.
@@ -201,7 +192,7 @@ TEST(ObjectInspector, AnUnchangedOkKeepsTheModelsEditAndItsMark) {
   ASSERT_TRUE(session.Ok()) << session.Error();
   const std::string model = session.Folder() + "/Linear Fit.mff";
   std::filesystem::copy_file(ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff", model);
-  const std::string original = ReadBytes(model);
+  const std::string original = FileBytes(model);
   const pid_t program = session.Start(QuorvaneProgram(), {model});
   ASSERT_GT(program, 0);
   const std::string window = session.WaitWindow("^Quorvane - .*Linear Fit");
@@ -238,7 +229,7 @@ TEST(ObjectInspector, AnUnchangedOkKeepsTheModelsEditAndItsMark) {
   session.Key("Escape");
   const int status = session.WaitExit(program, kWaitMs);
   EXPECT_NE(status, -1) << "Exit asked about a model as it was opened";
-  EXPECT_EQ(ReadBytes(model), original);
+  EXPECT_EQ(FileBytes(model), original);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "DesktopSession.h"
 #include "SheetWindowSupport.h"
@@ -23,13 +22,6 @@ namespace {
 void WriteFile(const std::string& Path, const std::string& Bytes) {
   std::ofstream out(Path, std::ios::binary);
   out << Bytes;
-}
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The sheet window of a text file opened by qvsheet.
@@ -94,7 +86,7 @@ TEST(SheetText, DecimalCommasStayInTheirCellsAndTheSavedTextOpensAgain) {
   SaveAsText(session, sheet, saved);
   ASSERT_FALSE(SheetWindow(session, saved).empty()) << "the caption does not name saved.txt";
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(saved); }, kWaitMs));
-  EXPECT_EQ(ReadFile(saved),
+  EXPECT_EQ(FileBytes(saved),
             "Zeit\tTemperatur\tDruck\t\r\n"
             "0\t20,00\t1013,25\t\r\n"
             "1\t20,5\t1012,75\t\r\n");
