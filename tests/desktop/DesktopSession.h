@@ -407,47 +407,73 @@ class TDesktopSession {
   bool WaitFocus(const std::string& Window, int TimeoutMs = kWaitMs) {
     return WaitUntil([&] { return X() && x_.Focus() == Window; }, TimeoutMs);
   }
+  // Moves the pointer to the point (ScreenX, ScreenY) of the screen and
+  // waits until it is there; with Check, the test fails when it does not
+  // stand there afterwards. xdotool's --sync waits for the pointer to leave
+  // the place it stood at, in vain (some 15 s) when that is the target
+  // already: the same call first moves it a pixel aside. xdotool takes no
+  // negative number, and the pointer cannot leave the screen.
+  void MovePointerTo(int ScreenX, int ScreenY, bool Check = true) {
+    if (ScreenX < 0 || ScreenY < 0) {
+      ADD_FAILURE() << "the point (" << ScreenX << ", " << ScreenY << ") lies outside the screen";
+      return;
+    }
+    const std::string at = XDo({"getmouselocation", "--shell"});
+    XDo({"mousemove", std::to_string(ShellValue(at, "X") ^ 1), std::to_string(ShellValue(at, "Y")),
+         "mousemove", "--sync", std::to_string(ScreenX), std::to_string(ScreenY)});
+    if (Check) ExpectPointerAt(ScreenX, ScreenY);
+  }
+  // The test fails when the pointer does not stand at (ScreenX, ScreenY)
+  // of the screen.
+  void ExpectPointerAt(int ScreenX, int ScreenY) {
+    int nowX = -1, nowY = -1;
+    if (!X() || !x_.Pointer(nowX, nowY)) return;
+    EXPECT_TRUE(nowX == ScreenX && nowY == ScreenY)
+        << "the pointer stands at (" << nowX << ", " << nowY << "), not at (" << ScreenX << ", "
+        << ScreenY << ") where it was moved";
+  }
   // The number after "Key=" in xdotool's --shell output, 0 where there is
   // none.
   static int ShellValue(const std::string& Out, const std::string& Key) {
     const auto at = Out.find(Key + "=");
     return at == std::string::npos ? 0 : std::atoi(Out.c_str() + at + Key.size() + 1);
   }
-  // Moves the pointer to the place Target gives (xdotool mousemove's
-  // arguments: a point of the screen, or "--window", a window and a point of
-  // it) and waits until it is there. xdotool's --sync waits for the
-  // pointer to leave the place it stood at, in vain (some 15 s) when that
-  // is the target already: the same call first moves it a pixel aside.
-  // A point of a window must lie inside it: xdotool takes no negative
-  // offset, and a point beyond the window is another window's. The test
-  // fails when the pointer does not stand at the target afterwards, so
-  // that no click or drag goes to a place it was not meant for.
+  // Moves the pointer to the place Target gives: a point of the screen
+  // ("X", "Y"), or "--window", a window and a point of it. A point of a
+  // window must lie inside it, as a point beyond the window is another
+  // window's. A window can still move while it is laid out (a dock put in
+  // its place after the window was mapped): the pointer goes to the point
+  // where the window stands, again until the window stood at one place
+  // before and after the move. The test fails when the pointer does not
+  // stand at the target afterwards, so that no click or drag goes to a
+  // place it was not meant for.
   void MovePointer(const std::vector<std::string>& Target) {
-    int wantX = -1, wantY = -1;
-    if (Target.size() == 4 && Target[0] == "--window") {
-      const TGeometry g = Geometry(Target[1]);
-      const int x = std::stoi(Target[2]), y = std::stoi(Target[3]);
-      if (x < 0 || y < 0 || x >= g.Width || y >= g.Height) {
-        ADD_FAILURE() << "the point (" << x << ", " << y << ") lies outside the window "
-                      << Target[1] << " of " << g.Width << " x " << g.Height << " pixels";
-        return;
-      }
-      wantX = g.X + x;
-      wantY = g.Y + y;
-    } else if (Target.size() == 2) {
-      wantX = std::stoi(Target[0]);
-      wantY = std::stoi(Target[1]);
+    if (Target.size() != 4 || Target[0] != "--window") {
+      MovePointerTo(std::stoi(Target.at(0)), std::stoi(Target.at(1)));
+      return;
     }
-    const std::string at = XDo({"getmouselocation", "--shell"});
-    std::vector<std::string> args = {"mousemove", std::to_string(ShellValue(at, "X") ^ 1),
-                                     std::to_string(ShellValue(at, "Y")), "mousemove", "--sync"};
-    args.insert(args.end(), Target.begin(), Target.end());
-    XDo(args);
-    int nowX = -1, nowY = -1;
-    if (wantX < 0 || !X() || !x_.Pointer(nowX, nowY)) return;
-    EXPECT_TRUE(nowX == wantX && nowY == wantY)
-        << "the pointer stands at (" << nowX << ", " << nowY << "), not at (" << wantX << ", "
-        << wantY << ") where it was moved";
+    const std::string& window = Target[1];
+    const int x = std::stoi(Target[2]), y = std::stoi(Target[3]);
+    TGeometry g = Geometry(window);
+    bool inside = true;
+    const bool still = WaitUntil(
+        [&] {
+          inside = x >= 0 && y >= 0 && x < g.Width && y < g.Height;
+          if (!inside) return true;
+          const TGeometry before = g;
+          MovePointerTo(g.X + x, g.Y + y, false);
+          g = Geometry(window);
+          return g == before;
+        },
+        kWaitMs);
+    if (!inside) {
+      ADD_FAILURE() << "the point (" << x << ", " << y << ") lies outside the window " << window
+                    << " of " << g.Width << " x " << g.Height << " pixels";
+    } else if (!still) {
+      ADD_FAILURE() << "the window " << window << " kept moving";
+    } else {
+      ExpectPointerAt(g.X + x, g.Y + y);
+    }
   }
   // Real key presses to the focused window, e.g. "ctrl+space", "F9".
   void Key(const std::string& Keys) { XDo({"key", "--delay", "30", Keys}); }
@@ -510,6 +536,7 @@ class TDesktopSession {
   // The window's position and size on the screen.
   struct TGeometry {
     int X = 0, Y = 0, Width = 0, Height = 0;
+    bool operator==(const TGeometry&) const = default;
   };
   // The place is the window's own origin, for a window inside another too
   // (xdotool's getwindowgeometry gives such a window its parent's place, as
