@@ -474,15 +474,40 @@ void TCustomCodeEdit::SetSelectionMode(TCodeSelectionMode Value) {
 }
 
 void TCustomCodeEdit::SetModified(bool Value) {
-  if (Value)
+  if (Value) {
     undoList_->LoseSavePoint();
-  else
+  } else {
     undoList_->MarkSavePoint();
+    savedLines_ = TextLines();
+  }
   UpdateModified();
 }
 
+std::vector<std::string> TCustomCodeEdit::TextLines() const {
+  // A line that word wrap broke is one line of the text.
+  std::vector<std::string> text;
+  text.reserve(size_t(LineCount()));
+  for (int i = 0; i < LineCount(); ++i) {
+    if (i > 0 && lines_->IsContinuationLine(i))
+      text.back() += lines_->Rec(i).Text;
+    else
+      text.push_back(lines_->Rec(i).Text);
+  }
+  return text;
+}
+
+bool TCustomCodeEdit::LinesAreSaved() const {
+  if (!lines_->WordWrap()) {
+    if (size_t(LineCount()) != savedLines_.size()) return false;
+    for (int i = 0; i < LineCount(); ++i)
+      if (lines_->Rec(i).Text != savedLines_[size_t(i)]) return false;
+    return true;
+  }
+  return TextLines() == savedLines_;
+}
+
 void TCustomCodeEdit::UpdateModified() {
-  const bool modified = !undoList_->AtSavePoint();
+  const bool modified = !undoList_->AtSavePoint() || !LinesAreSaved();
   if (modified_ == modified) return;
   modified_ = modified;
   NoteStatusChange(scModified);
@@ -546,6 +571,7 @@ void TCustomCodeEdit::UndoListItemAdded(TCodeEditUndoList* Sender) {
 void TCustomCodeEdit::EmptyUndoLists() {
   // The text stays as it is: a text at its save point stays there, one
   // that was modified stays modified, as no undo brings it back now.
+  // (Lines cleared from outside come here too: the saved lines then tell.)
   const bool saved = undoList_->AtSavePoint();
   undoList_->Clear();
   redoList_->Clear();
@@ -618,6 +644,9 @@ void TCustomCodeEdit::LinesChanging() { stateFlags_ |= sfLinesChanging; }
 
 void TCustomCodeEdit::LinesChanged() {
   stateFlags_ &= uint16_t(~sfLinesChanging);
+  // Lines changed without an undo item (from outside) leave the saved text
+  // as well as the save point.
+  if (!modified_ && undoList_ && !destroying_) UpdateModified();
   // The selection collapses to the caret, which stands at the end of what
   // was inserted; undo items read that end from the block. This holds with
   // or without a window.

@@ -479,7 +479,10 @@ class TCustomCodeEdit : public TControlCore {
   // ---- state ----
   // Whether the text differs from the one last opened or saved: every
   // change, an undo or a redo included, that leaves the undo list's save
-  // point sets it; an undo or redo that comes back to it clears it.
+  // point sets it; an undo or redo that comes back to it clears it. It is
+  // clear only while the lines are the saved ones too, so a text changed
+  // without an undo item (lines set from outside, trailing blanks that an
+  // edit trimmed and its undo did not bring back) keeps it.
   // SetModified(false) makes the text as it stands the save point (Open,
   // Save, New); SetModified(true) marks a text that no undo brings back to
   // the saved one.
@@ -779,8 +782,13 @@ class TCustomCodeEdit : public TControlCore {
   // Clipboard block.
   bool ReadPrivateBlock(const std::string& Block, TCodeSelectionMode& Mode, std::string& Text);
   void UndoListItemAdded(TCodeEditUndoList* Sender);
-  // The modified flag as the undo list's save point gives it.
+  // The modified flag as the undo list's save point and the saved lines
+  // give it.
   void UpdateModified();
+  // Whether the lines are those at the last SetModified(false).
+  bool LinesAreSaved() const;
+  // The lines of the text, a line that word wrap broke joined again.
+  std::vector<std::string> TextLines() const;
   void ApplyWordWrap(bool Value);
 
   // ---- state ----
@@ -845,6 +853,8 @@ class TCustomCodeEdit : public TControlCore {
   bool replaying_ = false;
   TPoint lastInsertPos_{1, 1};  // where the primitive inserted last
   bool modified_ = false;
+  // The lines of the text at the last SetModified(false).
+  std::vector<std::string> savedLines_;
   bool readOnly_ = false;
   bool insertMode_ = true;
   bool wantTabs_ = false;

@@ -620,7 +620,17 @@ void TCustomCodeEdit::Redo() {
 void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
   TCodeEditUndoList& from = Undoing ? *undoList_ : *redoList_;
   TCodeEditUndoList& to = Undoing ? *redoList_ : *undoList_;
-  auto step = [this, Undoing] { Undoing ? UndoItem() : RedoItem(); };
+  // One item replayed. The text it leaves keeps its name: undo gives the
+  // name of the text it undid to the first item it records on the redo
+  // list (the text that redoing them all brings back), redo gives the name
+  // of the text it redid to the newest item it records on the undo list.
+  auto step = [&] {
+    const int64_t state = from.PeekItem()->State;
+    const bool named = from.PeekItem()->ChangeReason != urGroupBreak;
+    const uint64_t before = to.PushCount();
+    Undoing ? UndoItem() : RedoItem();
+    if (named) to.NamePushed(to.PushCount() - before, Undoing, state);
+  };
   auto moveBreaks = [&] {
     while (from.PeekItem() && from.PeekItem()->ChangeReason == urGroupBreak) {
       from.PopItem();
@@ -648,12 +658,18 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
                                : (r == urBlock1Begin || r == urBlock2Begin || r == urBlock3Begin);
   const TCodeChangeReason partner = TCodeChangeReason(Undoing ? r - 1 : r + 1);
   const bool groups = HasOption(eoGroupUndo) && r != urIndent && r != urUnindent;
+  // The action of the item replayed last: it goes whole. Group undo then
+  // takes the next action of the same reason whole too, but never crosses
+  // the text in the file, so that one undo does not take back both what
+  // was typed after a save and what was typed before it.
+  int32_t action = c;
   step();
   while (const TCodeEditUndoItem* next = from.PeekItem()) {
     if (bracket) {
       if (next->ChangeReason == partner) break;
-    } else if (!(next->ChangeNumber == c || (groups && next->ChangeReason == r))) {
-      break;
+    } else if (next->ChangeNumber != action) {
+      if (!groups || next->ChangeReason != r || undoList_->AtSavePoint()) break;
+      action = next->ChangeNumber;
     }
     step();
   }

@@ -1,5 +1,7 @@
 #include "editor/CodeEditUndo.h"
 
+#include <atomic>
+
 namespace qv {
 
 void TCodeEditUndoItem::Assign(const TCodeEditUndoItem& Source) {
@@ -9,9 +11,15 @@ void TCodeEditUndoItem::Assign(const TCodeEditUndoItem& Source) {
   ChangeEndPos = Source.ChangeEndPos;
   ChangeStr = Source.ChangeStr;
   ChangeNumber = Source.ChangeNumber;
+  State = Source.State;
 }
 
 TCodeEditUndoList::TCodeEditUndoList() = default;
+
+int64_t TCodeEditUndoList::NewState() {
+  static std::atomic<int64_t> last{0};
+  return ++last;
+}
 TCodeEditUndoList::~TCodeEditUndoList() = default;
 
 void TCodeEditUndoList::AdvanceChangeNumber() {
@@ -66,14 +74,11 @@ void TCodeEditUndoList::Clear() {
 
 int64_t TCodeEditUndoList::TextState() const {
   for (auto it = items_.rbegin(); it != items_.rend(); ++it)
-    if ((*it)->ChangeReason != urGroupBreak) return static_cast<uint32_t>((*it)->ChangeNumber);
+    if ((*it)->ChangeReason != urGroupBreak) return (*it)->State;
   return base_;
 }
 
-void TCodeEditUndoList::MarkSavePoint() {
-  AddGroupBreak();
-  savePoint_ = TextState();
-}
+void TCodeEditUndoList::MarkSavePoint() { savePoint_ = TextState(); }
 
 void TCodeEditUndoList::LoseSavePoint() { savePoint_ = kNoSavePoint; }
 
@@ -97,9 +102,37 @@ std::unique_ptr<TCodeEditUndoItem> TCodeEditUndoList::PopItem() {
 void TCodeEditUndoList::PushItem(std::unique_ptr<TCodeEditUndoItem> Item) {
   if (!Item) return;
   const bool isBreak = Item->ChangeReason == urGroupBreak;
+  if (!isBreak && Item->State == 0) Item->State = NewState();
   items_.push_back(std::move(Item));
+  ++pushCount_;
   EnsureMaxEntries();
   if (!isBreak && OnAdded) OnAdded(this);
+}
+
+void TCodeEditUndoList::NamePushed(uint64_t Pushed, bool First, int64_t State) {
+  const uint64_t count = items_.size();
+  if (Pushed == 0) return;
+  if (Pushed > count) {
+    // Dropped at the maximum as they came: the newest went last, and the
+    // base is where it left the text.
+    if (!First && count == 0) base_ = State;
+    if (First || count == 0) return;
+    Pushed = count;
+  }
+  const size_t from = static_cast<size_t>(count - Pushed);
+  if (First) {
+    for (size_t i = from; i < count; ++i)
+      if (items_[i]->ChangeReason != urGroupBreak) {
+        items_[i]->State = State;
+        return;
+      }
+  } else {
+    for (size_t i = count; i-- > from;)
+      if (items_[i]->ChangeReason != urGroupBreak) {
+        items_[i]->State = State;
+        return;
+      }
+  }
 }
 
 TCodeChangeReason TCodeEditUndoList::GetLastChangeReason() const {
@@ -118,26 +151,12 @@ void TCodeEditUndoList::EnsureMaxEntries() {
   if (static_cast<int>(items_.size()) <= maxUndoActions_) return;
   const size_t excess = items_.size() - static_cast<size_t>(maxUndoActions_);
   // Undoing every item left now ends where the newest dropped item left
-  // the text: the list's new base, unless an action is cut in two, whose
-  // half-undone text no state names.
-  const TCodeEditUndoItem* newestDropped = nullptr;
+  // the text, which that item names (also when an action is cut in two).
   for (size_t i = excess; i-- > 0;)
     if (items_[i]->ChangeReason != urGroupBreak) {
-      newestDropped = items_[i].get();
+      base_ = items_[i]->State;
       break;
     }
-  const TCodeEditUndoItem* oldestKept = nullptr;
-  for (size_t i = excess; i < items_.size(); ++i)
-    if (items_[i]->ChangeReason != urGroupBreak) {
-      oldestKept = items_[i].get();
-      break;
-    }
-  if (newestDropped) {
-    if (oldestKept && oldestKept->ChangeNumber == newestDropped->ChangeNumber)
-      NewBase();
-    else
-      base_ = static_cast<uint32_t>(newestDropped->ChangeNumber);
-  }
   items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(excess));
   fullUndoImpossible_ = true;
 }
@@ -161,8 +180,8 @@ void TCodeEditUndoList::Assign(const TCodeEditUndoList& Source) {
   lockCount_ = Source.lockCount_;
   maxUndoActions_ = Source.maxUndoActions_;
   nextChangeNumber_ = Source.nextChangeNumber_;
+  pushCount_ = Source.pushCount_;
   base_ = Source.base_;
-  lastBase_ = Source.lastBase_;
   savePoint_ = Source.savePoint_;
 }
 

@@ -53,8 +53,13 @@ class TCodeEditUndoItem {
   TPoint ChangeEndPos;
   std::string ChangeStr;
   int32_t ChangeNumber = 0;
+  // The name of the text that this item leads to: on the undo list the
+  // text once the item is done, on the redo list the text once it is
+  // redone. 0 until the item is pushed onto a list, which names it anew;
+  // undo and redo carry a name across the two lists (see TextState below).
+  int64_t State = 0;
 
-  // Copies all six fields.
+  // Copies every field.
   void Assign(const TCodeEditUndoItem& Source);
 };
 
@@ -83,8 +88,19 @@ class TCodeEditUndoList {
   // Newest item removed from the list (the caller owns it), or nullptr.
   std::unique_ptr<TCodeEditUndoItem> PopItem();
   // Appends an item (the list takes it), enforces the maximum and fires
-  // OnAdded unless the item is a group break.
+  // OnAdded unless the item is a group break. An item without a name
+  // (State 0) gets a new one, which no other text has.
   void PushItem(std::unique_ptr<TCodeEditUndoItem> Item);
+  // Items pushed since the list was made (a count that only grows, also
+  // while items are dropped at the maximum).
+  uint64_t PushCount() const { return pushCount_; }
+  // Gives the name State to one of the last Pushed items: the first of
+  // them (First), or the newest; group breaks are passed over. Undo names
+  // the first item it records on the redo list after the text it undid,
+  // which the redo of that item brings back; redo names the newest item it
+  // records on the undo list after the text it redid. Where that item was
+  // dropped at the maximum, the list's base takes the name.
+  void NamePushed(uint64_t Pushed, bool First, int64_t State);
 
   bool CanUndo() const { return !items_.empty(); }
   int ItemCount() const { return static_cast<int>(items_.size()); }
@@ -95,20 +111,22 @@ class TCodeEditUndoList {
   bool FullUndoImpossible() const { return fullUndoImpossible_; }
 
   // The save point: the text as it was last opened or saved. A text is
-  // known by the newest item (group breaks aside) that made it: its change
-  // number, which undo and redo carry across the two lists; with no item,
-  // by the list's base, the text where the list began or where its dropped
-  // items left it. A new list stands at its save point.
-  // MarkSavePoint: the text as it stands now is the one in the file; a
-  // group break ends the action before it, so that undo and redo stop there.
+  // known by its name, the State of the newest item (group breaks aside)
+  // that made it; with no item, by the list's base, the text where the list
+  // began or where its dropped items left it. Every item has a name of its
+  // own, so a partly undone action is known apart from the whole one, and
+  // a list cut at the maximum, even inside an action, still names each
+  // text that undo and redo can reach. A new list stands at its save point.
+  // MarkSavePoint: the text as it stands now is the one in the file.
   void MarkSavePoint();
   // No text that undo or redo can bring back is the one in the file.
   void LoseSavePoint();
   // Whether the text is the one at the save point. A cleared list (Clear)
-  // starts from a new base, and items dropped at the maximum leave one:
-  // where the way back to the save point is gone, this stays false until
-  // the next MarkSavePoint.
+  // starts from a new base: where the way back to the save point is gone,
+  // this stays false until the next MarkSavePoint.
   bool AtSavePoint() const { return TextState() == savePoint_; }
+  // The name of the text the list stands at.
+  int64_t TextState() const;
   int BlockChangeNumber() const { return blockChangeNumber_; }
   // Items recorded while the number is not 0 take it (the editor gives the
   // redo list the number of the action being undone, and back).
@@ -120,7 +138,7 @@ class TCodeEditUndoList {
   TCodeEditUndoItem* Items(int Index) const;
 
   // Copies every item and the numbering, block, lock, limit and save point
-  // state.
+  // state (the copy's texts have the names of the source's).
   void Assign(const TCodeEditUndoList& Source);
 
   TNotifyEvent OnAdded;
@@ -128,10 +146,10 @@ class TCodeEditUndoList {
  private:
   void EnsureMaxEntries();
   void AdvanceChangeNumber();
-  // The text the list stands at: the change number of its newest item that
-  // is not a group break, else its base (0 or negative).
-  int64_t TextState() const;
-  void NewBase() { base_ = --lastBase_; }
+  // A name that no text has had yet (names are positive and never reused
+  // within the program, so lists that exchange items cannot mix them up).
+  static int64_t NewState();
+  void NewBase() { base_ = NewState(); }
 
   int32_t blockChangeNumber_ = 0;
   int blockCount_ = 0;
@@ -140,12 +158,13 @@ class TCodeEditUndoList {
   int lockCount_ = 0;
   int maxUndoActions_ = 1024;
   int32_t nextChangeNumber_ = 1;
-  // The text state with no item; a state no text has when the save point
-  // is lost.
+  uint64_t pushCount_ = 0;
+  // The name of the text with no item; 0 for the text the list began with.
   int64_t base_ = 0;
-  int64_t lastBase_ = 0;
+  // The name of the text in the file, or a name no text has when the way
+  // back to it is lost.
   int64_t savePoint_ = 0;
-  static constexpr int64_t kNoSavePoint = INT64_MIN;
+  static constexpr int64_t kNoSavePoint = -1;
 };
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 // and undo and redo.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "EditorTestSupport.h"
 
 using namespace qv;
@@ -461,10 +463,14 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheUndoList) {
 // or saved (SetModified(false)): every step that leaves that point sets it,
 // an undo or redo that comes back to it clears it, and where the way back
 // is gone (the undo lists emptied under a modified text, a text marked
-// modified) it stays until the next save. Each step reports a change of the
-// flag once. Steps: a letter typed at the caret, '>' the caret moved to the
-// line's end, 'u' undo, 'r' redo, 's' saved, 'x' marked modified, 'e' the
-// undo lists emptied. Flags: the flag after each step.
+// modified) it stays until the next save. No undo or redo takes back both
+// something done after the save and something done before it, and group
+// undo takes whole actions only. Each step reports a change of the flag
+// once. Steps: a letter typed at the caret, '>' the caret moved to the
+// line's end, '^' the line selected to its end, '*' all selected, 'u' undo,
+// 'r' redo, 's' saved, 'x' marked modified, 'e' the undo lists emptied, 'm'
+// the undo maximum lowered to 1, 'l' the lines set to "y" from outside.
+// Flags: the flag after each step.
 TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
   const struct {
     const char* Name;
@@ -481,15 +487,21 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
       {"lists emptied under a saved text", "eau", "010", "x"},
       {"marked modified, then saved", "xaus", "1110", "x"},
       {"undo with nothing to undo", "u", "0", "x"},
+      {"typed over a selection and saved: undo of what follows stops there", "^ascuduur",
+       "010101010", "a"},
+      {"group undo takes a typed-over selection whole", "*abu", "0110", "x"},
+      {"a lowered maximum cuts an action on the redo list", "*zsumr", "010111", ""},
+      {"lines set from outside, then saved as a file opened", "lus", "110", "y"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TEditorFixture f("x");
-    f.Goto(1, 1);
     int reported = 0;
     f.edit.OnStatusChange = [&](TCustomCodeEdit*, TCodeStatusChanges s) {
       if (s & scModified) ++reported;
     };
+    f.Goto(1, 1);  // reports what the set-up changed before the handler came
+    reported = 0;
     ASSERT_EQ(std::strlen(c.Steps), std::strlen(c.Flags));
     bool was = f.edit.Modified();
     for (size_t i = 0; c.Steps[i]; ++i) {
@@ -513,6 +525,18 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
           break;
         case '>':
           f.Cmd(ecLineEnd);
+          break;
+        case '^':
+          f.Cmd(ecSelLineEnd);
+          break;
+        case '*':
+          f.Cmd(ecSelectAll);
+          break;
+        case 'm':
+          f.edit.SetMaxUndo(1);
+          break;
+        case 'l':
+          f.edit.Lines().SetText("y");
           break;
         default:
           f.Type(std::string(1, step));
@@ -545,6 +569,165 @@ TEST(CodeEditEditing, ModifiedFlagWhenTheUndoMaximumDropsItems) {
     while (f.edit.UndoList().CanUndo()) f.edit.Undo();
     EXPECT_EQ(f.Lines(), "ax");
     EXPECT_EQ(f.edit.Modified(), !savedAfterTheFirst);
+  }
+}
+
+// With trailing blanks trimmed, an edit of a line drops its blanks without
+// an undo item, so undo does not bring them back: the text then differs
+// from the saved one, and the flag says so.
+TEST(CodeEditEditing, ModifiedFlagWhenAnEditTrimmedBlanksThatUndoKeeps) {
+  TEditorFixture f("a|  |b");
+  ASSERT_TRUE(f.edit.HasOption(eoTrimTrailingSpaces));
+  f.Goto(1, 2);
+  f.Cmd(ecDeleteChar);
+  f.edit.Undo();
+  EXPECT_FALSE(f.edit.UndoList().CanUndo());
+  EXPECT_EQ(f.Lines(), "a| |b");
+  EXPECT_TRUE(f.edit.Modified());
+  f.edit.Redo();
+  f.edit.Undo();
+  EXPECT_EQ(f.edit.Modified(), f.Lines() != "a|  |b") << f.Lines();
+}
+
+// The modified flag against the truth over long random edits: whatever the
+// steps, a clear flag means that the text is the one at the last save (or
+// open). The steps are those of a user and of the program around the
+// editor: typing (also over a selection and past a line's end), Backspace,
+// Delete, line delete, block indent and unindent, a paste of several lines,
+// cut, Replace All, caret moves and selections, undo, redo, saves, the text
+// marked modified, the undo lists emptied, the text set through Lines (as
+// the program does it, followed by a save mark when a file was opened, or
+// on its own), and undo maximums of 0 to 6; each seed runs with group undo
+// and the trimming of trailing blanks on or off. A failure names the seed
+// and the steps since the last save.
+TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
+  constexpr int kSeeds = 80, kSteps = 5000;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    std::mt19937 random(static_cast<uint32_t>(seed));
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    TEditorFixture f("alpha  |  beta|| gamma x|x  ");
+    TCodeEditorOptions options = CODE_DEFAULT_OPTIONS;
+    if (seed % 2 == 0) options &= ~eoGroupUndo;
+    const bool trimmed = seed % 4 < 2;
+    if (!trimmed) options &= ~eoTrimTrailingSpaces;
+    f.edit.SetOptions(options);
+    f.edit.SetMaxUndo(seed % 3 == 0 ? 1024 : pick(7));
+    std::string saved = f.Lines();
+    std::string trace;  // the steps since the last save
+    bool namesHold = !trimmed;
+    auto line = [&] { return 1 + pick(f.edit.Lines().Count()); };
+    auto point = [&] {
+      const int y = line();
+      return TPoint(1 + pick(int(UTF8CharCount(f.edit.Lines().Get(y - 1))) + 3), y);
+    };
+    for (int step = 0; step < kSteps; ++step) {
+      // One step, drawn by weight (a letter as often as it stands here).
+      static const std::string kWeighted = "tttoooobdnliIpcRggsmuuuuurrrrSSSXXMELk";
+      char what = kWeighted[size_t(pick(int(kWeighted.size())))];
+      switch (what) {
+        case 't':
+          f.Type(std::string(1, "ab (q"[pick(5)]));
+          break;
+        case 'o':  // typed over a selection
+          f.Select(point(), point());
+          f.Type("z");
+          break;
+        case 'b':
+          f.Key(VK_BACK);
+          break;
+        case 'd':
+          f.Cmd(ecDeleteChar);
+          break;
+        case 'n':
+          f.Type("\n");
+          break;
+        case 'l':
+          f.Cmd(ecDeleteLine);
+          break;
+        case 'i':
+        case 'I':
+          f.Select(TPoint(1, line()), point());
+          f.Cmd(what == 'i' ? ecBlockIndent : ecBlockUnindent);
+          break;
+        case 'p': {
+          TClipboardData d;
+          d.Text = pick(2) ? "p\r\n  q\r\n" : "r  \r\ns";
+          f.clipboard.SetData(d);
+          f.Cmd(ecPaste);
+          break;
+        }
+        case 'c':
+          f.Select(point(), point());
+          f.Cmd(ecCut);
+          break;
+        case 'R':
+          f.edit.SearchReplace(pick(2) ? "a" : " ", pick(2) ? "" : "xy",
+                               ssoReplaceAll | ssoEntireScope);
+          break;
+        case 'g': {
+          const TPoint p = point();
+          f.Goto(p.X, p.Y);
+          break;
+        }
+        case 's':
+          f.Select(point(), point());
+          break;
+        case 'm': {
+          const TCodeEditorCommand moves[] = {ecLineEnd,   ecSelLineEnd, ecSelectAll, ecUp,
+                                              ecDown,      ecRight,      ecSelDown,   ecLineStart,
+                                              ecEditorTop, ecWordRight};
+          f.Cmd(moves[pick(10)]);
+          break;
+        }
+        case 'u':
+          f.edit.Undo();
+          break;
+        case 'r':
+          f.edit.Redo();
+          break;
+        case 'S':
+          f.edit.SetModified(false);
+          saved = f.Lines();
+          trace.clear();
+          break;
+        case 'X':
+          f.edit.SetMaxUndo(pick(7));
+          break;
+        case 'M':
+          f.edit.SetModified(true);
+          break;
+        case 'E':
+          f.edit.EmptyUndoLists();
+          break;
+        case 'L':  // the text set through Lines, and marked as opened or not
+          f.edit.Lines().SetText(pick(2) ? "opened\r\n  text  \r\n" : "x");
+          if (pick(2)) {
+            what = 'O';
+            f.edit.SetModified(false);
+            saved = f.Lines();
+            trace.clear();
+          }
+          break;
+        default:  // 'k'
+          f.Select(point(), point());
+          f.Key(VK_DELETE);
+          break;
+      }
+      trace += what;
+      if (what == 'L') namesHold = false;
+      if (what == 'S' || what == 'O') namesHold = !trimmed;
+      if (!f.edit.Modified()) {
+        ASSERT_EQ(f.Lines(), saved)
+            << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
+      }
+      // The undo history's own claim: where undo is exact (no blanks
+      // trimmed) and the lines were not set from outside since the save,
+      // the save point is reached by the saved text only.
+      if (namesHold && f.edit.UndoList().AtSavePoint()) {
+        ASSERT_EQ(f.Lines(), saved)
+            << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
+      }
+    }
   }
 }
 
