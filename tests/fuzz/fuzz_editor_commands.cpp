@@ -97,6 +97,12 @@ std::vector<std::string> Normal(const TCustomCodeEdit& e) {
   return v;
 }
 
+std::vector<std::string> Exact(const TCustomCodeEdit& e) {
+  std::vector<std::string> v;
+  for (int i = 0; i < e.Lines().Count(); ++i) v.push_back(e.Lines().Get(i));
+  return v;
+}
+
 // With QV_FUZZ_VERBOSE set, each undo or redo step and the lines after it
 // go to standard error.
 void Trace(const char* What, const TCodeEditUndoItem* It) {
@@ -176,6 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<std::string> start = Normal(e);
     e.EmptyUndoLists();
+    // The start text is the one in the file: the Modified mark is clear
+    // only while the lines are exactly these.
+    e.SetModified(false);
+    const std::vector<std::string> saved = Exact(e);
 
     static const TCodeEditorCommand kCommands[] = {
         ecLeft,         ecRight,          ecUp,           ecDown,           ecWordLeft,
@@ -258,6 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 e.BlockEndRaw().Y);
       TraceLines(e);
       CheckInvariants(e);
+      if (!e.Modified() && Exact(e) != saved)
+        Fail("the Modified mark is clear on a changed text", e);
     }
     if (e.UndoList().FullUndoImpossible()) return 0;
     e.SetReadOnly(false);
