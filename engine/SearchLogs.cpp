@@ -1,6 +1,8 @@
 #include "engine/SearchLogs.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 
 #include "engine/EngineModel.h"
 #include "platform/core/Classes.h"
+#include "platform/core/Signals.h"
 #include "platform/core/SysUtils.h"
 
 namespace qv {
@@ -20,57 +23,143 @@ namespace {
   throw EInOutError(std::string(what) + " \"" + file + "\". " + SysErrorMessage(err), err);
 }
 
-// Opens a log for writing: for appending its records (the file is made when
-// it has gone), or for its header, which replaces what the file holds
-// (Made: the file was not there and was made here).
-int OpenLog(const std::string& file, bool append, bool& made) {
-  made = false;
-  int fd = -1;
-  if (append) {
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  } else {
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    made = fd >= 0;
-    // An existing file is only opened here: it is cut to its header when
-    // the header is written, once every log of the run could be opened.
-    if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  }
-  if (fd < 0) LogFailed("Cannot open file", file, errno);
-  return fd;
+// Every log is opened without waiting: a named pipe that nobody reads is
+// refused at once (ENXIO) instead of holding the run inside open.
+constexpr int kOpenFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+
+// A log just opened, or -1 (errno set): its writes wait again as any
+// write does, for a pipe's reader to take what the pipe holds.
+int Blocking(int fd) {
+  if (fd < 0) return fd;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return -1;
 }
 
-// Writes one line at the end of an open log and closes it. A line that
-// cannot be written whole is cut off again, so that the log holds whole
-// lines only: a record that cannot be appended leaves what the log held,
-// and a file made here for a header that cannot be written is not left
-// behind. The reasons are the system's.
-void WriteLineAndClose(int fd, const std::string& file, const std::string& line, bool made) {
-  // The length to cut the file back to.
-  const off_t before = ::lseek(fd, 0, SEEK_END);
-  const std::string text = line + '\n';
+// Where the chain of symbolic links that starts at Name ends: Name itself
+// when it is no link, else the first name of the chain that is no link or
+// does not exist (the file a dangling link stands for). False with the
+// reason in Err when the chain cannot be followed (ELOOP for a loop).
+bool LinkTarget(const std::string& Name, std::string& Target, int& Err) {
+  std::string path = Name;
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        Err = errno;
+        return false;
+      }
+      Target = path;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      Target = path;
+      return true;
+    }
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) {
+      Err = n < 0 ? errno : ENAMETOOLONG;
+      return false;
+    }
+    link.resize(static_cast<size_t>(n));
+    // A relative target stands in the folder of its link.
+    const size_t slash = path.rfind('/');
+    if (link.empty() || link[0] == '/' || slash == std::string::npos)
+      path = link;
+    else
+      path = path.substr(0, slash + 1) + link;
+  }
+  Err = ELOOP;
+  return false;
+}
+
+// Opens a log for its header. A file that is not there is made (Made: its
+// path), also the target of a dangling symbolic link; an existing one is
+// only opened, and cut to its header once every log of the run is open.
+int OpenForHeader(const std::string& file, std::string& made) {
+  made.clear();
+  // A file made or removed by another program meanwhile: the steps again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(file.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      made = file;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = ::open(file.c_str(), kOpenFlags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // A dangling symbolic link: the file it stands for is made.
+    std::string target;
+    int err = 0;
+    if (!LinkTarget(file, target, err)) {
+      errno = err;
+      return -1;
+    }
+    fd = ::open(target.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      made = target;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The length to cut a log back to when a text written to it is not written
+// whole: its length, for a regular file; -1 for any other (a device, a
+// pipe), whose bytes cannot be taken back.
+off_t CutBackLength(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return ::lseek(fd, 0, SEEK_END);
+}
+
+// Writes Text at the end of an open log: the reason it failed, or 0. A
+// text not written whole is cut off again (Before >= 0), so that the log
+// holds whole lines only. A pipe whose reader has gone fails the write
+// (EPIPE) instead of ending the program.
+int WriteText(int fd, const std::string& text, off_t before) {
   const auto size = static_cast<int64_t>(text.size());
-  errno = 0;
-  int err = WriteAll(fd, text.data(), size) == size ? 0 : errno ? errno : EIO;
-  // Cut back (a file made here goes instead). Should that fail too, the
-  // write's reason is still the one told.
-  if (err != 0 && !made && before >= 0) (void)!::ftruncate(fd, before);
-  // A file system that writes late reports its failure on close; what it
-  // kept of the line is not known, so the file is cut back by its name.
+  int err = 0;
+  {
+    const TPipeSignalGuard pipeSignal;
+    errno = 0;
+    err = WriteAll(fd, text.data(), size) == size ? 0 : errno ? errno : EIO;
+  }
+  // Should the cut fail too, the write's reason is still the one told.
+  if (err != 0 && before >= 0) (void)!::ftruncate(fd, before);
+  return err;
+}
+
+// Closes a log; Err is the reason its write failed, or 0. A file system
+// that writes late reports its failure on close; what it kept of the text
+// is not known, so the file is cut back by its name.
+int CloseLog(int fd, const std::string& file, off_t before, int err) {
   if (::close(fd) != 0 && err == 0 && errno != EINTR) {
     err = errno;
-    if (!made && before >= 0) (void)!::truncate(file.c_str(), before);
+    if (before >= 0) (void)!::truncate(file.c_str(), before);
   }
-  if (err == 0) return;
-  if (made) ::unlink(file.c_str());
-  LogFailed("Cannot write file", file, err);
+  return err;
 }
 
-// Appends one record to a log.
+// Appends one record to a log: the file is opened for it (and made again
+// when it has gone).
 void AppendLine(const std::string& file, const std::string& line) {
-  bool made = false;
-  const int fd = OpenLog(file, true, made);
-  WriteLineAndClose(fd, file, line, made);
+  const int fd = Blocking(::open(file.c_str(), kOpenFlags | O_CREAT | O_APPEND, 0666));
+  if (fd < 0) LogFailed("Cannot open file", file, errno);
+  const off_t before = CutBackLength(fd);
+  const int err = CloseLog(fd, file, before, WriteText(fd, line + '\n', before));
+  if (err != 0) LogFailed("Cannot write file", file, err);
 }
+
+// The file a name reaches: its device and inode (false when it does not
+// exist or cannot be reached).
+bool FileId(const std::string& Name, struct stat& St) { return ::stat(Name.c_str(), &St) == 0; }
 
 }  // namespace
 
@@ -80,60 +169,107 @@ std::string LogFileName(const std::string& Name) {
 
 bool SameLogFile(const std::string& A, const std::string& B) {
   if (SameText(A, B)) return true;
-  std::error_code ec1, ec2;
-  const auto a = std::filesystem::weakly_canonical(std::filesystem::absolute(A, ec1), ec1);
-  const auto b = std::filesystem::weakly_canonical(std::filesystem::absolute(B, ec2), ec2);
-  return !ec1 && !ec2 && a == b;
+  struct stat a {
+  }, b{};
+  if (FileId(A, a) && FileId(B, b)) return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  // A name that reaches no file yet: where its links lead, the file a run
+  // would make.
+  std::string ta, tb;
+  int err = 0;
+  if (!LinkTarget(A, ta, err) || !LinkTarget(B, tb, err)) return false;
+  std::error_code ec;
+  const auto pa = std::filesystem::absolute(ta, ec);
+  if (ec) return false;
+  const auto pb = std::filesystem::absolute(tb, ec);
+  if (ec) return false;
+  const auto ca = std::filesystem::weakly_canonical(pa, ec);
+  if (ec) return false;
+  const auto cb = std::filesystem::weakly_canonical(pb, ec);
+  return !ec && ca == cb;
 }
 
 void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile,
                        const std::string& ParametersFile, bool Append) {
   Close();
-  // Every log of the run is opened before any is written, so that a run
-  // refused because one of them cannot be opened changes no file. A log
-  // that a resumed run keeps is only opened; each of the others gets its
-  // header, the logs made here first, so that a header that cannot be
-  // written leaves an earlier log as it was. A refused run removes the
-  // logs it made.
   struct TLogFile {
-    const std::string& Name;
-    std::string Header;
-    bool Keep;
+    std::string Name, Header;
     int Fd = -1;
-    bool Made = false;
+    std::string Made;   // the path of the file made here (a dangling link's target)
+    bool Kept = false;  // an existing log that a resumed run appends to
+    struct stat St {};
+    bool Written = false;
+    // A regular file that was there: it is cut to its header.
+    bool Regular() const { return Made.empty() && S_ISREG(St.st_mode); }
+    // A regular file that was there with records: nothing can bring them
+    // back once it is cut.
+    bool HoldsRecords() const { return Regular() && St.st_size > 0; }
   };
   std::vector<TLogFile> files;
+  auto add = [&](const std::string& name, std::string header) {
+    TLogFile& f = files.emplace_back();
+    f.Name = name;
+    f.Header = std::move(header);
+  };
   if (!ResultsFile.empty())
-    files.push_back({ResultsFile,
-                     Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE",
-                     Append && std::filesystem::exists(ResultsFile)});
+    add(ResultsFile, Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE");
   if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation) {
     std::string header;
     for (int p = 0; p < Model.ParameterCount; ++p) header += Model.ParameterNames[p] + "\t";
-    files.push_back({ParametersFile, header, Append && std::filesystem::exists(ParametersFile)});
+    add(ParametersFile, header);
   }
-  try {
-    for (TLogFile& f : files) f.Fd = OpenLog(f.Name, f.Keep, f.Made);
-    for (const bool made : {true, false})
-      for (TLogFile& f : files) {
-        if (f.Keep || f.Made != made) continue;
-        const int fd = std::exchange(f.Fd, -1);
-        if (!made && ::ftruncate(fd, 0) != 0) {
-          const int err = errno;
-          ::close(fd);
-          LogFailed("Cannot write file", f.Name, err);
-        }
-        WriteLineAndClose(fd, f.Name, f.Header, made);
-      }
-  } catch (...) {
+  // What a refused run leaves: every file as it was. A file made here goes
+  // again, one that was empty is emptied again; the bytes a device or a
+  // pipe took cannot be taken back.
+  auto undo = [&] {
     for (TLogFile& f : files) {
-      if (f.Fd >= 0) ::close(f.Fd);
-      if (f.Made) ::unlink(f.Name.c_str());
+      if (!f.Made.empty())
+        ::unlink(f.Made.c_str());
+      else if (f.Written && f.Regular() && !f.HoldsRecords())
+        (void)!(f.Fd >= 0 ? ::ftruncate(f.Fd, 0) : ::truncate(f.Name.c_str(), 0));
+      if (f.Fd >= 0) ::close(std::exchange(f.Fd, -1));
     }
+  };
+  try {
+    // Every log of the run is opened before any is written, so that a run
+    // refused because one of them cannot be opened changes no file.
+    for (TLogFile& f : files) {
+      // A resumed run appends to a log that is there; one that is not
+      // there is made with its header.
+      if (Append) {
+        f.Fd = Blocking(::open(f.Name.c_str(), kOpenFlags | O_APPEND));
+        f.Kept = f.Fd >= 0;
+        if (f.Fd < 0 && errno != ENOENT) LogFailed("Cannot open file", f.Name, errno);
+      }
+      if (!f.Kept) f.Fd = Blocking(OpenForHeader(f.Name, f.Made));
+      if (f.Fd < 0) LogFailed("Cannot open file", f.Name, errno);
+      if (::fstat(f.Fd, &f.St) != 0) LogFailed("Cannot open file", f.Name, errno);
+    }
+    // Two names of one file (a link to the other, a hard link): refused as
+    // two equal names are, before any file is cut.
+    if (files.size() == 2 && files[0].St.st_dev == files[1].St.st_dev &&
+        files[0].St.st_ino == files[1].St.st_ino) {
+      throw EInOutError(kSameLogFileMessage);
+    }
+    // The headers: first of the logs that hold nothing to lose (made here,
+    // empty, or no regular file: a device, a pipe), then of those that hold
+    // records, so that a header that cannot be written leaves the records.
+    for (const bool records : {false, true})
+      for (TLogFile& f : files) {
+        if (f.Kept || f.HoldsRecords() != records) continue;
+        f.Written = true;
+        if (f.Regular() && ::ftruncate(f.Fd, 0) != 0) LogFailed("Cannot write file", f.Name, errno);
+        const int err = WriteText(f.Fd, f.Header + '\n', S_ISREG(f.St.st_mode) ? 0 : -1);
+        if (err != 0) LogFailed("Cannot write file", f.Name, err);
+      }
+    for (TLogFile& f : files) {
+      const off_t before = f.Written && S_ISREG(f.St.st_mode) ? 0 : -1;
+      const int err = CloseLog(std::exchange(f.Fd, -1), f.Name, before, 0);
+      if (err != 0 && f.Written) LogFailed("Cannot write file", f.Name, err);
+    }
+  } catch (...) {
+    undo();
     throw;
   }
-  for (TLogFile& f : files)
-    if (f.Fd >= 0) ::close(f.Fd);
   results_ = ResultsFile;
   if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation)
     parameters_ = ParametersFile;

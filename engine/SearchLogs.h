@@ -3,6 +3,15 @@
 // TAB). TAB-separated text, one record per line. Each record reopens its
 // file for appending, so every record is on disk before the next one is
 // written.
+//
+// A log can be any file a name reaches: a regular file, a device
+// (/dev/null), a named pipe that another program reads, a symbolic link
+// (one that dangles stands for the file it names, which is made). Logs are
+// opened without waiting: a pipe that nobody reads is refused at once with
+// the system's reason, and so is every record's reopening; the writes then
+// wait as any write does. A write that fails, also to a pipe whose reader
+// has gone (no SIGPIPE) or past the file-size limit (with SIGXFSZ ignored,
+// IgnoreFileSizeSignal), raises the error with its reason.
 #pragma once
 
 #include <string>
@@ -13,15 +22,31 @@ class TEngineModel;
 
 class TSearchLogs {
  public:
-  // Creates the files with their headers, or, when Append is set (a resumed
-  // run) and a file exists, keeps it and appends to it. An empty name leaves
-  // its log off; an optimisation model has no parameters log. Raises
-  // EInOutError 'Cannot open file "<name>". <reason>' or 'Cannot write
-  // file "<name>". <reason>' when a file cannot be written (the records
-  // too), and then leaves both logs off. Both logs are opened before either
-  // is written, so a log that cannot be opened refuses the run with every
-  // file as it was; a refused run removes the logs it made. A record that
-  // cannot be written whole is cut off again: a log holds whole lines only.
+  // Opens the logs of a run. An empty name leaves its log off; an
+  // optimisation model has no parameters log. A fresh run gives each log
+  // its header: a file that is not there is made, a regular file is cut to
+  // its header (as O_TRUNC cuts), any other file (a device, a pipe) only
+  // gets the header. A resumed run (Append) appends to a log that is there
+  // and writes nothing to it now; one that is not there is made with its
+  // header.
+  //
+  // Every log is opened before any is written. The headers go first to
+  // the logs that hold nothing to lose (made here, empty, no regular file),
+  // then to those that hold records, so that a run refused because a log
+  // cannot be opened or a header cannot be written leaves the records of an
+  // earlier log. Beyond reach: two logs that both hold records, the second
+  // header failing after the first log was cut. Two logs opened that are
+  // one file (the same device and inode: a hard link, a symbolic link to
+  // the other) raise EInOutError kSameLogFileMessage before any file is
+  // cut: the settings check refuses such names before (SameLogFile), this
+  // guards what changed since.
+  //
+  // Raises EInOutError 'Cannot open file "<name>". <reason>' or 'Cannot
+  // write file "<name>". <reason>' when a file cannot be opened or written
+  // (the records too), and then leaves both logs off; a refused run removes
+  // the files it made (a dangling link's target, not the link) and empties
+  // again a file that was empty. A record that cannot be written whole is
+  // cut off again: a regular log holds whole lines only.
   void Open(const TEngineModel& Model, const std::string& ResultsFile,
             const std::string& ParametersFile, bool Append);
   void AppendResults(const std::string& Line);
@@ -39,10 +64,18 @@ class TSearchLogs {
   std::string results_, parameters_;
 };
 
+// Why a run with both logs on one file is refused: two names equal but for
+// case, or names of one file.
+inline constexpr const char* kSameLogFileMessage =
+    "File name for \"Results Save\" and \"Parameter Save\" should be different!";
+
 // A log name as used: ".csv" appended when it has no extension.
 std::string LogFileName(const std::string& Name);
-// True when the two names reach the same file (equal ignoring case, or the
-// same path once resolved).
+// True when the two names reach the same file: equal ignoring case, one
+// file (the same device and inode) for names of files that are there, or
+// for a name of no file yet (a dangling link among them) the same path at
+// the end of its symbolic links, where a run would make the file. Never
+// raises.
 bool SameLogFile(const std::string& A, const std::string& B);
 
 }  // namespace qv

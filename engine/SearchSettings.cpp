@@ -247,8 +247,7 @@ bool ReadRun(const TEngineState& S, TSettingsReader& r, const TFitSettings& Entr
     read.ParametersFileName = LogFileName(Trim(Entries.Text(TSettingName::ParametersFile)));
   if (read.SaveResults && read.SaveParameters &&
       SameLogFile(read.ResultsFileName, read.ParametersFileName))
-    return r.RefuseRule(
-        mtWarning, "File name for \"Results Save\" and \"Parameter Save\" should be different!");
+    return r.RefuseRule(mtWarning, kSameLogFileMessage);
   if (read.SaveResults && !r.Count(TSettingName::ResultsSaveRate, read.ResultsSaveRate))
     return false;
   if (read.SaveParameters && !r.Count(TSettingName::ParametersSaveRate, read.ParametersSaveRate))

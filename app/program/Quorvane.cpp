@@ -16,12 +16,14 @@
 #include "app/ProgramWindows.h"
 #include "chart/VuzIduro.h"
 #include "editor/qt/QtCodeCompletionProposal.h"
+#include "platform/core/Signals.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/UserLocale.h"
 #include "platform/gui/QtServices.h"
 #include "support/qt/QtPropInsp.h"
 
 int main(int argc, char** argv) {
+  qv::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quorvane");
   // Dates and names from the user's locale; numbers in the one form.

@@ -21,6 +21,7 @@
 
 #include "engine/FitDll.h"
 #include "engine/FitWorkerProtocol.h"
+#include "platform/core/Signals.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ void Run(TRegion& r, TFitDll& dll, Double2Array& y) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   if (argc != 4) {
     std::fprintf(stderr, "usage: qvfitworker FD PARENT-PID LIBRARY\n");
     return 2;

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/core/Signals.h"
 #include "platform/core/SysUtils.h"
 
 extern char** environ;
@@ -125,10 +126,7 @@ TProcessResult RunProcess(const TProcessOptions& options) {
       Clock::now() + std::chrono::milliseconds(options.TimeoutMs < 0 ? 0 : options.TimeoutMs);
   char buf[65536];
   // SIGPIPE on writing to a program that closed its input must not end us.
-  sigset_t pipeSet, oldSet;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
+  const TPipeSignalGuard pipeSignal;
   // The caller's poll, at most every PollIntervalMs; false cancels.
   const int pollMs = std::max(1, options.PollIntervalMs);
   auto lastPoll = Clock::now();
@@ -228,16 +226,6 @@ TProcessResult RunProcess(const TProcessOptions& options) {
         ::usleep(2000);
       }
     }
-  }
-  // Discard a SIGPIPE raised while we wrote, then restore the mask.
-  {
-    sigset_t pending;
-    sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE)) {
-      const timespec zero{0, 0};
-      sigtimedwait(&pipeSet, nullptr, &zero);
-    }
-    pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
   }
   if (result.TimedOut || result.Cancelled) {
     result.ExitCode = -1;

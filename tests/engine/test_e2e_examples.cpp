@@ -1,6 +1,7 @@
 // Every example model runs through the engine test driver with a fixed seed
 // and finds its known answer; the report carries the expected texts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "engine/FitSettings.h"
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
+#include "tests/main/FileSizeLimit.h"
 
 using namespace qv;
 
@@ -24,6 +28,11 @@ namespace {
 using namespace e2e;
 
 TDriverRun Drive(const std::vector<std::string>& args) { return RunDriver(args, 120000); }
+
+std::string FileText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 struct TExample {
   std::string File;
@@ -186,6 +195,106 @@ TEST(DriverCommandLine, SpecialFilesAreRefusedAtOnce) {
     EXPECT_EQ(run.Exit, 1);
     EXPECT_EQ(run.Err, "error: Cannot open file \"" + c.file + "\". " + c.reason + "\n");
     EXPECT_TRUE(run.Out.empty());
+  }
+}
+
+// The logs of a console run on files that are no new plain files. A link
+// to /dev/null takes its log and the run goes on, the results log holding
+// only its new header and records. A link to /dev/full, a named pipe that
+// nobody reads (refused at once, not waited for) and a hard link to the
+// other log refuse the run and leave the earlier results log byte for
+// byte; on a disk that takes no header, with SIGXFSZ at its default as a
+// program starts, the run says why instead of ending by the signal, and
+// removes the log it made.
+TEST(DriverCommandLine, LogsOnFilesThatAreNoNewPlainFiles) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(QV_BINARY_DIR) / "driver-logs";
+  const std::string R = (dir / "R.csv").string(), P = (dir / "P.csv").string();
+  const std::string earlier = "R\tDC\tSSE\tRMSE\nan earlier run's record\n";
+  const struct {
+    const char* Kind;
+    std::function<void()> Make;
+    rlim_t Limit;  // the file-size limit of the run, RLIM_INFINITY: none
+    int Exit;
+    std::string Err;
+  } cases[] = {
+      {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", P); }, RLIM_INFINITY, 0, ""},
+      {"a link to /dev/full", [&] { fs::create_symlink("/dev/full", P); }, RLIM_INFINITY, 1,
+       "error: Cannot write file \"" + P + "\". No space left on device\n"},
+      {"a named pipe without a reader", [&] { ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0); },
+       RLIM_INFINITY, 1, "error: Cannot open file \"" + P + "\". No such device or address\n"},
+      {"a hard link to the results log", [&] { fs::create_hard_link(R, P); }, RLIM_INFINITY, 3,
+       "warning: File name for \"Results Save\" and \"Parameter Save\" should be different!\n"},
+      {"no file, on a disk that takes no header", [] {}, 3, 1,
+       "error: Cannot write file \"" + P + "\". File too large\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(R, std::ios::binary) << earlier;
+    c.Make();
+    const auto listing = [&] {
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const auto before = listing();
+    TDriverRun run;
+    {
+      // The driver starts with every signal at its default (RunProcess),
+      // under the limit it inherits.
+      std::optional<test::TFileSizeLimit> limit;
+      if (c.Limit != RLIM_INFINITY) limit.emplace(c.Limit);
+      ASSERT_TRUE(!limit || limit->Set());
+      // A run that waited for the pipe's reader is ended at the timeout.
+      run = RunDriver({kExamples + "Regression Curve Fit/Linear Fit.mff", "--seed", "1", "--set",
+                       "RB2=True", "--set", "ComboBox1=20", "--set", "FileEdit=" + R, "--set",
+                       "SREdit=1", "--set", "FileEdit1=" + P, "--set", "SREdit1=1"},
+                      60000);
+    }
+    EXPECT_EQ(run.Exit, c.Exit) << run.Err;
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(listing(), before);
+    const std::string results = FileText(R);
+    if (c.Exit == 0) {
+      EXPECT_EQ(results.rfind("R\tDC\tSSE\tRMSE\n", 0), 0u) << results;
+      EXPECT_EQ(results.find("earlier"), std::string::npos) << results;
+      // The header, then a record for each of the search's 21 iterations.
+      EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 1 + 21) << results;
+    } else {
+      EXPECT_EQ(results, earlier);
+    }
+  }
+}
+
+// A file-size limit that the records reach, with SIGXFSZ at its default as
+// a program starts: the run ends with the reason (exit 1), not by the
+// signal, and each log holds whole lines.
+TEST(DriverCommandLine, AFileSizeLimitEndsTheRunWithItsReason) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(QV_BINARY_DIR) / "driver-log-limit";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string R = (dir / "R.csv").string(), P = (dir / "P.csv").string();
+  TDriverRun run;
+  {
+    test::TFileSizeLimit limit(300);
+    ASSERT_TRUE(limit.Set());
+    run = RunDriver({kExamples + "Regression Curve Fit/Linear Fit.mff", "--seed", "1", "--set",
+                     "RB2=True", "--set", "ComboBox1=2000", "--set", "FileEdit=" + R, "--set",
+                     "SREdit=1", "--set", "FileEdit1=" + P, "--set", "SREdit1=1"},
+                    60000);
+  }
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_EQ(run.Err,
+            "information: Some thing wrong!\nCannot write file \"" + R + "\". File too large\n");
+  for (const std::string& log : {R, P}) {
+    const std::string text = FileText(log);
+    EXPECT_LE(text.size(), 300u) << log;
+    ASSERT_FALSE(text.empty()) << log;
+    EXPECT_EQ(text.back(), '\n') << log;
   }
 }
 

@@ -135,6 +135,28 @@ TEST(ProgramWorker, StopEndsAModelThatNeverReturnsAndTheNextRunStartsAFreshWorke
   EXPECT_NEAR(run.Value("a"), 2, 1e-3);
 }
 
+// The worker, started with every signal at its default, ignores SIGXFSZ as
+// every program of the project does: a model's write past the file-size
+// limit fails with its reason instead of ending the worker.
+TEST(ProgramWorker, IgnoresTheFileSizeSignal) {
+  REQUIRE_COMPILER();
+  test::TSearchRun run(kSettings);
+  TWatchdog watchdog(run.State);
+  std::string ignored;  // the worker's mask of ignored signals
+  run.Host.OnPump = [&](int) {
+    const pid_t pid = run.State.Model.ProgramRuntime().Worker.Pid();
+    if (!ignored.empty() || !run.State.Run.SearchRunning || pid <= 0) return;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("SigIgn:", 0) == 0) ignored = line.substr(7);
+  };
+  ASSERT_TRUE(run.Run(EndlessModel((fs::path(QV_BINARY_DIR) / "never.flag").string())))
+      << Joined(run.Messages());
+  EXPECT_FALSE(watchdog.Fired());
+  ASSERT_FALSE(ignored.empty());
+  EXPECT_NE(std::stoull(ignored, nullptr, 16) & (1ULL << (SIGXFSZ - 1)), 0u) << ignored;
+}
+
 // One model whose code fails on every call in the way Mode chooses.
 std::string FaultingModel(int mode) {
   return "variables x, y;\n"

@@ -5,22 +5,34 @@
 // by the set-up (stop criterion, log names), the logs on a disk that fills
 // up or a log that cannot be made, and the run road (Stop only sets flags,
 // the report without text, the reason after a failed search).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "SearchTestHost.h"
+#include "engine/EngineModel.h"
 #include "engine/FitStatistics.h"
 #include "engine/ProgramCompiler.h"
+#include "engine/SearchLogs.h"
 #include "engine/SearchReport.h"
 #include "engine/SearchSettings.h"
 #include "platform/core/SysUtils.h"
@@ -483,11 +495,22 @@ class SetupLogs : public ::testing::Test {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // The files of the folder with their contents ("<folder>" for a folder).
+  // The files of the folder with their contents: "<folder>" for a folder,
+  // "-> <target>" for a symbolic link, "<pipe>" for a named pipe.
   std::map<std::string, std::string> Files() {
     std::map<std::string, std::string> m;
-    for (const auto& e : std::filesystem::directory_iterator(Dir))
-      m[e.path().filename().string()] = e.is_directory() ? "<folder>" : Read(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(Dir)) {
+      const auto status = e.symlink_status();
+      std::string& text = m[e.path().filename().string()];
+      if (std::filesystem::is_symlink(status))
+        text = "-> " + std::filesystem::read_symlink(e.path()).string();
+      else if (std::filesystem::is_directory(status))
+        text = "<folder>";
+      else if (std::filesystem::is_fifo(status))
+        text = "<pipe>";
+      else
+        text = Read(e.path());
+    }
     return m;
   }
   std::filesystem::path Dir;
@@ -717,6 +740,372 @@ TEST_F(SetupLogs, AHeaderTheDiskCannotTakeLeavesAnEarlierLogAsItWas) {
               (std::map<std::string, std::string>{
                   {std::filesystem::path(earlier).filename().string(), "earlier\nrecords\n"}}));
   }
+}
+
+// Reads a named pipe as another program reads a log: it holds the pipe open
+// for reading from its start and keeps what it reads, until it leaves
+// (Leave), after taking what the pipe still holds.
+class TPipeReader {
+ public:
+  explicit TPipeReader(const std::string& Fifo)
+      : fd_(::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+        thread_([this] { Drain(); }) {}
+  ~TPipeReader() { Leave(); }
+  TPipeReader(const TPipeReader&) = delete;
+  TPipeReader& operator=(const TPipeReader&) = delete;
+  bool Opened() const { return fd_ >= 0; }
+  // What it read; the pipe has no reader from here on.
+  const std::string& Leave() {
+    if (thread_.joinable()) {
+      leave_ = true;
+      thread_.join();
+    }
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    return text_;
+  }
+
+ private:
+  void Drain() {
+    char buffer[4096];
+    for (;;) {
+      const bool last = leave_;
+      const ssize_t n = fd_ < 0 ? 0 : ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        text_.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (last) return;
+      // Nothing written since: a writer may come.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  int fd_;
+  std::string text_;
+  std::atomic<bool> leave_{false};
+  std::thread thread_;
+};
+
+// Keeps a test from hanging in a log's open that waits for a pipe's reader:
+// should the run not return within a minute, the pipe is opened for reading,
+// so that the run goes on, and Fired tells the test to fail.
+class TOpenWatchdog {
+ public:
+  explicit TOpenWatchdog(std::string Fifo) : fifo_(std::move(Fifo)), thread_([this] { Watch(); }) {}
+  ~TOpenWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TOpenWatchdog(const TOpenWatchdog&) = delete;
+  TOpenWatchdog& operator=(const TOpenWatchdog&) = delete;
+  bool Fired() const { return fired_; }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::minutes(1), [this] { return done_; })) return;
+    fd_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fired_ = true;
+  }
+  std::string fifo_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  int fd_ = -1;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+void WriteFile(const std::string& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A log's text: Before, then Records lines.
+void ExpectLines(const std::string& text, const std::string& before, int records) {
+  EXPECT_EQ(text.substr(0, before.size()), before) << text;
+  const std::string added = text.size() > before.size() ? text.substr(before.size()) : "";
+  EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), records) << text;
+  if (!added.empty()) {
+    EXPECT_EQ(added.back(), '\n') << text;
+  }
+}
+
+const char* const kEarlierResults =
+    "R\tDC\tSSE\tRMSE\nan earlier run's first record\nan earlier run's second record\n";
+
+// Every kind of file a log name can reach, as the parameters log P.csv of a
+// run and of a resumed run, beside a results log R.csv that holds the
+// records of an earlier run. A refused run leaves every file byte for byte
+// as it was and no file of its own. An accepted run leaves in each log its
+// new header and this run's records only, or, resumed, appends its records
+// to a log that is there. A search that fails leaves whole lines.
+TEST_F(SetupLogs, EveryKindOfFileALogNameReaches) {
+  enum TEnd { Accepted, Refused, Failed };
+  struct TWay {
+    TEnd End;
+    std::string Message = "";  // "P.csv" and "R.csv" stand for their paths
+    std::string Before = "";   // accepted: what comes before the records where P's lines go
+  };
+  namespace fs = std::filesystem;
+  using TMake = std::function<void(const std::string& P)>;
+  enum TWith {
+    Alone,
+    Reader,         // a pipe's reader: another program reads it
+    ReaderLeaving,  // ... until the run's first parameters record
+    NoHeaderRoom,   // a disk that takes no byte more (a file-size limit of 0)
+  };
+  const std::string header = "a\tb\t\n";
+  const std::string same = kSameLogFileMessage;
+  const std::string noReader = "Cannot open file \"P.csv\". No such device or address";
+  const std::string tooLarge = "Cannot write file \"P.csv\". File too large";
+  const TMake nothing = [](const std::string&) {};
+  const TMake empty = [](const std::string& P) { WriteFile(P, ""); };
+  const TMake fifo = [](const std::string& P) { ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0); };
+  const TMake dangling = [](const std::string& P) { fs::create_symlink("target.csv", P); };
+  const struct {
+    const char* Kind;
+    TMake Make;
+    TWith With;
+    const char* Holder;  // where P's lines go: a file, "<pipe>" (its reader) or "" (none)
+    TWay Run, Resumed;
+  } kinds[] = {
+      {"a regular file with records",
+       [](const std::string& P) { WriteFile(P, "a\tb\t\nan earlier run's record\n"); },
+       Alone,
+       "P.csv",
+       {Accepted, "", header},
+       {Accepted, "", "a\tb\t\nan earlier run's record\n"}},
+      {"an empty file", empty, Alone, "P.csv", {Accepted, "", header}, {Accepted, "", ""}},
+      {"no file: the run makes it",
+       nothing,
+       Alone,
+       "P.csv",
+       {Accepted, "", header},
+       {Accepted, "", header}},
+      {"a folder",
+       [](const std::string& P) { fs::create_directory(P); },
+       Alone,
+       "",
+       {Refused, "Cannot open file \"P.csv\". Is a directory"},
+       {Refused, "Cannot open file \"P.csv\". Is a directory"}},
+      {"a device: a link to /dev/null",
+       [](const std::string& P) { fs::create_symlink("/dev/null", P); },
+       Alone,
+       "",
+       {Accepted},
+       {Accepted}},
+      {"a full device: a link to /dev/full",
+       [](const std::string& P) { fs::create_symlink("/dev/full", P); },
+       Alone,
+       "",
+       {Refused, "Cannot write file \"P.csv\". No space left on device"},
+       {Failed, "Some thing wrong!\nCannot write file \"P.csv\". No space left on device"}},
+      // The empty results log has its header first: it is emptied again.
+      {"a link to /dev/full, the results log empty",
+       [](const std::string& P) {
+         WriteFile((fs::path(P).parent_path() / "R.csv").string(), "");
+         fs::create_symlink("/dev/full", P);
+       },
+       Alone,
+       "",
+       {Refused, "Cannot write file \"P.csv\". No space left on device"},
+       {Failed, "Some thing wrong!\nCannot write file \"P.csv\". No space left on device"}},
+      {"a named pipe with a reader",
+       fifo,
+       Reader,
+       "<pipe>",
+       {Accepted, "", header},
+       {Accepted, "", ""}},
+      {"a named pipe without a reader", fifo, Alone, "", {Refused, noReader}, {Refused, noReader}},
+      {"a named pipe whose reader leaves during the run",
+       fifo,
+       ReaderLeaving,
+       "",
+       {Failed, "Some thing wrong!\n" + noReader},
+       {Failed, "Some thing wrong!\n" + noReader}},
+      {"a dangling link",
+       dangling,
+       Alone,
+       "target.csv",
+       {Accepted, "", header},
+       {Accepted, "", header}},
+      {"a link to the other log",
+       [](const std::string& P) { fs::create_symlink("R.csv", P); },
+       Alone,
+       "",
+       {Refused, same},
+       {Refused, same}},
+      {"a link to the other log, which is not there",
+       [](const std::string& P) {
+         fs::remove(fs::path(P).parent_path() / "R.csv");
+         fs::create_symlink("R.csv", P);
+       },
+       Alone,
+       "",
+       {Refused, same},
+       {Refused, same}},
+      {"a hard link to the other log",
+       [](const std::string& P) { fs::create_hard_link(fs::path(P).parent_path() / "R.csv", P); },
+       Alone,
+       "",
+       {Refused, same},
+       {Refused, same}},
+      {"a link that loops",
+       [](const std::string& P) {
+         fs::create_symlink("Q.csv", P);
+         fs::create_symlink("P.csv", fs::path(P).parent_path() / "Q.csv");
+       },
+       Alone,
+       "",
+       {Refused, "Cannot open file \"P.csv\". Too many levels of symbolic links"},
+       {Refused, "Cannot open file \"P.csv\". Too many levels of symbolic links"}},
+      {"no file, on a disk that takes no header",
+       nothing,
+       NoHeaderRoom,
+       "",
+       {Refused, tooLarge},
+       {Refused, tooLarge}},
+      {"an empty file, on a disk that takes no header",
+       empty,
+       NoHeaderRoom,
+       "",
+       {Refused, tooLarge},
+       // Resumed, the empty log is kept: the first record fails, the results log's.
+       {Failed, "Some thing wrong!\nCannot write file \"R.csv\". File too large"}},
+      {"a dangling link, on a disk that takes no header",
+       dangling,
+       NoHeaderRoom,
+       "",
+       {Refused, tooLarge},
+       {Refused, tooLarge}},
+  };
+  const std::string R = Path("R.csv"), P = Path("P.csv");
+  auto paths = [&](std::string text) {
+    for (const auto& [name, path] : {std::pair{"\"P.csv\"", P}, std::pair{"\"R.csv\"", R}})
+      for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+        text.replace(at, std::string(name).size(), "\"" + path + "\"");
+    return text;
+  };
+  for (const auto& k : kinds)
+    for (const bool resumed : {false, true}) {
+      SCOPED_TRACE(std::string(k.Kind) + (resumed ? ", a resumed run" : ", a run"));
+      fs::remove_all(Dir);
+      fs::create_directories(Dir);
+      TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+      if (resumed) {
+        ASSERT_TRUE(run.Run(kStraightLine));
+        ASSERT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+      }
+      WriteFile(R, kEarlierResults);
+      k.Make(P);
+      std::optional<TPipeReader> reader;
+      if (k.With == Reader || k.With == ReaderLeaving) {
+        reader.emplace(P);
+        ASSERT_TRUE(reader->Opened());
+      }
+      const TSearchLogs& logs = run.State.Run.Logs;
+      if (k.With == ReaderLeaving)
+        run.Host.OnPump = [&](int) {
+          if (logs.ParameterRecords >= 1) reader->Leave();
+        };
+      const auto before = Files();
+      run.Apply({{"FileEdit", R},
+                 {"SREdit", "1"},
+                 {"FileEdit1", P},
+                 {"SREdit1", "1"},
+                 {"ComboBox1", resumed ? "6" : "3"}});
+      run.Host.Messages.clear();
+      bool ran = false;
+      {
+        TOpenWatchdog watchdog(P);
+        std::optional<test::TFileSizeLimit> full;
+        if (k.With == NoHeaderRoom) full.emplace(0);
+        ASSERT_TRUE(!full || full->Set());
+        ran = resumed ? run.Resume() : run.Run(kStraightLine);
+        full.reset();
+        EXPECT_FALSE(watchdog.Fired()) << "the run waited in open for the pipe's reader";
+      }
+      const TWay& way = resumed ? k.Resumed : k.Run;
+      if (way.End == Refused) {
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(run.Messages(), std::vector<std::string>{paths(way.Message)});
+        if (way.Message == same) {
+          // As two equal names are refused: a warning, the settings refused.
+          EXPECT_TRUE(run.Host.Messages.size() == 1 && run.Host.Messages[0].Kind == mtWarning);
+          EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSettingsRefused);
+        }
+        EXPECT_FALSE(run.State.Run.SearchRunning);
+        EXPECT_FALSE(logs.ResultsOpen());
+        EXPECT_FALSE(logs.ParametersOpen());
+        EXPECT_EQ(Files(), before);
+        continue;
+      }
+      EXPECT_TRUE(ran);
+      EXPECT_EQ(run.Controller->Outcome(),
+                way.End == Accepted ? TRunOutcome::roSearched : TRunOutcome::roFailed);
+      EXPECT_EQ(run.Messages(), way.End == Accepted ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{paths(way.Message)});
+      auto files = Files();
+      auto expected = before;
+      // The results log: its new header, or the earlier records that a
+      // resumed run keeps, then a line per record of this run.
+      ExpectLines(files["R.csv"], resumed ? before.at("R.csv") : "R\tDC\tSSE\tRMSE\n",
+                  logs.ResultRecords);
+      expected["R.csv"] = files["R.csv"];
+      if (way.End == Accepted) {
+        EXPECT_GE(logs.ResultRecords, 1);
+        EXPECT_GE(logs.ParameterRecords, 1);
+        if (std::string(k.Holder) == "<pipe>") {
+          ExpectLines(reader->Leave(), way.Before, logs.ParameterRecords);
+        } else if (*k.Holder) {
+          ExpectLines(files[k.Holder], way.Before, logs.ParameterRecords);
+          expected[k.Holder] = files[k.Holder];
+        }
+      }
+      EXPECT_EQ(files, expected);
+    }
+}
+
+// The last guard before a log is cut: two names that are one file by the
+// time the logs are opened (a link made after the settings were checked),
+// either log the link, are refused with the text of two equal names and
+// every file as it was; a log that the opening made (the file a dangling
+// link names) is removed again.
+TEST_F(SetupLogs, OpeningRefusesOneFileUnderTwoNames) {
+  TEngineModel model;
+  model.ModelMode = TModelMode::Function;
+  model.ParameterNames = {"a", "b"};
+  model.ParameterCount = 2;
+  const std::string R = Path("R.csv"), P = Path("P.csv");
+  for (const bool append : {false, true})
+    for (const bool hard : {true, false})
+      for (const bool linkFirst : {false, true}) {
+        SCOPED_TRACE(std::string(hard ? "a hard link" : "a link to a file not there") +
+                     (append ? ", appending" : "") + (linkFirst ? ", the link first" : ""));
+        std::filesystem::remove_all(Dir);
+        std::filesystem::create_directories(Dir);
+        if (hard) {
+          WriteFile(R, kEarlierResults);
+          std::filesystem::create_hard_link(R, P);
+        } else {
+          std::filesystem::create_symlink("R.csv", P);
+        }
+        const auto before = Files();
+        TSearchLogs logs;
+        try {
+          logs.Open(model, linkFirst ? P : R, linkFirst ? R : P, append);
+          ADD_FAILURE() << "both logs were opened";
+        } catch (const EInOutError& e) {
+          EXPECT_EQ(e.Message(), kSameLogFileMessage);
+        }
+        EXPECT_FALSE(logs.ResultsOpen());
+        EXPECT_FALSE(logs.ParametersOpen());
+        EXPECT_EQ(Files(), before);
+      }
 }
 
 // Turns the results log into a folder after the given pump of the next

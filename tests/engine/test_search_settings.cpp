@@ -593,6 +593,29 @@ TEST_F(LogFiles, NamesGetCsvAndDifferentNamesAreRequired) {
   EXPECT_TRUE(SameLogFile("A.csv", "a.CSV"));
   EXPECT_TRUE(SameLogFile(Path("x.csv"), Path("sub/../x.csv")));
   EXPECT_FALSE(SameLogFile(Path("x.csv"), Path("y.csv")));
+  // Names of one file: a file that is there by its device and inode, a
+  // chain of links followed to its end, also to a file not there yet.
+  std::ofstream(Path("x.csv")) << "x\n";
+  std::ofstream(Path("y.csv")) << "x\n";
+  std::filesystem::create_hard_link(Path("x.csv"), Path("hard.csv"));
+  std::filesystem::create_symlink("x.csv", Path("link.csv"));
+  std::filesystem::create_symlink("link.csv", Path("chain.csv"));
+  std::filesystem::create_symlink("new.csv", Path("dangling.csv"));
+  std::filesystem::create_symlink("loop.csv", Path("loop.csv"));
+  const struct {
+    const char *A, *B;
+    bool Same;
+  } names[] = {
+      {"x.csv", "hard.csv", true},       {"link.csv", "x.csv", true},
+      {"x.csv", "chain.csv", true},      {"hard.csv", "chain.csv", true},
+      {"dangling.csv", "new.csv", true}, {"x.csv", "y.csv", false},
+      {"dangling.csv", "x.csv", false},  {"loop.csv", "x.csv", false},
+      {"x.csv", "loop.csv", false},
+  };
+  for (const auto& n : names)
+    EXPECT_EQ(SameLogFile(Path(n.A), Path(n.B)), n.Same) << n.A << " " << n.B;
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir);
 
   TSearchRun run({{"FileEdit", Path("A.csv")}, {"FileEdit1", Path("a.CSV")}});
   EXPECT_FALSE(run.Run(kLine));

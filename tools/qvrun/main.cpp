@@ -42,6 +42,7 @@
 #include "platform/core/Classes.h"
 #include "platform/core/ConsoleOutput.h"
 #include "platform/core/Random.h"
+#include "platform/core/Signals.h"
 #include "platform/core/SysUtils.h"
 #include "support/ModelFile.h"
 
@@ -499,6 +500,7 @@ int Run(int argc, char** argv, const char*& Output) {
 // Whatever the run's status, output that could not be written to stdout
 // (a full disk, /dev/full) makes it a failure with the reason on stderr.
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   TCheckedStdout out(std::cout);
   const char* output = "the report";
   const int status = Run(argc, argv, output);

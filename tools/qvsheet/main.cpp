@@ -17,6 +17,7 @@
 
 #include "app/spread/qt/SpreadUnit.h"
 #include "grid/qt/QtXLGrid.h"
+#include "platform/core/Signals.h"
 #include "platform/core/UserLocale.h"
 #include "platform/gui/QtServices.h"
 
@@ -45,6 +46,7 @@ void Demo(TSpreadForm& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   InstallQtServices();
   // Dates from the user's locale, numbers in the one form with "." (the C

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/core/ConsoleOutput.h"
+#include "platform/core/Signals.h"
 #include "platform/core/SysUtils.h"
 #include "workbook/XLSDump.h"
 #include "workbook/XLSWorkbook.h"
@@ -85,6 +86,7 @@ int run(int argc, char** argv) {
 // A dump that could not be written to stdout is a failure, with the reason
 // on stderr.
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   TCheckedStdout out(std::cout);
   const int status = run(argc, argv);
   return out.Finish(status, "qvxls", "the dump");
