@@ -5,7 +5,9 @@
 // model is never given up while it is in no file: not when the window is
 // closed during its search and the save is cancelled, not when No to the
 // save question is followed by a recent file that is gone, not when undo
-// goes back past a save.
+// goes back past a save, nor when typing, undo and redo around a save
+// (group undo, an undo maximum cut down in the object inspector) end on a
+// text that is not the saved one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,8 +15,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "DesktopSession.h"
+#include "support/ModelFile.h"
 
 namespace qv::desktop {
 namespace {
@@ -346,6 +353,217 @@ TEST(ProgramWindow, UndoPastASaveLeavesTheModelModified) {
       << "Redo back to the saved text left \"Modified\" (redone.png)";
   session.Key("Escape");
   EXPECT_NE(session.WaitExit(program, kWaitMs), -1) << "Exit asked about the saved text";
+}
+
+// The lines of a text, split at CR LF, LF and CR; a line break at its end
+// ends its last line.
+std::vector<std::string> TextLines(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r' && Text[i] != '\n') {
+      line += Text[i];
+      continue;
+    }
+    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Typing, a save, and undo and redo after it on a copy of Linear Fit.mff,
+// as a user does them: the status bar shows "Modified" exactly when the
+// editor shows another text than the file holds, Exit asks to save it
+// then (No keeps the file) and only then, and the file stays as it was
+// saved. The roads: a line selected and typed over (Ctrl+Home, Shift+End,
+// Q), a character typed past a line's end (the padding and the character
+// one change), the whole text typed over, each saved and followed by a
+// letter typed and undone twice; and the whole text typed over, saved and
+// undone, the undo maximum set to 1 in the object inspector, then Edit ›
+// Redo. (Group undo ran on past the save into the saved change and took
+// back half of it, and Redo brought back half of a change that the cut
+// redo list kept: the mark went, the editor showed a text no file held,
+// and Exit closed without a question.) The mark's place in the status bar
+// is learned first in a window of its own (learn.png).
+TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-modified-mark");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string examples = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  const std::vector<std::string> opened = TextLines(FileBytes(examples));
+  ASSERT_GT(opened.size(), 2u);
+  TModifiedMark mark;
+  {
+    const std::string model = session.Folder() + "/learn.mff";
+    std::filesystem::copy_file(examples, model);
+    const pid_t program = session.Start(QuorvaneProgram(), {model});
+    ASSERT_GT(program, 0);
+    const std::string window = session.WaitWindow("^Quorvane - .*learn");
+    ASSERT_FALSE(window.empty()) << "no main window";
+    ASSERT_TRUE(session.Focus(window));
+    ASSERT_NO_FATAL_FAILURE(LearnModifiedMark(session, window, mark));
+    session.WindowPicture(window, session.Folder() + "/learn.png");
+    session.Key("Escape");
+    ASSERT_NE(session.WaitExit(program, kWaitMs), -1) << "Exit asked about the model as opened";
+  }
+
+  enum TAct { Keys, Typed, PastALineEnd, Save, MaxUndoOfOne, Redo };
+  struct TStep {
+    TAct Act;
+    std::string What = "";  // the keys, the text typed
+  };
+  const std::vector<std::string> typedOver = [&] {
+    std::vector<std::string> lines = opened;
+    lines[0] = "Q";
+    return lines;
+  }();
+  const struct {
+    const char* Road;
+    std::vector<TStep> Steps;
+    // Whether the saved text is the one the road saves.
+    std::function<bool(const std::vector<std::string>&)> Saved;
+  } roads[] = {
+      {"a line selected and typed over",
+       {{Keys, "ctrl+Home"},
+        {Keys, "shift+End"},
+        {Typed, "Q"},
+        {Save},
+        {Typed, "c"},
+        {Keys, "ctrl+z"},
+        {Typed, "d"},
+        {Keys, "ctrl+z"}},
+       [&](const std::vector<std::string>& Lines) { return Lines == typedOver; }},
+      {"a character typed past a line's end",
+       {{PastALineEnd},
+        {Typed, "("},
+        {Save},
+        {Typed, "q"},
+        {Keys, "ctrl+z"},
+        {Typed, "w"},
+        {Keys, "ctrl+z"}},
+       [&](const std::vector<std::string>& Lines) {
+         int padded = 0;
+         for (const std::string& l : Lines) padded += std::regex_match(l, std::regex(".*\\S +\\("));
+         return Lines.size() == opened.size() && padded == 1;
+       }},
+      {"the whole text typed over",
+       {{Keys, "ctrl+a"},
+        {Typed, "z"},
+        {Save},
+        {Typed, "q"},
+        {Keys, "ctrl+z"},
+        {Typed, "w"},
+        {Keys, "ctrl+z"}},
+       [](const std::vector<std::string>& Lines) {
+         return Lines == std::vector<std::string>{"z"};
+       }},
+      {"the redo list cut by the undo maximum",
+       {{Keys, "ctrl+a"}, {Typed, "z"}, {Save}, {Keys, "ctrl+z"}, {MaxUndoOfOne}, {Redo}},
+       [](const std::vector<std::string>& Lines) {
+         return Lines == std::vector<std::string>{"z"};
+       }},
+  };
+  int number = 0;
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    const std::string name = "road" + std::to_string(++number);
+    const std::string model = session.Folder() + "/" + name + ".mff";
+    std::filesystem::copy_file(examples, model);
+    const std::string original = FileBytes(model);
+    const pid_t program = session.Start(QuorvaneProgram(), {model});
+    ASSERT_GT(program, 0);
+    const std::string window = session.WaitWindow("^Quorvane - .*" + name);
+    ASSERT_FALSE(window.empty()) << "no main window";
+    ASSERT_TRUE(session.Focus(window));
+    ASSERT_FALSE(ChangedStatus(session, window, TPicture()).Empty())
+        << "the status bar did not settle";
+
+    std::string saved;
+    for (const TStep& step : road.Steps) {
+      switch (step.Act) {
+        case Keys:
+          session.Key(step.What);
+          break;
+        case Typed:
+          session.Type(step.What);
+          break;
+        case PastALineEnd:
+          // The editor's largest white area lies right of the lines' ends.
+          ASSERT_TRUE(session.ClickArea(window)) << "no editor to click into";
+          break;
+        case Save:
+          session.Key("ctrl+s");
+          ASSERT_TRUE(WaitUntil(
+              [&] {
+                saved = FileBytes(model);
+                return !saved.empty() && saved != original;
+              },
+              kWaitMs))
+              << "Ctrl+S wrote nothing";
+          break;
+        case MaxUndoOfOne:
+          // MaxUndo: two rows below Lines, its value 1024 (as the row
+          // above it, MaxLeftChar).
+          ASSERT_TRUE(ShowInspectorAtRow(session, window, 10, "(TStrings)"));
+          session.Key("Down");
+          session.Key("Down");
+          session.Key("ctrl+a");
+          ASSERT_EQ(session.Copy(), "1024");
+          session.Type("1");
+          session.Key("Return");
+          session.Key("ctrl+a");
+          ASSERT_EQ(session.Copy(), "1");
+          session.WindowPicture(window, session.Folder() + "/" + name + "-inspector.png");
+          break;
+        case Redo:
+          // Edit › Redo, the Edit menu's second item.
+          ASSERT_TRUE(session.OpenMenu(window, 1)) << "no Edit menu";
+          session.Key("Down");
+          session.Key("Return");
+          ASSERT_TRUE(session.WaitNoPopUp());
+          break;
+      }
+    }
+
+    // What the editor shows (read through the clipboard, once the program
+    // has taken every key before), what the file holds, and the mark.
+    const std::vector<std::string> shown = TextLines(session.AreaText(window, {}));
+    std::string text;
+    ASSERT_TRUE(LoadModelText(model, text)) << "the file is no model file";
+    const std::vector<std::string> inFile = TextLines(text);
+    ASSERT_TRUE(road.Saved(inFile)) << "the file holds another text than the road saves";
+    const bool changed = shown != inFile;
+    const int marked = ShowsModified(session, window, mark);
+    session.WindowPicture(window, session.Folder() + "/" + name + ".png");
+    EXPECT_EQ(marked, changed ? 1 : 0)
+        << "the editor shows " << (changed ? "another text than" : "the text")
+        << " the file holds (" << shown.size() << " lines, the first \""
+        << (shown.empty() ? "" : shown[0]) << "\"), "
+        << (marked == 1   ? "marked"
+            : marked == 0 ? "unmarked"
+                          : "the mark unread")
+        << " (" << name << ".png)";
+
+    // Exit asks to save exactly a text the file does not hold; No keeps
+    // the file as it was saved.
+    ASSERT_TRUE(session.Focus(window));
+    session.Key("Escape");
+    const bool asked =
+        WaitUntil(
+            [&] {
+              return !session.Running(program) || !session.TopWindow("^Confirmation$").empty();
+            },
+            kWaitMs) &&
+        session.Running(program);
+    EXPECT_EQ(asked, changed) << (asked ? "Exit asked about the saved text"
+                                        : "Exit asked nothing about a text the file does not hold");
+    if (asked) {
+      EXPECT_TRUE(Answer(session, "^Confirmation$", "alt+n"));
+    }
+    EXPECT_NE(session.WaitExit(program, kWaitMs), -1) << "the program did not end";
+    EXPECT_EQ(FileBytes(model), saved) << "the file was written again";
+  }
 }
 
 }  // namespace
