@@ -7,12 +7,15 @@
 // save question is followed by a recent file that is gone, not when undo
 // goes back past a save, nor when typing, undo and redo around a save
 // (group undo, an undo maximum cut down in the object inspector) end on a
-// text that is not the saved one.
+// text that is not the saved one. A resumption refused because its log
+// cannot be opened leaves the search to resume once the cause is gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -564,6 +567,81 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
     EXPECT_NE(session.WaitExit(program, kWaitMs), -1) << "the program did not end";
     EXPECT_EQ(FileBytes(model), saved) << "the file was written again";
   }
+}
+
+// A fit run to its end with its parameters log named on the settings page
+// (typed there, as a user does: log names are not kept over a start), the
+// log then made a folder, and F8: the refusal names the log and why, and
+// the window keeps the search with its report (refused.png); once the
+// folder is gone, F8 goes on with that search, from the best shown, and
+// writes the log. (The refusal turned Resume off, and F8 did
+// nothing once the folder was gone.)
+TEST(ProgramWindow, AResumptionRefusedForItsLogResumesOnceTheLogCanBeOpened) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-resume-refused");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  // A stored update rate that is no number: the run is refused with the
+  // settings page shown and that box focused, the logs' boxes after it.
+  const std::string folder = session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Quorvane.INI") << "[TFitForm]\nCBB2_Text=x\n";
+  const std::string log = session.Folder() + "/P.csv";
+  const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  session.Key("F9");
+  ASSERT_TRUE(Answer(session, "^Information$", "Return")) << "the update rate was not refused";
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+a");
+  ASSERT_TRUE(session.TypeLine("100"));
+  // Past the results log's name, its button and its rate.
+  for (int i = 0; i < 4; ++i) session.Key("Tab");
+  ASSERT_TRUE(session.TypeLine(log));
+  session.WindowPicture(main, session.Folder() + "/log-named.png");
+
+  session.Key("F9");
+  const std::string report = session.AreaText(main, {"Stop Reason: "});
+  ASSERT_FALSE(report.empty()) << "the run did not report";
+  ASSERT_TRUE(std::filesystem::is_regular_file(log)) << "the run wrote no log";
+  ASSERT_EQ(TextLines(FileBytes(log)).at(0), "a\tb\t") << "the log is not the parameters log";
+  std::filesystem::remove(log);
+  std::filesystem::create_directory(log);
+
+  // The report, selected whole when it was read, is left unselected.
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F8");
+  const std::string box = session.WaitWindow("^Error$");
+  ASSERT_FALSE(box.empty()) << "F8 was not refused";
+  session.SettledPicture(box, session.Folder() + "/refusal.png");
+  ASSERT_TRUE(session.CloseWithReturn(box, "^Error$"));
+  session.SettledPicture(main, session.Folder() + "/refused.png");
+  EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
+
+  std::filesystem::remove(log);
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F8");
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::is_regular_file(log); }, kWaitMs))
+      << "F8 resumed nothing once the log could be opened (refused.png)";
+  // The search went on from its best: it meets its target at once, its
+  // best at least as good as the one shown before.
+  std::string resumed;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<std::string> lines =
+            TextLines(resumed = session.AreaText(main, {"Stop Reason: "}));
+        return std::find(lines.begin(), lines.end(), "Iterations: 0") != lines.end();
+      },
+      kWaitMs))
+      << "no report of the resumed search: " << resumed;
+  auto sse = [](const std::string& Report) {
+    const std::string name = "Sum of Square Error (SSE): ";
+    for (const std::string& l : TextLines(Report))
+      if (l.rfind(name, 0) == 0) return std::strtod(l.c_str() + name.size(), nullptr);
+    return std::nan("");
+  };
+  ASSERT_FALSE(std::isnan(sse(report))) << report;
+  EXPECT_LE(sse(resumed), sse(report)) << resumed;
 }
 
 }  // namespace
