@@ -189,7 +189,7 @@ void TFitForm::LockRunCommands() {
   EnableMenuCommands(false);
 }
 
-void TFitForm::UnlockRunCommands() {
+void TFitForm::UnlockRunCommands(bool Resumed) {
   if (SearchRunning()) return;
   stopBeforeSearch_ = false;
   Get<QToolButton>("StopButton")->setEnabled(false);
@@ -197,11 +197,15 @@ void TFitForm::UnlockRunCommands() {
   Get<QToolButton>("RunButton")->setEnabled(true);
   Action("Run1")->setEnabled(true);
   EnableMenuCommands(true);
-  // A run that never reached its report leaves Resume as it was.
+  // A run that never reached its search leaves Resume as it was (a
+  // resumption refused so leaves its stopped search as it was); but a new
+  // run refused by its logs had drawn a population of its own, which no
+  // search left: nothing is there to resume.
   const TRunOutcome outcome = host_->Controller().Outcome();
-  if (outcome != TRunOutcome::roSearched && outcome != TRunOutcome::roFailed) {
-    Get<QToolButton>("ResumeBT1")->setEnabled(resumeBeforeRun_);
-    Action("ResumeBT")->setEnabled(resumeBeforeRun_);
+  if (!SearchBegan(outcome)) {
+    const bool keep = resumeBeforeRun_ && (Resumed || outcome != TRunOutcome::roLogRefused);
+    Get<QToolButton>("ResumeBT1")->setEnabled(keep);
+    Action("ResumeBT")->setEnabled(keep);
   }
 }
 
@@ -244,7 +248,7 @@ void TFitForm::RunButtonClick() {
   inRun_ = false;
   host_->RestoreCursor();
   if (SearchRunning()) SetRunningState(false);  // a run that failed without its report
-  UnlockRunCommands();
+  UnlockRunCommands(false);
   CloseAfterRun();
 }
 
@@ -275,7 +279,7 @@ void TFitForm::Resume1Click() {
   if (!Get<QToolButton>("ResumeBT1")->isEnabled()) return;
   inRun_ = true;
   LockRunCommands();
-  shownFunction_ = -1;
+  const int shown = std::exchange(shownFunction_, -1);
   settingsPage_->ReadInto(settings_);
   RestoreFunctionItems();
   try {
@@ -288,7 +292,9 @@ void TFitForm::Resume1Click() {
   inRun_ = false;
   host_->RestoreCursor();
   if (SearchRunning()) SetRunningState(false);
-  UnlockRunCommands();
+  // Refused before its search: the function shown stays the one shown.
+  if (!SearchBegan(host_->Controller().Outcome())) shownFunction_ = shown;
+  UnlockRunCommands(true);
   CloseAfterRun();
 }
 

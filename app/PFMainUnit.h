@@ -438,7 +438,8 @@ class TFitForm : public QMainWindow {
   // A program model opened from a file asks once before it is first
   // compiled and run; false when the user said no.
   bool ProgramRunAllowed(const std::vector<std::string>& Lines);
-  void UnlockRunCommands();
+  // Resumed: the run command was Resume.
+  void UnlockRunCommands(bool Resumed);
   // At the end of a run command: the close asked for during its search
   // comes now, once.
   void CloseAfterRun();

@@ -121,8 +121,7 @@ bool RunProgramMode(TEngineState& S, TFitHost& Host, const TFitSettings& Entries
   }
 
   Host.RestoreCursor();
-  PrepareSearch(S, Host, Set);
-  Outcome = TRunOutcome::roSearched;
+  if (!BeginSearch(S, Host, Set, Outcome)) return false;
   TProgramRuntime& rt = S.Model.ProgramRuntime();
   rt.Calls = rt.Faults = 0;
   rt.FirstFault.clear();

@@ -41,11 +41,13 @@ class TTestValuesSource {
 
 // The program-mode road of the run command, after the text was prepared and
 // classified: parse (when Parse), target data, BuildFitDll, dimensions,
-// population (kept when resuming), the test-file values, PrepareSearch and
-// the fitting search (an exception shows "Some thing wrong!" and writes the
-// report); the settings are read from the user's Entries. After the report, the failed calls of the
-// model are counted in the result lines; a run in which no call succeeded shows a warning and ends
-// as roFailed. Outcome tells how it ended. False when nothing was searched.
+// population (kept when resuming), the test-file values, BeginSearch (a log
+// that cannot be opened refuses the run there) and the fitting search (an
+// exception shows "Some thing wrong!" and writes the report); the settings
+// are read from the user's Entries. After the report, the failed calls of
+// the model are counted in the result lines; a run in which no call
+// succeeded shows a warning and ends as roFailed. Outcome tells how it
+// ended. False when nothing was searched.
 bool RunProgramMode(TEngineState& State, TFitHost& Host, const TFitSettings& Entries,
                     TSearchSettings& Settings, bool Parse, TRunOutcome& Outcome);
 

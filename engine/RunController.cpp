@@ -75,12 +75,34 @@ bool TRunController::Resume(const TFitSettings& Entries) {
   if (state_.Model.ModelMode == TModelMode::None) return false;
   return Exclusive([&] {
     entries_ = Entries;
-    return Guarded([&] {
-      state_.Run.Resuming = true;
-      state_.Run.StopCode = scNone;
+    // What the stopped search left that the resumption changes before its
+    // search begins (reading the model again moves the current function,
+    // data set and output; a fit by functions drops the results from the
+    // function it resumes on): a resumption refused before its search (a
+    // log that cannot be opened, a setting, a stop while the model is read)
+    // puts it back, so that the results stay as they were shown and Resume
+    // can go on with the search later.
+    TRunState& R = state_.Run;
+    TEngineModel& M = state_.Model;
+    const int stopCode = R.StopCode;
+    const bool resuming = R.Resuming;
+    std::vector<TFunctionResult> results = R.FunctionResults;
+    const int function = M.CurrentFunction, file = M.CurrentFile, output = M.CurrentOutput;
+    const bool resumed = Guarded([&] {
+      R.Resuming = true;
+      R.StopCode = scNone;
       BeginModelRead(state_);
       return RunModeRoutine(true);
     });
+    if (!SearchBegan(outcome_)) {
+      R.StopCode = stopCode;
+      R.Resuming = resuming;
+      R.FunctionResults = std::move(results);
+      M.CurrentFunction = function;
+      M.CurrentFile = file;
+      M.CurrentOutput = output;
+    }
+    return resumed;
   });
 }
 
@@ -147,9 +169,7 @@ bool TRunController::StartPopulation() {
 
 bool TRunController::PrepareRun() {
   if (state_.Pop.PopSize <= 0 || state_.Pop.Population.empty()) return false;
-  PrepareSearch(state_, host_, settings_);
-  outcome_ = TRunOutcome::roSearched;
-  return true;
+  return BeginSearch(state_, host_, settings_, outcome_);
 }
 
 bool TRunController::FitOneFunction() {
@@ -232,7 +252,12 @@ bool TRunController::RunFitMode(bool Parse) {
   for (int k = start; k < functions; ++k) {
     S.Model.CurrentFunction = k;
     S.Model.CurrentOutput = 0;
-    if (!FitOneFunction()) return false;
+    if (!FitOneFunction()) {
+      // A log refused after the search of an earlier function of this run:
+      // the run had begun, and failed.
+      if (k > start && outcome_ == TRunOutcome::roLogRefused) outcome_ = TRunOutcome::roFailed;
+      return false;
+    }
     KeepFunctionResult();
     if (!S.Run.SearchRunning && S.Run.StopCode == scUserStop) break;  // the user stopped the run
     if (k + 1 < functions) {

@@ -12,7 +12,9 @@
 //                    report once; while the model is read, the read ends at
 //                    its next pump (ModelReadStopped, engine/ModelParser.h)
 //                    and the run with it (outcome roStopped);
-//   Resume(entries)  continues the last run with the kept population.
+//   Resume(entries)  continues the last run with the kept population; a
+//                    resumption refused before its search leaves the
+//                    stopped search as it was (its results, its stop).
 //
 // The settings flow one way: the caller hands the controller its entries
 // (a copy is kept for the run), the controller reads the typed settings
@@ -88,7 +90,8 @@ class TRunController {
   // then draws the first population; the outcome tells which part refused.
   bool StartPopulation();
   // Refuses an empty population, then prepares the search from the settings
-  // and opens the logs; the outcome is roSearched when the search may start.
+  // and opens the logs (BeginSearch); the outcome is roSearched when the
+  // search may start, roLogRefused when a log cannot be opened.
   bool PrepareRun();
   // Runs a routine; an exception out of it is shown (a conversion error of
   // a settings box refuses the settings) and ends the run.

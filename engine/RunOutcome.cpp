@@ -1,8 +1,23 @@
 #include "engine/RunOutcome.h"
 
 #include "engine/SearchReport.h"
+#include "engine/SearchSettings.h"
 
 namespace qv {
+
+bool BeginSearch(TEngineState& S, TFitHost& Host, TSearchSettings& Set, TRunOutcome& Outcome) {
+  try {
+    PrepareSearch(S, Host, Set);
+  } catch (const std::exception& e) {
+    // A fault after the search was under way goes the failure's road.
+    if (S.Run.SearchRunning) throw;
+    Outcome = TRunOutcome::roLogRefused;
+    Host.ShowMessage(mtError, e.what());
+    return false;
+  }
+  Outcome = TRunOutcome::roSearched;
+  return true;
+}
 
 void GuardedSearch(TEngineState& S, TFitHost& Host, const TSearchSettings& Set,
                    const std::function<void()>& Loop, const std::string& Message, bool FinalReport,

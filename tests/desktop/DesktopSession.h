@@ -892,5 +892,127 @@ inline TPicture ChangedStatus(TDesktopSession& Session, const std::string& Windo
   return changed ? now : TPicture();
 }
 
+// The columns [X0, X1) of the picture, all its rows.
+inline TPicture PictureColumns(const TPicture& P, int X0, int X1) {
+  TPicture part;
+  X0 = std::clamp(X0, 0, P.Width);
+  X1 = std::clamp(X1, X0, P.Width);
+  part.Width = X1 - X0;
+  part.Height = P.Height;
+  for (int y = 0; y < P.Height && part.Width > 0; ++y)
+    part.Rgb.insert(part.Rgb.end(), P.At(X0, y), P.At(X0, y) + std::size_t(part.Width) * 3);
+  return part;
+}
+
+// The mark "Modified" of the main window's status bar: where it stands and
+// how its place looks with the mark and without it, learned from two
+// pictures of the status bar (StatusStrip) that differ in the mark alone.
+struct TModifiedMark {
+  int X0 = -1, X1 = -1;    // the columns where the two pictures differ
+  TPicture Clear, Marked;  // those columns without the mark and with it
+  // False when the pictures are not of one size or do not differ.
+  bool Learn(const TPicture& WithoutIt, const TPicture& WithIt) {
+    X0 = X1 = -1;
+    if (WithoutIt.Empty() || WithoutIt.Width != WithIt.Width || WithoutIt.Height != WithIt.Height)
+      return false;
+    for (int x = 0; x < WithIt.Width; ++x)
+      for (int y = 0; y < WithIt.Height; ++y)
+        if (!std::equal(WithIt.At(x, y), WithIt.At(x, y) + 3, WithoutIt.At(x, y))) {
+          if (X0 < 0) X0 = x;
+          X1 = x + 1;
+          break;
+        }
+    if (X0 < 0) return false;
+    Clear = PictureColumns(WithoutIt, X0, X1);
+    Marked = PictureColumns(WithIt, X0, X1);
+    return true;
+  }
+  // 1 when the status bar's picture shows the mark, 0 when it shows its
+  // place without it, -1 when neither (a status bar being painted).
+  int In(const TPicture& Strip) const {
+    const TPicture place = PictureColumns(Strip, X0, X1);
+    return place == Marked ? 1 : place == Clear ? 0 : -1;
+  }
+};
+
+// Learns the mark in the main window Window, which shows a model as it
+// was opened (the caret at 1:1, no mark) and has the keyboard: a letter
+// typed and the caret moved back to 1:1 show the mark beside the same
+// caret and line count; Ctrl+Z takes the letter back. A fatal failure when
+// the status bar did not show them (call it in ASSERT_NO_FATAL_FAILURE).
+inline void LearnModifiedMark(TDesktopSession& Session, const std::string& Window,
+                              TModifiedMark& Mark) {
+  const TPicture opened = ChangedStatus(Session, Window, TPicture());
+  ASSERT_FALSE(opened.Empty()) << "the status bar did not settle";
+  Session.Type("w");
+  const TPicture typed = ChangedStatus(Session, Window, opened);
+  ASSERT_FALSE(typed.Empty()) << "the letter typed changed nothing in the status bar";
+  Session.Key("Left");
+  const TPicture marked = ChangedStatus(Session, Window, typed);
+  ASSERT_FALSE(marked.Empty()) << "Left moved no caret";
+  ASSERT_TRUE(Mark.Learn(opened, marked)) << "the mark changed nothing in the status bar";
+  Session.Key("ctrl+z");
+  ASSERT_TRUE(WaitUntil([&] { return StatusStrip(Session, Window) == opened; }, kWaitMs))
+      << "Undo did not bring the model back as it opened";
+}
+
+// Whether the main window's status bar shows the mark "Modified": 1 or 0
+// once two pictures one after the other agree and show the mark's place
+// with it or without it; -1 when they did not within kWaitMs.
+inline int ShowsModified(TDesktopSession& Session, const std::string& Window,
+                         const TModifiedMark& Mark) {
+  TPicture last, now;
+  int shown = -1;
+  WaitUntil(
+      [&] {
+        now = StatusStrip(Session, Window);
+        shown = !now.Empty() && now == last ? Mark.In(now) : -1;
+        last = now;
+        return shown >= 0;
+      },
+      kWaitMs);
+  return shown;
+}
+
+// Whether the object inspector stands at the main window's right edge, 200
+// pixels or more wide, on grey where the model editor showed white.
+inline bool InspectorShown(TDesktopSession& Session, const std::string& Window) {
+  const auto main = Session.Geometry(Window);
+  const TPicture p = Session.WindowPicture(Window);
+  return !p.Empty() &&
+         p.Count([](int r, int g, int b) { return r + g + b < 765; }, main.Width - 190,
+                 main.Height / 2 - 8, main.Width - 130, main.Height / 2 + 8) > 400;
+}
+
+// Ctrl+O in the main window Window and, once the inspector shows, a click
+// in its value column half way down, which chooses a row, and Page Up to
+// its first row; false when no inspector came.
+inline bool ShowInspectorAtItsFirstRow(TDesktopSession& Session, const std::string& Window) {
+  Session.Key("ctrl+o");
+  if (!WaitUntil([&] { return InspectorShown(Session, Window); }, kWaitMs)) return false;
+  const auto main = Session.Geometry(Window);
+  Session.Click(Window, main.Width - 50, main.Height / 2);
+  for (int i = 0; i < 3; ++i) Session.Key("Prior");
+  return true;
+}
+
+// Ctrl+O in the main window Window and the inspector's row Index (0 the
+// first) reached from its first row with Down; true when the row's edit
+// box, which has the keyboard, holds Value (read through the clipboard).
+inline bool ShowInspectorAtRow(TDesktopSession& Session, const std::string& Window, int Index,
+                               const std::string& Value) {
+  if (!ShowInspectorAtItsFirstRow(Session, Window)) {
+    ADD_FAILURE() << "Ctrl+O showed no inspector";
+    return false;
+  }
+  for (int i = 0; i < Index; ++i) Session.Key("Down");
+  Session.Key("ctrl+a");
+  const std::string shown = Session.Copy();
+  if (shown == Value) return true;
+  ADD_FAILURE() << "the inspector's row " << Index << " holds \"" << shown << "\", not \"" << Value
+                << "\"";
+  return false;
+}
+
 }  // namespace desktop
 }  // namespace qv

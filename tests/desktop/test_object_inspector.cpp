@@ -14,28 +14,6 @@
 namespace qv::desktop {
 namespace {
 
-// Whether the inspector stands at the main window's right edge, 200 pixels
-// or more wide, on grey where the model editor showed white.
-bool InspectorShown(TDesktopSession& Session, const std::string& Window) {
-  const auto main = Session.Geometry(Window);
-  const TPicture p = Session.WindowPicture(Window);
-  return !p.Empty() &&
-         p.Count([](int r, int g, int b) { return r + g + b < 765; }, main.Width - 190,
-                 main.Height / 2 - 8, main.Width - 130, main.Height / 2 + 8) > 400;
-}
-
-// Ctrl+O in the main window Window and, once the inspector shows, a click
-// in its value column half way down, which chooses a row, and Page Up to
-// its first row; false when no inspector came.
-bool ShowInspectorAtItsFirstRow(TDesktopSession& Session, const std::string& Window) {
-  Session.Key("ctrl+o");
-  if (!WaitUntil([&] { return InspectorShown(Session, Window); }, kWaitMs)) return false;
-  const auto main = Session.Geometry(Window);
-  Session.Click(Window, main.Width - 50, main.Height / 2);
-  for (int i = 0; i < 3; ++i) Session.Key("Prior");
-  return true;
-}
-
 TEST(ObjectInspector, CtrlOShowsTheEditorsProperties) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-object-inspector");
   ASSERT_TRUE(session.Ok()) << session.Error();
@@ -55,17 +33,8 @@ const char* const kLinesDialog = "^Editing \"Lines\" property$";
 // from the first row, and a double click on its value: the text dialog
 // "Editing "Lines" property" that opens, or empty (with a failure said).
 std::string OpenLinesDialog(TDesktopSession& Session, const std::string& Window) {
-  if (!ShowInspectorAtItsFirstRow(Session, Window)) {
-    ADD_FAILURE() << "Ctrl+O showed no inspector";
-    return {};
-  }
+  if (!ShowInspectorAtRow(Session, Window, 10, "(TStrings)")) return {};
   const auto main = Session.Geometry(Window);
-  for (int i = 0; i < 10; ++i) Session.Key("Down");
-  Session.Key("ctrl+a");
-  if (Session.Copy() != "(TStrings)") {
-    ADD_FAILURE() << "the row reached is not Lines";
-    return {};
-  }
   // The row's value box: the white run down the value column, right of its
   // text and left of its button.
   int editY = -1;

@@ -5,16 +5,26 @@
 // model is never given up while it is in no file: not when the window is
 // closed during its search and the save is cancelled, not when No to the
 // save question is followed by a recent file that is gone, not when undo
-// goes back past a save.
+// goes back past a save, nor when typing, undo and redo around a save
+// (group undo, an undo maximum cut down in the object inspector) end on a
+// text that is not the saved one. A resumption refused because its log
+// cannot be opened leaves the search to resume once the cause is gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "DesktopSession.h"
+#include "support/ModelFile.h"
 
 namespace qv::desktop {
 namespace {
@@ -346,6 +356,292 @@ TEST(ProgramWindow, UndoPastASaveLeavesTheModelModified) {
       << "Redo back to the saved text left \"Modified\" (redone.png)";
   session.Key("Escape");
   EXPECT_NE(session.WaitExit(program, kWaitMs), -1) << "Exit asked about the saved text";
+}
+
+// The lines of a text, split at CR LF, LF and CR; a line break at its end
+// ends its last line.
+std::vector<std::string> TextLines(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r' && Text[i] != '\n') {
+      line += Text[i];
+      continue;
+    }
+    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Typing, a save, and undo and redo after it on a copy of Linear Fit.mff,
+// as a user does them: the status bar shows "Modified" exactly when the
+// editor shows another text than the file holds, Exit asks to save it
+// then (No keeps the file) and only then, and the file stays as it was
+// saved. The roads: a line selected and typed over (Ctrl+Home, Shift+End,
+// Q), a character typed past a line's end (the padding and the character
+// one change), the whole text typed over, each saved and followed by a
+// letter typed and undone twice; and the whole text typed over, saved and
+// undone, the undo maximum set to 1 in the object inspector, then Edit ›
+// Redo. (Group undo ran on past the save into the saved change and took
+// back half of it, and Redo brought back half of a change that the cut
+// redo list kept: the mark went, the editor showed a text no file held,
+// and Exit closed without a question.) The mark's place in the status bar
+// is learned first in a window of its own (learn.png).
+TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-modified-mark");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string examples = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  const std::vector<std::string> opened = TextLines(FileBytes(examples));
+  ASSERT_GT(opened.size(), 2u);
+  TModifiedMark mark;
+  {
+    const std::string model = session.Folder() + "/learn.mff";
+    std::filesystem::copy_file(examples, model);
+    const pid_t program = session.Start(QuorvaneProgram(), {model});
+    ASSERT_GT(program, 0);
+    const std::string window = session.WaitWindow("^Quorvane - .*learn");
+    ASSERT_FALSE(window.empty()) << "no main window";
+    ASSERT_TRUE(session.Focus(window));
+    ASSERT_NO_FATAL_FAILURE(LearnModifiedMark(session, window, mark));
+    session.WindowPicture(window, session.Folder() + "/learn.png");
+    session.Key("Escape");
+    ASSERT_NE(session.WaitExit(program, kWaitMs), -1) << "Exit asked about the model as opened";
+  }
+
+  enum TAct { Keys, Typed, PastALineEnd, Save, MaxUndoOfOne, Redo };
+  struct TStep {
+    TAct Act;
+    std::string What = "";  // the keys, the text typed
+  };
+  const std::vector<std::string> typedOver = [&] {
+    std::vector<std::string> lines = opened;
+    lines[0] = "Q";
+    return lines;
+  }();
+  const struct {
+    const char* Road;
+    std::vector<TStep> Steps;
+    // Whether the saved text is the one the road saves.
+    std::function<bool(const std::vector<std::string>&)> Saved;
+  } roads[] = {
+      {"a line selected and typed over",
+       {{Keys, "ctrl+Home"},
+        {Keys, "shift+End"},
+        {Typed, "Q"},
+        {Save},
+        {Typed, "c"},
+        {Keys, "ctrl+z"},
+        {Typed, "d"},
+        {Keys, "ctrl+z"}},
+       [&](const std::vector<std::string>& Lines) { return Lines == typedOver; }},
+      {"a character typed past a line's end",
+       {{PastALineEnd},
+        {Typed, "("},
+        {Save},
+        {Typed, "q"},
+        {Keys, "ctrl+z"},
+        {Typed, "w"},
+        {Keys, "ctrl+z"}},
+       [&](const std::vector<std::string>& Lines) {
+         int padded = 0;
+         for (const std::string& l : Lines) padded += std::regex_match(l, std::regex(".*\\S +\\("));
+         return Lines.size() == opened.size() && padded == 1;
+       }},
+      {"the whole text typed over",
+       {{Keys, "ctrl+a"},
+        {Typed, "z"},
+        {Save},
+        {Typed, "q"},
+        {Keys, "ctrl+z"},
+        {Typed, "w"},
+        {Keys, "ctrl+z"}},
+       [](const std::vector<std::string>& Lines) {
+         return Lines == std::vector<std::string>{"z"};
+       }},
+      {"the redo list cut by the undo maximum",
+       {{Keys, "ctrl+a"}, {Typed, "z"}, {Save}, {Keys, "ctrl+z"}, {MaxUndoOfOne}, {Redo}},
+       [](const std::vector<std::string>& Lines) {
+         return Lines == std::vector<std::string>{"z"};
+       }},
+  };
+  int number = 0;
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    const std::string name = "road" + std::to_string(++number);
+    const std::string model = session.Folder() + "/" + name + ".mff";
+    std::filesystem::copy_file(examples, model);
+    const std::string original = FileBytes(model);
+    const pid_t program = session.Start(QuorvaneProgram(), {model});
+    ASSERT_GT(program, 0);
+    const std::string window = session.WaitWindow("^Quorvane - .*" + name);
+    ASSERT_FALSE(window.empty()) << "no main window";
+    ASSERT_TRUE(session.Focus(window));
+    ASSERT_FALSE(ChangedStatus(session, window, TPicture()).Empty())
+        << "the status bar did not settle";
+
+    std::string saved;
+    for (const TStep& step : road.Steps) {
+      switch (step.Act) {
+        case Keys:
+          session.Key(step.What);
+          break;
+        case Typed:
+          session.Type(step.What);
+          break;
+        case PastALineEnd:
+          // The editor's largest white area lies right of the lines' ends.
+          ASSERT_TRUE(session.ClickArea(window)) << "no editor to click into";
+          break;
+        case Save:
+          session.Key("ctrl+s");
+          ASSERT_TRUE(WaitUntil(
+              [&] {
+                saved = FileBytes(model);
+                return !saved.empty() && saved != original;
+              },
+              kWaitMs))
+              << "Ctrl+S wrote nothing";
+          break;
+        case MaxUndoOfOne:
+          // MaxUndo: two rows below Lines, its value 1024 (as the row
+          // above it, MaxLeftChar).
+          ASSERT_TRUE(ShowInspectorAtRow(session, window, 10, "(TStrings)"));
+          session.Key("Down");
+          session.Key("Down");
+          session.Key("ctrl+a");
+          ASSERT_EQ(session.Copy(), "1024");
+          session.Type("1");
+          session.Key("Return");
+          session.Key("ctrl+a");
+          ASSERT_EQ(session.Copy(), "1");
+          session.WindowPicture(window, session.Folder() + "/" + name + "-inspector.png");
+          break;
+        case Redo:
+          // Edit › Redo, the Edit menu's second item.
+          ASSERT_TRUE(session.OpenMenu(window, 1)) << "no Edit menu";
+          session.Key("Down");
+          session.Key("Return");
+          ASSERT_TRUE(session.WaitNoPopUp());
+          break;
+      }
+    }
+
+    // What the editor shows (read through the clipboard, once the program
+    // has taken every key before), what the file holds, and the mark.
+    const std::vector<std::string> shown = TextLines(session.AreaText(window, {}));
+    std::string text;
+    ASSERT_TRUE(LoadModelText(model, text)) << "the file is no model file";
+    const std::vector<std::string> inFile = TextLines(text);
+    ASSERT_TRUE(road.Saved(inFile)) << "the file holds another text than the road saves";
+    const bool changed = shown != inFile;
+    const int marked = ShowsModified(session, window, mark);
+    session.WindowPicture(window, session.Folder() + "/" + name + ".png");
+    EXPECT_EQ(marked, changed ? 1 : 0)
+        << "the editor shows " << (changed ? "another text than" : "the text")
+        << " the file holds (" << shown.size() << " lines, the first \""
+        << (shown.empty() ? "" : shown[0]) << "\"), "
+        << (marked == 1   ? "marked"
+            : marked == 0 ? "unmarked"
+                          : "the mark unread")
+        << " (" << name << ".png)";
+
+    // Exit asks to save exactly a text the file does not hold; No keeps
+    // the file as it was saved.
+    ASSERT_TRUE(session.Focus(window));
+    session.Key("Escape");
+    const bool asked =
+        WaitUntil(
+            [&] {
+              return !session.Running(program) || !session.TopWindow("^Confirmation$").empty();
+            },
+            kWaitMs) &&
+        session.Running(program);
+    EXPECT_EQ(asked, changed) << (asked ? "Exit asked about the saved text"
+                                        : "Exit asked nothing about a text the file does not hold");
+    if (asked) {
+      EXPECT_TRUE(Answer(session, "^Confirmation$", "alt+n"));
+    }
+    EXPECT_NE(session.WaitExit(program, kWaitMs), -1) << "the program did not end";
+    EXPECT_EQ(FileBytes(model), saved) << "the file was written again";
+  }
+}
+
+// A fit run to its end with its parameters log named on the settings page
+// (typed there, as a user does: log names are not kept over a start), the
+// log then made a folder, and F8: the refusal names the log and why, and
+// the window keeps the search with its report (refused.png); once the
+// folder is gone, F8 goes on with that search, from the best shown, and
+// writes the log. (The refusal turned Resume off, and F8 did
+// nothing once the folder was gone.)
+TEST(ProgramWindow, AResumptionRefusedForItsLogResumesOnceTheLogCanBeOpened) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-resume-refused");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  // A stored update rate that is no number: the run is refused with the
+  // settings page shown and that box focused, the logs' boxes after it.
+  const std::string folder = session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Quorvane.INI") << "[TFitForm]\nCBB2_Text=x\n";
+  const std::string log = session.Folder() + "/P.csv";
+  const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  session.Key("F9");
+  ASSERT_TRUE(Answer(session, "^Information$", "Return")) << "the update rate was not refused";
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+a");
+  ASSERT_TRUE(session.TypeLine("100"));
+  // Past the results log's name, its button and its rate.
+  for (int i = 0; i < 4; ++i) session.Key("Tab");
+  ASSERT_TRUE(session.TypeLine(log));
+  session.WindowPicture(main, session.Folder() + "/log-named.png");
+
+  session.Key("F9");
+  const std::string report = session.AreaText(main, {"Stop Reason: "});
+  ASSERT_FALSE(report.empty()) << "the run did not report";
+  ASSERT_TRUE(std::filesystem::is_regular_file(log)) << "the run wrote no log";
+  ASSERT_EQ(TextLines(FileBytes(log)).at(0), "a\tb\t") << "the log is not the parameters log";
+  std::filesystem::remove(log);
+  std::filesystem::create_directory(log);
+
+  // The report, selected whole when it was read, is left unselected.
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F8");
+  const std::string box = session.WaitWindow("^Error$");
+  ASSERT_FALSE(box.empty()) << "F8 was not refused";
+  session.SettledPicture(box, session.Folder() + "/refusal.png");
+  ASSERT_TRUE(session.CloseWithReturn(box, "^Error$"));
+  session.SettledPicture(main, session.Folder() + "/refused.png");
+  EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
+
+  std::filesystem::remove(log);
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F8");
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::is_regular_file(log); }, kWaitMs))
+      << "F8 resumed nothing once the log could be opened (refused.png)";
+  // The search went on from its best: it meets its target at once, its
+  // best at least as good as the one shown before.
+  std::string resumed;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<std::string> lines =
+            TextLines(resumed = session.AreaText(main, {"Stop Reason: "}));
+        return std::find(lines.begin(), lines.end(), "Iterations: 0") != lines.end();
+      },
+      kWaitMs))
+      << "no report of the resumed search: " << resumed;
+  auto sse = [](const std::string& Report) {
+    const std::string name = "Sum of Square Error (SSE): ";
+    for (const std::string& l : TextLines(Report))
+      if (l.rfind(name, 0) == 0) return std::strtod(l.c_str() + name.size(), nullptr);
+    return std::nan("");
+  };
+  ASSERT_FALSE(std::isnan(sse(report))) << report;
+  EXPECT_LE(sse(resumed), sse(report)) << resumed;
 }
 
 }  // namespace

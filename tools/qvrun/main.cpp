@@ -482,6 +482,7 @@ int Run(int argc, char** argv, const char*& Output) {
     case TRunOutcome::roSettingsRefused:
       return 3;
     case TRunOutcome::roNotRun:
+    case TRunOutcome::roLogRefused:  // the reason is on stderr
       return 1;
     default:
       break;

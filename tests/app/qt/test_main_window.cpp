@@ -121,18 +121,22 @@ class MainWindowTest : public test::TMainWindowFixture {
     SendMouse(insp.Edit(), QEvent::MouseButtonDblClick);
     SendMouse(insp.Edit(), QEvent::MouseButtonRelease);
   }
-  // The inspector shown on the object Object of its list (0 "Code Editor",
-  // 1 "Result Memo") with the row Row chosen.
-  TQtPropInspector& InspectRow(int Object, const std::string& Row) {
+  // Shows the inspector on the object Object of its list (0 "Code Editor",
+  // 1 "Result Memo") with the row Row chosen, and sets Shown to it; a
+  // fatal failure when the row is not there (call it in
+  // ASSERT_NO_FATAL_FAILURE).
+  void InspectRow(int Object, const std::string& Row, TQtPropInspector*& Shown) {
+    Shown = nullptr;
     form->InspectActionExecute();
     auto* insp = form->findChild<TQtPropInspector*>("ObjInspec");
+    ASSERT_NE(insp, nullptr);
     TPropInspector& inspector = insp->Inspector();
     form->Get<QComboBox>("ObjComboBox")->setCurrentIndex(Object);
     form->ObjComboBoxChange();
     inspector.SetCurrentRow(inspector.FindPath(Row));
-    EXPECT_EQ(inspector.RowPath(inspector.CurrentRow()), Row);
+    ASSERT_EQ(inspector.RowPath(inspector.CurrentRow()), Row);
     QApplication::processEvents();
-    return *insp;
+    Shown = insp;
   }
   // Answers the "Editing "Lines" property" dialog once it stands: Edit
   // changes its text (nothing when empty), then Ok or Cancel. Asked is set
@@ -1940,7 +1944,9 @@ TEST_F(MainWindowTest, InspectorEditsOfTheModelTextMarkTheModelModified) {
     ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
     // Enter on the results page is the Run command: the program page.
     form->SetActivePageIndex(0);
-    TQtPropInspector& insp = InspectRow(door.Object, door.Row);
+    TQtPropInspector* shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(InspectRow(door.Object, door.Row, shown));
+    TQtPropInspector& insp = *shown;
     const std::vector<std::string> before = Lines(form->CodeMemo().Lines());
     bool asked = false;
     if (door.Answer != NoDialog)
@@ -2068,7 +2074,9 @@ TEST_F(MainWindowTest, AnUnchangedOkInTheLinesDialogChangesNothing) {
     const int undoItems = code.UndoList().ItemCount();
     const std::string status0 = form->StatusText(0), status1 = form->StatusText(1);
 
-    TQtPropInspector& insp = InspectRow(0, "Lines");
+    TQtPropInspector* shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(InspectRow(0, "Lines", shown));
+    TQtPropInspector& insp = *shown;
     bool asked = false;
     AnswerLinesDialog(asked, {}, true);
     DoubleClickValue(insp);

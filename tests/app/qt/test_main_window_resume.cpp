@@ -4,16 +4,21 @@
 // kept population, counts its own iterations from 0 again, and every figure
 // of its report (statistics, calculated column, chart) belongs to the
 // parameters the report shows. Another model in the editor leaves nothing
-// to resume.
+// to resume; a resumption refused before its search leaves the stopped
+// search to resume.
 //
 // The program-model case needs Free Pascal (fpc).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -138,6 +143,17 @@ class MainWindowResumeTest : public test::TMainWindowFixture {
     std::vector<double> charted;
     for (int k = 0; k < chart.Count(); ++k) charted.push_back(chart.GetYValue(k));
     ExpectFiguresOfItsParameters(report, names, x, observed, charted, model, digits);
+  }
+
+  // A model of two functions, written into the test's folder: the first
+  // fits its data at once (its search ends at the target of DC), the
+  // second never.
+  std::string TwoFits() {
+    const std::string model = work + "Two Fits.mff";
+    std::ofstream(model) << "variables x, y, z;\nparameters a [0, 10], b [0, 10];\n"
+                            "function y = a*x;\nfunction z = b*x;\ndata;\n"
+                            "0 0 1\n1 2 0\n2 4 1\n3 6 0\n4 8 1\n5 10 0\n";
+    return model;
   }
 
   // F8; the resumed search shows no message.
@@ -364,6 +380,160 @@ TEST_F(MainWindowResumeTest, NothingOfTheLastRunIsResumedUnderAnotherModel) {
     EXPECT_EQ(Report(), report);
     EXPECT_FALSE(form->CodeMemo().Modified());
   }
+}
+
+// A search whose resumption is refused because a log cannot be opened (a
+// folder of its name) stays as it was: its population, the report shown,
+// the function results and list, the function shown on the chart and how
+// it stopped; Resume stays on, and once the folder is gone F8 goes on with
+// that search, which writes its log. In each mode: a fit stopped by the
+// user, a fit by two functions stopped in the second (its first shown),
+// an optimisation (which has the results log only) and a program model,
+// both run to their end. A new run refused so has drawn a population of
+// its own, which no search left: Resume is off, and F8 does nothing.
+// (The refused resumption turned Resume off for good, and a fit by
+// functions lost the result of the stopped function.)
+TEST_F(MainWindowResumeTest, AResumptionRefusedForALogLeavesTheSearchToResume) {
+  struct TRoad {
+    const char* Road;
+    std::string Model;
+    const char* Log;  // the name box of the log
+    int Iterations;   // the run's limit, 0: none (the target of DC ends it)
+    int StopIn;       // the function the user stops, -1: the run ends by itself
+    bool Resumed;     // Resume refused, else a new run
+  };
+  const std::string twoFits = TwoFits();
+  const TRoad roads[] = {
+      {"a fit stopped", kDecay, "FileEdit1", 100000000, 0, true},
+      {"two functions stopped in the second", twoFits, "FileEdit1", 0, 1, true},
+      {"an optimisation", kRosenbrock, "FileEdit", 200, -1, true},
+      {"a program model", kQuadratic, "FileEdit1", 0, -1, true},
+      {"a new run after a stopped fit", kDecay, "FileEdit1", 100000000, 0, false},
+  };
+  const std::string log = work + "log.csv";
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    if (road.Model == kQuadratic && !CompilerFound()) {
+      ADD_FAILURE() << "Free Pascal (fpc) is needed: run scripts/install-deps.sh";
+      continue;
+    }
+    Start({road.Model});
+    if (road.Model == kQuadratic) dialogs.PushResult(mrYes);  // compile and run its program
+    if (road.Iterations > 0) StopAfter(road.Iterations);
+    if (road.StopIn >= 0) StopAt(road.StopIn, 30);
+    Key(Qt::Key_F9);
+    ASSERT_FALSE(form->SearchRunning());
+    ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+    auto* list = form->Get<QTreeWidget>("FunctionListBox");
+    if (road.StopIn > 0) {
+      list->setCurrentItem(list->topLevelItem(0));
+      ASSERT_EQ(form->Engine().Model.CurrentFunction, 0);
+    }
+    const std::vector<std::string> report = Report();
+    const Double2Array population = form->Engine().Pop.Population;
+    const int stopCode = form->Engine().Run.StopCode;
+    const std::vector<TFunctionResult> results = form->FunctionResults();
+    const int listed = list->topLevelItemCount();
+
+    std::filesystem::create_directories(log);
+    SetText(road.Log, log);
+    SetText(road.Log == std::string("FileEdit") ? "SREdit" : "SREdit1", "1");
+    dialogs.ClearLog();
+    Key(road.Resumed ? Qt::Key_F8 : Qt::Key_F9);
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Cannot open file \"" + log + "\". Is a directory"});
+    EXPECT_FALSE(form->SearchRunning());
+    EXPECT_TRUE(form->Get<QToolButton>("RunButton")->isEnabled());
+    EXPECT_EQ(form->Get<QToolButton>("ResumeBT1")->isEnabled(), road.Resumed);
+    EXPECT_EQ(form->Action("ResumeBT")->isEnabled(), road.Resumed);
+    std::filesystem::remove(log);
+    if (!road.Resumed) {
+      dialogs.ClearLog();
+      Key(Qt::Key_F8);
+      EXPECT_TRUE(dialogs.Log().empty());
+      EXPECT_FALSE(std::filesystem::exists(log));
+      EXPECT_EQ(Report(), report);
+      form->close();
+      form.reset();
+      continue;
+    }
+    EXPECT_EQ(form->Engine().Pop.Population, population);
+    EXPECT_EQ(form->Engine().Run.StopCode, stopCode);
+    EXPECT_EQ(Report(), report);
+    ASSERT_EQ(form->FunctionResults().size(), results.size());
+    for (std::size_t k = 0; k < results.size(); ++k)
+      EXPECT_EQ(form->FunctionResults()[k].Text.AllLines(), results[k].Text.AllLines());
+    EXPECT_EQ(list->topLevelItemCount(), listed);
+    if (road.StopIn > 0) {
+      // The X-Y chart is the first function's, as it was chosen.
+      EXPECT_EQ(form->Engine().Model.CurrentFunction, 0);
+      form->LineLineChart1Click(1);
+      ASSERT_EQ(form->ResultSeries().size(), 2u);
+      const TChartSeries& line = *form->ResultSeries()[1];
+      ASSERT_EQ(line.Count(), 2);
+      EXPECT_EQ(line.GetXValue(0), results[0].Line.X1);
+      EXPECT_EQ(line.GetYValue(1), results[0].Line.Y2);
+      EXPECT_EQ(form->ResultSeries()[0]->Count(), int(results[0].Observed.size()));
+    }
+
+    // F8 again: the search goes on, with its log.
+    StopAfter(3);
+    ASSERT_NO_FATAL_FAILURE(Resume());
+    ASSERT_EQ(form->FunctionResults().size(), results.size());
+    if (road.StopIn > 0) {
+      EXPECT_EQ(form->FunctionResults()[0].Text.AllLines(), results[0].Text.AllLines());
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(log));
+    EXPECT_GT(std::filesystem::file_size(log), 0u);
+    form->close();
+    form.reset();
+    std::filesystem::remove(log);
+  }
+}
+
+// A fit by two functions stopped in the first and resumed: the first
+// function's search runs to its end, and then the second is refused
+// because its log cannot be opened (it became a folder during the first).
+// The run had searched: the first function's new result stays, and Resume
+// is off, as after a run that failed (a resumption refused before its
+// search would put the stopped search back and leave Resume on).
+TEST_F(MainWindowResumeTest, AResumedFitByFunctionsRefusedAtTheNextFunctionKeepsWhatItSearched) {
+  const std::string log = work + "log.csv";
+  Start({TwoFits()});
+  StopAfter(100000000);
+  StopAt(0, 30);
+  Key(Qt::Key_F9);
+  ASSERT_EQ(form->FunctionResults().size(), 1u);
+  const std::vector<std::string> stopped = form->FunctionResults()[0].Text.AllLines();
+
+  // No record before the log has gone: only its header is written. The
+  // search of the first function is long enough to pump its events, where
+  // the log goes.
+  SetText("FileEdit1", log);
+  SetText("SREdit1", "100000000");
+  StopAfter(50000);
+  auto* timer = new QTimer(form.get());
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, form.get(), [=, this] {
+    if (!form->SearchRunning() || form->Engine().Run.Iteration < 10) return;
+    timer->stop();
+    timer->deleteLater();
+    std::filesystem::remove(log);
+    std::filesystem::create_directories(log);
+  });
+  timer->start();
+  dialogs.ClearLog();
+  Key(Qt::Key_F8);
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Cannot open file \"" + log + "\". Is a directory"});
+  ASSERT_EQ(form->FunctionResults().size(), 1u);
+  EXPECT_NE(form->FunctionResults()[0].Text.AllLines(), stopped);
+  const std::vector<std::string> searched = form->FunctionResults()[0].Text.AllLines();
+  EXPECT_NE(std::find(searched.begin(), searched.end(), "Stop Reason: maximum iterations reached"),
+            searched.end());
+  EXPECT_FALSE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+  EXPECT_FALSE(form->Action("ResumeBT")->isEnabled());
+  std::filesystem::remove(log);
 }
 
 }  // namespace
