@@ -426,6 +426,10 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
     std::vector<TStep> Steps;
     // Whether the saved text is the one the road saves.
     std::function<bool(const std::vector<std::string>&)> Saved;
+    // Whether the road ends on another text than the saved one: an undo
+    // stops at the saved text, and a redo of the half of a change that a
+    // cut redo list kept does not reach it.
+    bool EndsChanged;
   } roads[] = {
       {"a line selected and typed over",
        {{Keys, "ctrl+Home"},
@@ -436,7 +440,8 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
         {Keys, "ctrl+z"},
         {Typed, "d"},
         {Keys, "ctrl+z"}},
-       [&](const std::vector<std::string>& Lines) { return Lines == typedOver; }},
+       [&](const std::vector<std::string>& Lines) { return Lines == typedOver; },
+       false},
       {"a character typed past a line's end",
        {{PastALineEnd},
         {Typed, "("},
@@ -449,7 +454,8 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
          int padded = 0;
          for (const std::string& l : Lines) padded += std::regex_match(l, std::regex(".*\\S +\\("));
          return Lines.size() == opened.size() && padded == 1;
-       }},
+       },
+       false},
       {"the whole text typed over",
        {{Keys, "ctrl+a"},
         {Typed, "z"},
@@ -458,14 +464,12 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
         {Keys, "ctrl+z"},
         {Typed, "w"},
         {Keys, "ctrl+z"}},
-       [](const std::vector<std::string>& Lines) {
-         return Lines == std::vector<std::string>{"z"};
-       }},
+       [](const std::vector<std::string>& Lines) { return Lines == std::vector<std::string>{"z"}; },
+       false},
       {"the redo list cut by the undo maximum",
        {{Keys, "ctrl+a"}, {Typed, "z"}, {Save}, {Keys, "ctrl+z"}, {MaxUndoOfOne}, {Redo}},
-       [](const std::vector<std::string>& Lines) {
-         return Lines == std::vector<std::string>{"z"};
-       }},
+       [](const std::vector<std::string>& Lines) { return Lines == std::vector<std::string>{"z"}; },
+       true},
   };
   int number = 0;
   for (const auto& road : roads) {
@@ -537,6 +541,9 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
     const std::vector<std::string> inFile = TextLines(text);
     ASSERT_TRUE(road.Saved(inFile)) << "the file holds another text than the road saves";
     const bool changed = shown != inFile;
+    EXPECT_EQ(changed, road.EndsChanged)
+        << "the editor shows " << shown.size() << " lines, the first \""
+        << (shown.empty() ? "" : shown[0]) << "\"";
     const int marked = ShowsModified(session, window, mark);
     session.WindowPicture(window, session.Folder() + "/" + name + ".png");
     EXPECT_EQ(marked, changed ? 1 : 0)
