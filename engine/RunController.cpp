@@ -252,10 +252,21 @@ bool TRunController::RunFitMode(bool Parse) {
   for (int k = start; k < functions; ++k) {
     S.Model.CurrentFunction = k;
     S.Model.CurrentOutput = 0;
-    if (!FitOneFunction()) {
-      // A log refused after the search of an earlier function of this run:
-      // the run had begun, and failed.
-      if (k > start && outcome_ == TRunOutcome::roLogRefused) outcome_ = TRunOutcome::roFailed;
+    // A function refused after the search of an earlier one of this run,
+    // whose report kept the window running for it: the window leaves that
+    // state, and a log refused so ends a run that had begun as a failure.
+    bool fitted = false;
+    try {
+      fitted = FitOneFunction();
+    } catch (...) {
+      if (k > start && !S.Run.SearchRunning) host_.SearchEnded(TSearchEnd::Report);
+      throw;
+    }
+    if (!fitted) {
+      if (k > start) {
+        host_.SearchEnded(TSearchEnd::Report);
+        if (outcome_ == TRunOutcome::roLogRefused) outcome_ = TRunOutcome::roFailed;
+      }
       return false;
     }
     KeepFunctionResult();

@@ -494,9 +494,10 @@ TEST_F(MainWindowResumeTest, AResumptionRefusedForALogLeavesTheSearchToResume) {
 // A fit by two functions stopped in the first and resumed: the first
 // function's search runs to its end, and then the second is refused
 // because its log cannot be opened (it became a folder during the first).
-// The run had searched: the first function's new result stays, and Resume
-// is off, as after a run that failed (a resumption refused before its
-// search would put the stopped search back and leave Resume on).
+// The run had searched: the first function's new result stays, the
+// window leaves the running state that the first function's report kept
+// for the second, and Resume, on as after any search that reported, goes
+// on with the second function once its log can be opened.
 TEST_F(MainWindowResumeTest, AResumedFitByFunctionsRefusedAtTheNextFunctionKeepsWhatItSearched) {
   const std::string log = work + "log.csv";
   Start({TwoFits()});
@@ -531,8 +532,22 @@ TEST_F(MainWindowResumeTest, AResumedFitByFunctionsRefusedAtTheNextFunctionKeeps
   const std::vector<std::string> searched = form->FunctionResults()[0].Text.AllLines();
   EXPECT_NE(std::find(searched.begin(), searched.end(), "Stop Reason: maximum iterations reached"),
             searched.end());
-  EXPECT_FALSE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
-  EXPECT_FALSE(form->Action("ResumeBT")->isEnabled());
+  EXPECT_FALSE(form->SearchRunning());
+  EXPECT_FALSE(form->CodeMemo().ReadOnly());
+  EXPECT_EQ(form->StatusText(3), "");
+  EXPECT_TRUE(form->Get<QToolButton>("RunButton")->isEnabled());
+  EXPECT_TRUE(form->Action("Run1")->isEnabled());
+  EXPECT_FALSE(form->Get<QToolButton>("StopButton")->isEnabled());
+  ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+  EXPECT_TRUE(form->Action("ResumeBT")->isEnabled());
+
+  std::filesystem::remove(log);
+  dialogs.ClearLog();
+  Key(Qt::Key_F8);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ASSERT_EQ(form->FunctionResults().size(), 2u);
+  EXPECT_EQ(form->FunctionResults()[0].Text.AllLines(), searched);
+  EXPECT_TRUE(std::filesystem::is_regular_file(log));
   std::filesystem::remove(log);
 }
 
