@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1106,6 +1107,170 @@ TEST_F(SetupLogs, OpeningRefusesOneFileUnderTwoNames) {
         EXPECT_FALSE(logs.ParametersOpen());
         EXPECT_EQ(Files(), before);
       }
+}
+
+// The logs of a run against the files as they were, over random pairs of
+// what the two log names reach (no file, an empty file, one with records,
+// a folder, /dev/null or /dev/full through a link, a dangling link, of its
+// own or to a file both dangle to, a link or a hard link to the other log,
+// a link that loops), a fresh run or a resumed one, and a file-size limit
+// or none; an opened pair then takes a few records. A refused opening
+// leaves every file byte for byte as it was and no file of its own; only a
+// header that failed on a log holding records may have cut such a log
+// (beyond reach: its records are gone once it is cut). An opened pair holds
+// in each regular log its header, or, kept by a resumed run, what it held,
+// then the records written; a record that failed leaves whole lines.
+TEST_F(SetupLogs, RandomLogFilesAgainstTheFilesAsTheyWere) {
+  namespace fs = std::filesystem;
+  enum TKind {
+    Absent,
+    Empty,
+    Records,
+    Folder,
+    DevNull,
+    DevFull,
+    DanglingOwn,
+    DanglingShared,
+    LinkToOther,
+    HardLinkToOther,
+    Loop,
+    KindCount
+  };
+  TEngineModel model;
+  model.ModelMode = TModelMode::Function;
+  model.ParameterNames = {"a", "b"};
+  model.ParameterCount = 2;
+  const std::string names[2] = {"R.csv", "P.csv"};
+  const std::string headers[2] = {"R\tDC\tSSE\tRMSE\n", "a\tb\t\n"};
+  constexpr int kSeeds = 600;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    std::mt19937 random(static_cast<uint32_t>(seed));
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    TKind kinds[2];
+    kinds[0] = TKind(pick(KindCount));
+    if (kinds[0] == HardLinkToOther) kinds[0] = Records;
+    kinds[1] = TKind(pick(KindCount));
+    if (kinds[1] == HardLinkToOther && kinds[0] != Empty && kinds[0] != Records) kinds[1] = Empty;
+    const bool append = pick(2) == 1;
+    const int limit = pick(10) < 7 ? -1 : pick(3) == 0 ? 0 : 1 + pick(40);
+    // The name of the regular file that holds a log's lines, when it is one.
+    std::string holder[2];
+    for (int l = 0; l < 2; ++l) {
+      const std::string path = Path(names[l]), other = names[1 - l];
+      switch (kinds[l]) {
+        case Absent:
+          holder[l] = names[l];
+          break;
+        case Empty:
+          WriteFile(path, "");
+          holder[l] = names[l];
+          break;
+        case Records: {
+          std::string text = headers[l];
+          for (int r = pick(3); r >= 0; --r)
+            text += "an earlier record " + std::to_string(r) + "\n";
+          WriteFile(path, text);
+          holder[l] = names[l];
+          break;
+        }
+        case Folder:
+          fs::create_directory(path);
+          break;
+        case DevNull:
+          fs::create_symlink("/dev/null", path);
+          break;
+        case DevFull:
+          fs::create_symlink("/dev/full", path);
+          break;
+        case DanglingOwn:
+          fs::create_symlink("T" + names[l], path);
+          holder[l] = "T" + names[l];
+          break;
+        case DanglingShared:
+          fs::create_symlink("T.csv", path);
+          holder[l] = "T.csv";
+          break;
+        case LinkToOther:
+          fs::create_symlink(other, path);
+          break;
+        case HardLinkToOther:
+          fs::create_hard_link(Path(other), path);
+          break;
+        default:  // Loop
+          fs::create_symlink("L" + names[l], path);
+          fs::create_symlink(names[l], Path("L" + names[l]));
+          break;
+      }
+    }
+    const auto before = Files();
+    const std::string trace = "seed " + std::to_string(seed) + ": kinds " +
+                              std::to_string(kinds[0]) + ", " + std::to_string(kinds[1]) +
+                              (append ? ", resumed" : ", fresh") + ", limit " +
+                              std::to_string(limit);
+    SCOPED_TRACE(trace);
+    TSearchLogs logs;
+    std::string refusal;
+    std::string written[2];  // the records each log took
+    bool recordFailed[2] = {false, false};
+    {
+      std::optional<test::TFileSizeLimit> full;
+      if (limit >= 0) full.emplace(rlim_t(limit));
+      ASSERT_TRUE(!full || full->Set());
+      try {
+        logs.Open(model, Path(names[0]), Path(names[1]), append);
+      } catch (const EInOutError& e) {
+        refusal = e.Message();
+      }
+      if (refusal.empty())
+        for (int r = pick(5); r > 0; --r) {
+          const int l = pick(2);
+          if (recordFailed[l]) continue;
+          const std::string record = "record " + std::to_string(r);
+          try {
+            if (l == 0)
+              logs.AppendResults(record);
+            else
+              logs.AppendParameters(record);
+            written[l] += record + "\n";
+          } catch (const EInOutError&) {
+            recordFailed[l] = true;
+          }
+        }
+    }
+    const auto after = Files();
+    if (!refusal.empty()) {
+      EXPECT_FALSE(logs.ResultsOpen());
+      EXPECT_FALSE(logs.ParametersOpen());
+      // The log whose header could not be written, when it held records.
+      int failedHeader = -1;
+      for (int l = 0; l < 2; ++l)
+        if (kinds[l] == Records &&
+            refusal.rfind("Cannot write file \"" + Path(names[l]) + "\"", 0) == 0)
+          failedHeader = l;
+      auto expected = before;
+      for (int l = 0; l < 2; ++l)
+        if (failedHeader >= 0 && kinds[l] == Records && after.count(names[l]) &&
+            after.at(names[l]).empty())
+          expected[names[l]] = "";
+      EXPECT_EQ(after, expected) << refusal;
+      continue;
+    }
+    // Opened: no two names of one file, no folder, no loop.
+    for (int l = 0; l < 2; ++l)
+      EXPECT_TRUE(kinds[l] != Folder && kinds[l] != Loop && kinds[l] != LinkToOther &&
+                  kinds[l] != HardLinkToOther)
+          << "opened a log of kind " << kinds[l];
+    EXPECT_FALSE(kinds[0] == DanglingShared && kinds[1] == DanglingShared);
+    auto expected = before;
+    for (int l = 0; l < 2; ++l) {
+      if (holder[l].empty()) continue;  // a device: nothing kept
+      const bool kept = append && (kinds[l] == Empty || kinds[l] == Records);
+      expected[holder[l]] = (kept ? before.at(names[l]) : headers[l]) + written[l];
+    }
+    EXPECT_EQ(after, expected);
+  }
 }
 
 // Turns the results log into a folder after the given pump of the next
