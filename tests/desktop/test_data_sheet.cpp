@@ -318,6 +318,33 @@ TEST(DataSheet, TheQuestionOfClosingClosedByItsTitleBarKeepsTheSheet) {
       << kept.size() << " bytes where " << text.size() + 2 << " were expected";
 }
 
+// qvsheet started under a file-size limit smaller than a workbook (prlimit,
+// as a shell's ulimit -f would), a text opened and saved as an Excel
+// workbook: the save fails with its reason in an error box (error.png), no
+// workbook is left, and the sheet goes on with the text. (SIGXFSZ, at its
+// default, ended the program at the write.)
+TEST(DataSheet, ASaveBeyondTheFileSizeLimitSaysWhyAndKeepsTheSheet) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-file-size-limit");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string source = session.Folder() + "/small.txt";
+  std::ofstream(source, std::ios::binary) << "LIMITED\r\n";
+  pid_t program = session.Start("prlimit", {"--fsize=1000", SheetProgram(), source});
+  ASSERT_GT(program, 0);
+  const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[.*small\\.txt\\]$");
+  ASSERT_FALSE(sheet.empty()) << "the text did not open";
+
+  const std::string xls = session.Folder() + "/small";
+  SaveAs(session, sheet, xls, 1);
+  const std::string box = session.WaitWindow("^Error$");
+  ASSERT_FALSE(box.empty()) << (session.Running(program) ? "no error box"
+                                                         : "the program ended at the save");
+  session.WindowPicture(box, session.Folder() + "/error.png");
+  ASSERT_TRUE(session.CloseWithKey(box, "^Error$", "Return"));
+  ASSERT_TRUE(session.Running(program));
+  EXPECT_FALSE(std::filesystem::exists(xls + ".xls"));
+  EXPECT_EQ(CopyCells(session, sheet, 1, 1), "LIMITED\r\n");
+}
+
 // In the program: the model edited, "SHEETTEXT" typed into the data sheet,
 // Escape in the main window (its Exit), No to the model's question and
 // Escape at the sheet's: the program runs on with both windows, the sheet

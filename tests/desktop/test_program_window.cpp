@@ -651,5 +651,36 @@ TEST(ProgramWindow, AResumptionRefusedForItsLogResumesOnceTheLogCanBeOpened) {
   EXPECT_LE(sse(resumed), sse(report)) << resumed;
 }
 
+// The program started under a file-size limit smaller than the model
+// (prlimit, as a shell's ulimit -f would): a letter typed and Ctrl+S. The
+// save fails with its reason in an error box (error.png), and the program
+// goes on with the model as it was typed, the file as it was: Exit asks
+// to save it, and Cancel keeps the window. (SIGXFSZ, at its default, ended
+// the program at the write with the model in no file.)
+TEST(ProgramWindow, ASaveBeyondTheFileSizeLimitSaysWhyAndKeepsTheModel) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-file-size-limit");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string model = session.Folder() + "/Linear Fit.mff";
+  std::filesystem::copy_file(ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff", model);
+  const std::string original = FileBytes(model);
+  const std::string limit = std::to_string(original.size() - 20);
+  const pid_t program = session.Start("prlimit", {"--fsize=" + limit, QuorvaneProgram(), model});
+  ASSERT_GT(program, 0);
+  const std::string window = session.WaitWindow("^Quorvane - .*Linear Fit");
+  ASSERT_FALSE(window.empty()) << "no main window";
+  ASSERT_TRUE(session.Focus(window));
+  session.Type("w");
+  session.Key("ctrl+s");
+  const std::string box = session.WaitWindow("^Error$");
+  ASSERT_FALSE(box.empty()) << (session.Running(program) ? "no error box"
+                                                         : "the program ended at the save");
+  session.WindowPicture(box, session.Folder() + "/error.png");
+  ASSERT_TRUE(session.CloseWithKey(box, "^Error$", "Return"));
+  EXPECT_TRUE(session.Running(program));
+  EXPECT_EQ(FileBytes(model), original);
+  EXPECT_TRUE(session.ExitAsksAndCancelKeeps(window))
+      << "Exit asked nothing about the model the save did not write";
+  EXPECT_EQ(FileBytes(model), original);
+}
 }  // namespace
 }  // namespace qv::desktop

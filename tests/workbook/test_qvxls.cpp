@@ -183,13 +183,25 @@ TEST(Qvxls, ConvertNamesTheFormulasWrittenAsValues) {
 }
 
 // dump is the command that writes on stdout: when that cannot be written
-// (a full device) the dump fails with status 1 and the reason on stderr,
-// one line.
+// (a full device, a file past the file-size limit, with SIGXFSZ at its
+// default as a shell leaves it) the dump fails with status 1 and the
+// reason on stderr, one line.
 TEST(Qvxls, ADumpThatCannotBeWrittenIsAFailure) {
-  const TProcessResult r = RunProcess(
-      "/bin/sh", {"-c", "exec \"$@\" >/dev/full", "sh", QVXLS_PATH, "dump", data("lo_biff8.xls")},
-      60000);
-  ASSERT_TRUE(r.Started) << r.Error;
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.StdErr, "qvxls: cannot write the dump: No space left on device\n");
+  const std::string limited = outDir() + "/limited.txt";
+  const struct {
+    std::vector<std::string> Command;
+    const char* Reason;
+  } cases[] = {
+      {{"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"}, "No space left on device"},
+      {{"prlimit", "--fsize=100", "/bin/sh", "-c", "exec \"$@\" >\"$0\"", limited},
+       "File too large"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args(c.Command.begin() + 1, c.Command.end());
+    args.insert(args.end(), {QVXLS_PATH, "dump", data("lo_biff8.xls")});
+    const TProcessResult r = RunProcess(c.Command[0], args, 60000);
+    ASSERT_TRUE(r.Started) << r.Error;
+    EXPECT_EQ(r.ExitCode, 1) << c.Reason;
+    EXPECT_EQ(r.StdErr, std::string("qvxls: cannot write the dump: ") + c.Reason + "\n");
+  }
 }
