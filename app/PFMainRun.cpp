@@ -189,7 +189,7 @@ void TFitForm::LockRunCommands() {
   EnableMenuCommands(false);
 }
 
-void TFitForm::UnlockRunCommands(bool Resumed) {
+void TFitForm::UnlockRunCommands() {
   if (SearchRunning()) return;
   stopBeforeSearch_ = false;
   Get<QToolButton>("StopButton")->setEnabled(false);
@@ -197,15 +197,11 @@ void TFitForm::UnlockRunCommands(bool Resumed) {
   Get<QToolButton>("RunButton")->setEnabled(true);
   Action("Run1")->setEnabled(true);
   EnableMenuCommands(true);
-  // A run that never reached its search leaves Resume as it was (a
-  // resumption refused so leaves its stopped search as it was); but a new
-  // run refused by its logs had drawn a population of its own, which no
-  // search left: nothing is there to resume.
-  const TRunOutcome outcome = host_->Controller().Outcome();
-  if (!SearchBegan(outcome)) {
-    const bool keep = resumeBeforeRun_ && (Resumed || outcome != TRunOutcome::roLogRefused);
-    Get<QToolButton>("ResumeBT1")->setEnabled(keep);
-    Action("ResumeBT")->setEnabled(keep);
+  // A run, new or resumed, that never reached its search left the search
+  // stopped before it as it was: Resume stays as it was.
+  if (!host_->Controller().SearchBegun()) {
+    Get<QToolButton>("ResumeBT1")->setEnabled(resumeBeforeRun_);
+    Action("ResumeBT")->setEnabled(resumeBeforeRun_);
   }
 }
 
@@ -234,7 +230,7 @@ void TFitForm::RunButtonClick() {
   inRun_ = true;
   LockRunCommands();
   runLayoutDone_ = false;
-  shownFunction_ = -1;
+  const int shown = std::exchange(shownFunction_, -1);
   settingsPage_->ReadInto(settings_);
   engine_->Model.ModelFolder = fileName_.empty() ? std::string() : ExtractFileDir(fileName_);
   ClearChartFoot();
@@ -248,7 +244,9 @@ void TFitForm::RunButtonClick() {
   inRun_ = false;
   host_->RestoreCursor();
   if (SearchRunning()) SetRunningState(false);  // a run that failed without its report
-  UnlockRunCommands(false);
+  // Refused before its search: the function shown stays the one shown.
+  if (!host_->Controller().SearchBegun()) shownFunction_ = shown;
+  UnlockRunCommands();
   CloseAfterRun();
 }
 
@@ -293,8 +291,8 @@ void TFitForm::Resume1Click() {
   host_->RestoreCursor();
   if (SearchRunning()) SetRunningState(false);
   // Refused before its search: the function shown stays the one shown.
-  if (!SearchBegan(host_->Controller().Outcome())) shownFunction_ = shown;
-  UnlockRunCommands(true);
+  if (!host_->Controller().SearchBegun()) shownFunction_ = shown;
+  UnlockRunCommands();
   CloseAfterRun();
 }
 

@@ -438,8 +438,9 @@ class TFitForm : public QMainWindow {
   // A program model opened from a file asks once before it is first
   // compiled and run; false when the user said no.
   bool ProgramRunAllowed(const std::vector<std::string>& Lines);
-  // Resumed: the run command was Resume.
-  void UnlockRunCommands(bool Resumed);
+  // After Run or Resume: the run commands are offered again; a run refused
+  // before its search leaves Resume as it was.
+  void UnlockRunCommands();
   // At the end of a run command: the close asked for during its search
   // comes now, once.
   void CloseAfterRun();

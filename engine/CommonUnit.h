@@ -14,6 +14,8 @@
 // the whole program; every run of a model overwrites it. Not copyable.
 #pragma once
 
+#include <memory>
+
 #include "engine/EngineModel.h"
 #include "engine/EngineTypes.h"
 #include "engine/Population.h"
@@ -23,7 +25,7 @@ namespace qv {
 
 class TEngineState {
  public:
-  TEngineState() = default;
+  TEngineState();
   TEngineState(const TEngineState&) = delete;
   TEngineState& operator=(const TEngineState&) = delete;
 
@@ -34,8 +36,44 @@ class TEngineState {
   // Releases every array, string, the parser and the program library (the
   // state of a fresh program), but for the model mode, which the run command
   // owns, the work lines object, which stays (empty), and the random
-  // generator, which is seeded once per program run.
+  // generator, which is seeded once per program run. A stopped search kept
+  // aside goes too.
   void FreeEngineArrays();
+  ~TEngineState();
+
+  // ---- The stopped search while a run prepares -----------------------------
+  // A run, new or resumed, reads the model again, draws its population
+  // (a new run), asks for test values, checks its settings and opens its
+  // logs before its search begins, and any of these may refuse it. A run
+  // refused there must leave the search stopped before it as it was: its
+  // model, population, bests, results, report, current function, data set
+  // and output, and how it stopped, so that the window shows it as before
+  // and Resume goes on with it.
+  //
+  // KeepStoppedSearch moves that search aside and gives the run a model of
+  // its own: a new run a model with nothing read yet, a resumption one that
+  // reads again the kept model's prepared text (with the inline data that
+  // an earlier read took out of it, shared, not copied). Either carries the
+  // kept model's folder, mode and gene coding and the test data sets'
+  // values, and gets a program library of its own. A new run also gets an
+  // empty population; a resumption searches the kept one, of which only
+  // the best member's calculated values and their statistics are made anew
+  // before its search (by the read), and are kept. The model and a new
+  // run's population are moved, not copied; the run part's results are
+  // copied (the report's columns are shared).
+  //
+  // DropStoppedSearch forgets what was kept once the search has begun
+  // (BeginSearch, engine/RunOutcome.h); PutBackStoppedSearch puts it back
+  // whole (the model, its program library and prepared text included) when
+  // the run ended without a search, and says whether anything was kept.
+  void KeepStoppedSearch(bool Resumption);
+  void DropStoppedSearch();
+  bool PutBackStoppedSearch();
+  bool HoldsStoppedSearch() const { return kept_ != nullptr; }
+
+ private:
+  struct TKeptSearch;
+  std::unique_ptr<TKeptSearch> kept_;
 };
 
 }  // namespace qv

@@ -58,7 +58,8 @@ void CleanLibFiles(int Mode, const std::string& LibraryPath = {});
 // was ended is started again. Clears State.Model.RebuildNeeded on success.
 bool BuildFitDll(TEngineState& State, TFitHost& Host);
 
-// What the last BuildFitDll of this state did (for the window and tests).
+// What the last BuildFitDll of the state's model did (for tests); a run
+// refused before its search leaves the model, and the record, it found.
 const TFitDllBuildInfo& LastFitDllBuild(const TEngineState& State);
 
 // Ends the state's worker (unloading the library) and forgets its run data.

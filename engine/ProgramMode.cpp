@@ -59,10 +59,10 @@ bool RunProgramMode(TEngineState& S, TFitHost& Host, const TFitSettings& Entries
     Host.RestoreCursor();
     return false;
   };
+  // A model read again that cannot be read refuses the run; the report of
+  // the search stopped before it stays shown.
   if (Parse && !ParseProgramModel(S, Host)) {
     if (S.Run.StopCode == scUserStop) Outcome = TRunOutcome::roStopped;
-    S.Run.Report = TResultReport();
-    Host.SetResultLines(S.Run.Report);
     return refuse();
   }
   S.Model.CurrentFile = 0;

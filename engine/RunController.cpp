@@ -53,7 +53,7 @@ bool TRunController::NewRun(const TFitSettings& Entries,
                             const std::function<bool()>& ReadTheModel) {
   return Exclusive([&] {
     entries_ = Entries;
-    return Guarded([&] {
+    return KeepingStoppedSearch(false, [&] {
       outcome_ = TRunOutcome::roModelRefused;
       state_.Run.Resuming = false;
       state_.Run.Report = TResultReport();
@@ -75,42 +75,30 @@ bool TRunController::Resume(const TFitSettings& Entries) {
   if (state_.Model.ModelMode == TModelMode::None) return false;
   return Exclusive([&] {
     entries_ = Entries;
-    // What the stopped search left that the resumption changes before its
-    // search begins (reading the model again moves the current function,
-    // data set and output; a fit by functions drops the results from the
-    // function it resumes on): a resumption refused before its search (a
-    // log that cannot be opened, a setting, a stop while the model is read)
-    // puts it back, so that the results stay as they were shown and Resume
-    // can go on with the search later.
-    TRunState& R = state_.Run;
-    TEngineModel& M = state_.Model;
-    const int stopCode = R.StopCode;
-    const bool resuming = R.Resuming;
-    std::vector<TFunctionResult> results = R.FunctionResults;
-    const int function = M.CurrentFunction, file = M.CurrentFile, output = M.CurrentOutput;
-    const bool resumed = Guarded([&] {
-      R.Resuming = true;
-      R.StopCode = scNone;
+    return KeepingStoppedSearch(true, [&] {
+      state_.Run.Resuming = true;
+      state_.Run.StopCode = scNone;
       BeginModelRead(state_);
       return RunModeRoutine(true);
     });
-    if (!SearchBegan(outcome_)) {
-      R.StopCode = stopCode;
-      R.Resuming = resuming;
-      R.FunctionResults = std::move(results);
-      M.CurrentFunction = function;
-      M.CurrentFile = file;
-      M.CurrentOutput = output;
-    }
-    return resumed;
   });
 }
 
-bool TRunController::RunMode(bool Parse, const TFitSettings& Entries) {
-  return Exclusive([&] {
-    entries_ = Entries;
-    return RunModeRoutine(Parse);
-  });
+bool TRunController::KeepingStoppedSearch(bool Resumption, const std::function<bool()>& Routine) {
+  // The search stopped before this run goes aside until this run's search
+  // begins (BeginSearch drops it then); a run that ends before, by a
+  // refusal, a stop while its model is read or compiled, or a fault, puts
+  // it back as it was. An exception that Guarded does not take puts it
+  // back on its way out too.
+  state_.KeepStoppedSearch(Resumption);
+  searchBegun_ = false;
+  struct TPutBack {
+    TEngineState& State;
+    ~TPutBack() { State.PutBackStoppedSearch(); }
+  } putBack{state_};
+  const bool ran = Guarded(Routine);
+  searchBegun_ = !state_.HoldsStoppedSearch();
+  return ran;
 }
 
 bool TRunController::ModelNotRead() {

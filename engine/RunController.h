@@ -12,9 +12,14 @@
 //                    report once; while the model is read, the read ends at
 //                    its next pump (ModelReadStopped, engine/ModelParser.h)
 //                    and the run with it (outcome roStopped);
-//   Resume(entries)  continues the last run with the kept population; a
-//                    resumption refused before its search leaves the
-//                    stopped search as it was (its results, its stop).
+//   Resume(entries)  continues the last run with the kept population.
+//
+// A run, new or resumed, that ends before its search begins (a model, a
+// setting or a log refused, the test values not given, a stop while the
+// model is read or compiled, a fault) changes nothing of the search stopped
+// before it: its model, population, bests, results, report, current
+// function, data set and output, and how it stopped stay as they were
+// (TEngineState::KeepStoppedSearch), so Resume goes on with that search.
 //
 // The settings flow one way: the caller hands the controller its entries
 // (a copy is kept for the run), the controller reads the typed settings
@@ -22,8 +27,8 @@
 // changes of them (TFitHost::SettingsChanged); it never writes into the
 // caller's object.
 //
-// The controller is not re-entrant: Run, Resume and RunMode called while
-// one of them is under way (from inside the pump) are refused.
+// The controller is not re-entrant: Run and Resume called while one of
+// them is under way (from inside the pump) are refused.
 #pragma once
 
 #include <functional>
@@ -50,13 +55,6 @@ class TRunController {
   // The same on a model's whole text (the console driver reads a model file
   // as one text): its data rows are read where they stand in it.
   bool RunText(std::string Text, const TFitSettings& Entries);
-  // The three mode routines (on a model already read into the state when
-  // Parse is false), with the entries of the last Run, Resume or RunMode.
-  bool RunFitMode(bool Parse);
-  bool RunOptimizeMode(bool Parse);
-  bool RunProgramMode(bool Parse);
-  // The mode routine of the model's mode.
-  bool RunMode(bool Parse, const TFitSettings& Entries);
   // The stop command (safe to call from the pump).
   void Stop();
   // Continues the last run's mode with the kept population.
@@ -65,6 +63,9 @@ class TRunController {
   TSearchSettings& Settings() { return settings_; }
   TSearchLogs& Logs() { return state_.Run.Logs; }
   TRunOutcome Outcome() const { return outcome_; }
+  // Whether the last Run or Resume began its search (which may then have
+  // failed); when it did not, the search stopped before it is as it was.
+  bool SearchBegun() const { return searchBegun_; }
   // The window's result summary text for the current state.
   std::vector<std::string> SummaryLines(bool Final) const;
   // The last report the engine built, which the host was shown: the final
@@ -74,13 +75,17 @@ class TRunController {
   // Multi-function fitting: what each function left once its search ended
   // (its result text, statistics, data and line), in function order.
   const std::vector<TFunctionResult>& FunctionResults() const { return state_.Run.FunctionResults; }
-  // Whether Run, Resume or a mode routine is under way. While it is, a call
-  // of Run, Resume or RunMode (from a host call that runs the window's event
-  // loop, such as the pump or a message) is refused: it returns false and
-  // changes nothing.
+  // Whether Run or Resume is under way. While it is, a call of Run or
+  // Resume (from a host call that runs the window's event loop, such as the
+  // pump or a message) is refused: it returns false and changes nothing.
   bool Busy() const { return busy_; }
 
  private:
+  // The three mode routines (on a model already read into the state when
+  // Parse is false), with the entries of the last Run or Resume.
+  bool RunFitMode(bool Parse);
+  bool RunOptimizeMode(bool Parse);
+  bool RunProgramMode(bool Parse);
   bool FitOneFunction();
   // Reads and checks the run's settings from the entries (TakeRunSettings)
   // into the controller's typed settings and the model's gene coding; the
@@ -111,7 +116,11 @@ class TRunController {
   bool ModelNotRead();
   // Runs Routine unless the controller is busy (then false), busy meanwhile.
   bool Exclusive(const std::function<bool()>& Routine);
+  // Runs Routine (Guarded) with the stopped search kept aside, and puts it
+  // back unless the routine's search began.
+  bool KeepingStoppedSearch(bool Resumption, const std::function<bool()>& Routine);
   TRunOutcome outcome_ = TRunOutcome::roNotRun;
+  bool searchBegun_ = false;
   bool busy_ = false;
 };
 

@@ -9,12 +9,18 @@ bool BeginSearch(TEngineState& S, TFitHost& Host, TSearchSettings& Set, TRunOutc
   try {
     PrepareSearch(S, Host, Set);
   } catch (const std::exception& e) {
-    // A fault after the search was under way goes the failure's road.
-    if (S.Run.SearchRunning) throw;
+    // A fault after the search was under way goes the failure's road: the
+    // search began, and the one stopped before it is gone.
+    if (S.Run.SearchRunning) {
+      S.DropStoppedSearch();
+      throw;
+    }
     Outcome = TRunOutcome::roLogRefused;
     Host.ShowMessage(mtError, e.what());
     return false;
   }
+  // The search has begun: nothing of the stopped one is put back now.
+  S.DropStoppedSearch();
   Outcome = TRunOutcome::roSearched;
   return true;
 }

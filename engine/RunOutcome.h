@@ -18,23 +18,18 @@ enum class TRunOutcome {
   roModelRefused,     // a model message ended the run before the search
   roSettingsRefused,  // a settings check refused the search
   roSearched,         // a search ran and reported (also after a user stop)
-  roFailed,           // an exception ended the search ("Some thing wrong!" ...)
+  roFailed,           // an exception ended the run, in its search or before
+                      // it ("Some thing wrong!" ...)
   roStopped,          // the user stopped the run while its model was read or compiled
   roLogRefused,       // a log of the run could not be opened: no search began
 };
 
-// Whether a run that ended so went past the point where it could be
-// refused: its search began (and may have failed). A fault that ended a run
-// before its search (roFailed too) counts as such a failure.
-inline bool SearchBegan(TRunOutcome Outcome) {
-  return Outcome == TRunOutcome::roSearched || Outcome == TRunOutcome::roFailed;
-}
-
 // Prepares the search and opens its logs (PrepareSearch): true, with the
-// outcome roSearched, once the search has begun. A log that cannot be
-// opened refuses the search before it begins: the exception's text is
-// shown as an error, the outcome is roLogRefused and the result false. A
-// resumed run refused so leaves its stopped search as it was.
+// outcome roSearched, once the search has begun; the stopped search that
+// the run kept aside (TEngineState::KeepStoppedSearch) is then dropped. A
+// log that cannot be opened refuses the search before it begins: the
+// exception's text is shown as an error, the outcome is roLogRefused and
+// the result false, and the caller puts the stopped search back.
 bool BeginSearch(TEngineState& S, TFitHost& Host, TSearchSettings& Set, TRunOutcome& Outcome);
 
 // Runs one search loop (RunFitSearch or RunOptimizeLoop). An exception out

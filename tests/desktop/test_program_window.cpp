@@ -8,7 +8,8 @@
 // goes back past a save, nor when typing, undo and redo around a save
 // (group undo, an undo maximum cut down in the object inspector) end on a
 // text that is not the saved one. A resumption refused because its log
-// cannot be opened leaves the search to resume once the cause is gone.
+// cannot be opened, and a new run cancelled at its test value, leave the
+// search to resume, from where it was, once the cause is gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 
 #include "DesktopSession.h"
 #include "support/ModelFile.h"
+#include "tests/main/PeerTools.h"
 
 namespace qv::desktop {
 namespace {
@@ -649,6 +651,84 @@ TEST(ProgramWindow, AResumptionRefusedForItsLogResumesOnceTheLogCanBeOpened) {
   };
   ASSERT_FALSE(std::isnan(sse(report))) << report;
   EXPECT_LE(sse(resumed), sse(report)) << resumed;
+}
+
+// The number after Name on a line of a report; NaN when there is none.
+double ReportValue(const std::string& Report, const std::string& Name) {
+  for (const std::string& l : TextLines(Report))
+    if (l.rfind(Name, 0) == 0) return std::strtod(l.c_str() + Name.size(), nullptr);
+  return std::nan("");
+}
+
+// Sensor Drift Program.mff run to its stop criterion (3000 iterations,
+// from the settings file), then F9 again and Escape at the input form of
+// the held-out sensor's value: no message, and the report stays
+// (cancelled.png). F8, the value given, and F10 at once: the search went
+// on from the one that ended, so its best is no worse than the one shown
+// before. (The cancelled run had drawn a new population before the form
+// asked, Resume went on from that population, and the stopped search's
+// best was lost: the SSE after F8 was many times that before.)
+TEST(ProgramWindow, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
+  QV_REQUIRE_PEER(std::filesystem::exists("/usr/bin/fpc"), "The Pascal compiler fpc");
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-test-value-cancelled");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string folder = session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Quorvane.INI")
+      << "[TFitForm]\nRB1_Checked=False\nRB2_Checked=True\nRB3_Checked=False\n"
+         "RB4_Checked=False\nComboBox1_Text=3000\n";
+  const std::string model = ExamplesFolder() + "Auto-calibration/Sensor Drift Program.mff";
+  const std::string main = session.StartMainWindow({model}, ".*Sensor Drift Program");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  const std::string boxes = "^(Error|Information|Warning)$";
+  // The input form, its value typed and taken.
+  auto giveValue = [&] {
+    const std::string form = session.WaitWindow("^Quorvane Input$", 240000);
+    ASSERT_FALSE(form.empty()) << "no input form";
+    ASSERT_TRUE(session.Focus(form));
+    session.Type("0.3");
+    session.Key("Return");
+    session.Key("alt+o");
+    ASSERT_TRUE(session.WaitWindowGone("^Quorvane Input$"));
+  };
+
+  session.Key("F9");
+  ASSERT_TRUE(Answer(session, "^Confirmation$", "Return")) << "no question before the compile";
+  ASSERT_NO_FATAL_FAILURE(giveValue());
+  const std::string report = session.AreaText(main, {"Stop Reason: "}, 240000);
+  ASSERT_NE(report.find("Stop Reason: Maximum iterations reached"), std::string::npos) << report;
+  const double sse = ReportValue(report, "Sum of Square Error (SSE): ");
+  ASSERT_FALSE(std::isnan(sse)) << report;
+
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F9");
+  const std::string form = session.WaitWindow("^Quorvane Input$", 240000);
+  ASSERT_FALSE(form.empty()) << "no input form for the second run";
+  ASSERT_TRUE(session.Focus(form));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Quorvane Input$")) << "Escape left the form open";
+  session.SettledPicture(main, session.Folder() + "/cancelled.png");
+  EXPECT_TRUE(session.TopWindow(boxes).empty()) << "a message after the cancel";
+  EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
+
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F8");
+  ASSERT_NO_FATAL_FAILURE(giveValue());
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("F10");
+  ASSERT_TRUE(Answer(session, "^Confirmation$", "alt+y")) << "no question whether to stop";
+  std::string resumed;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        resumed = session.AreaText(main, {"Stop Reason: "});
+        return resumed.find("Stop Reason: stoped by user") != std::string::npos;
+      },
+      kWaitMs))
+      << "no report of the resumed search: " << resumed;
+  EXPECT_TRUE(session.TopWindow(boxes).empty()) << "a message after the resumed search";
+  EXPECT_LE(ReportValue(resumed, "Sum of Square Error (SSE): "), sse) << report << "\n" << resumed;
 }
 
 // The program started under a file-size limit smaller than the model

@@ -13,6 +13,7 @@
 
 #include "engine/CommonUnit.h"
 #include "engine/FitSettings.h"
+#include "engine/ProgramMode.h"
 #include "engine/RandomValues.h"
 #include "engine/RecordingFitHost.h"
 #include "engine/RunController.h"
@@ -45,6 +46,31 @@ class TSearchTestHost : public TRecordingFitHost {
   }
 };
 
+// A host that also answers the input form of the test data sets' values:
+// with TestValues, or cancelled.
+class TTestValuesHost : public TSearchTestHost, public TTestValuesSource {
+ public:
+  std::vector<double> TestValues;
+  std::vector<std::string> AskedTitles;
+  bool Cancel = false;
+  bool EditTestFileValues(const std::vector<std::string>& Titles,
+                          std::vector<double>& Values) override {
+    AskedTitles = Titles;
+    for (size_t i = 0; i < Values.size() && i < TestValues.size(); ++i) Values[i] = TestValues[i];
+    return !Cancel;
+  }
+  int CallCount(const std::string& call) const {
+    int n = 0;
+    for (const auto& c : Calls) n += c == call;
+    return n;
+  }
+  std::string AllMessages() const {
+    std::string all;
+    for (const auto& m : Messages) all += m.Text + "\n";
+    return all;
+  }
+};
+
 // Splits a model text into lines.
 inline std::vector<std::string> ModelLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -73,12 +99,14 @@ data;
 )";
 
 // One run of a model: state, host and controller kept together.
-struct TSearchRun {
+template <class THost>
+struct TSearchRunOf {
   TEngineState State;
-  TSearchTestHost Host;
+  THost Host;
   std::unique_ptr<TRunController> Controller;
 
-  explicit TSearchRun(const std::map<std::string, std::string>& settings = {}, uint32_t seed = 1) {
+  explicit TSearchRunOf(const std::map<std::string, std::string>& settings = {},
+                        uint32_t seed = 1) {
     FormatSettings() = TFormatSettings::Invariant();
     Apply(settings);
     SeedEngineRandom(State, seed);
@@ -123,5 +151,6 @@ struct TSearchRun {
     return v;
   }
 };
+using TSearchRun = TSearchRunOf<TSearchTestHost>;
 
 }  // namespace qv::test

@@ -42,34 +42,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 #define REQUIRE_COMPILER() \
   ASSERT_TRUE(HaveCompiler()) << "Free Pascal (fpc) is needed: run scripts/install-deps.sh"
 
-// A host that also answers the input form of the test data sets' values.
-class TProgramHost : public test::TSearchTestHost, public TTestValuesSource {
- public:
-  std::vector<double> TestValues;
-  std::vector<std::string> AskedTitles;
-  bool Cancel = false;
-  bool EditTestFileValues(const std::vector<std::string>& Titles,
-                          std::vector<double>& Values) override {
-    AskedTitles = Titles;
-    for (size_t i = 0; i < Values.size() && i < TestValues.size(); ++i) Values[i] = TestValues[i];
-    return !Cancel;
-  }
-  int CallCount(const std::string& call) const {
-    int n = 0;
-    for (const auto& c : Calls) n += c == call;
-    return n;
-  }
-  std::string AllMessages() const {
-    std::string all;
-    for (const auto& m : Messages) all += m.Text + "\n";
-    return all;
-  }
-};
-
 // Reads a model into a fresh state (the front half of the run command).
 struct TProgramRun {
   TEngineState State;
-  TProgramHost Host;
+  test::TTestValuesHost Host;
   std::unique_ptr<TRunController> Controller;
   TRunOutcome Outcome = TRunOutcome::roNotRun;
 

@@ -220,8 +220,10 @@ TEST(ProgramReport, UserStopIsNeverReportedAsATargetReached) {
   ASSERT_EQ(run.Line("Stop Reason: "), "Stop Reason: RMSE reached");
   // ... the next one cannot (an RMSE below 1e-300) and the user stops it.
   run.Apply({{"SSEEdit", "1e-300"}});
-  run.Host.Pumps = 0;
-  run.Host.StopAfterPumps = 3;
+  // (The start of the run's worker pumps too, as often as it takes.)
+  run.Host.OnPump = [&](int) {
+    if (run.State.Run.SearchRunning && run.State.Run.Iteration >= 2) run.Controller->Stop();
+  };
   run.Host.Calls.clear();
   ASSERT_TRUE(run.Run(Model("Stops")));
   EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
@@ -234,7 +236,7 @@ TEST(ProgramReport, UserStopIsNeverReportedAsATargetReached) {
   EXPECT_EQ(Table(run.Host.Result).size(), 5u);
 
   // Resumed, the search reports its own ending again.
-  run.Host.StopAfterPumps = -1;
+  run.Host.OnPump = nullptr;
   run.Apply({{"SSEEdit", "0.05"}});
   ASSERT_TRUE(run.Resume());
   EXPECT_EQ(run.Line("Stop Reason: "), "Stop Reason: RMSE reached");

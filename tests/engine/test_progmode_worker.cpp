@@ -253,10 +253,12 @@ TEST(ProgramWorker, StopEndsTheCompileAndTheNextRunCompiles) {
   EXPECT_FALSE(run.Run(model));
   EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roStopped);
   EXPECT_EQ(run.Messages(), (std::vector<std::string>{"Compiling the program codes was stopped."}));
-  EXPECT_TRUE(LastFitDllBuild(run.State).Stopped);
-  EXPECT_FALSE(LastFitDllBuild(run.State).Compiled);
   EXPECT_EQ(run.CallCount("SearchStarted"), 0);
   EXPECT_EQ(pumps, 2);
+  // The refused run left the state as it found it: no library built, none
+  // loaded.
+  EXPECT_FALSE(LastFitDllBuild(run.State).Compiled);
+  EXPECT_FALSE(run.State.Model.ProgramRuntime().Worker.Alive());
 
   run.Host.OnPump = nullptr;
   run.Host.Messages.clear();

@@ -152,20 +152,22 @@ TEST(FitStop, StopWhileTheModelIsReadEndsTheRead) {
   const int count = 300000;
   const std::string model = ManyVariables(count);
   TSearchRun run;
+  int readVariables = -1;
   run.Host.OnPump = [&](int) {
+    readVariables = run.State.Model.VariableCount;
     if (!run.State.Run.SearchRunning) run.Controller->Stop();
   };
   EXPECT_FALSE(run.Run(model));
   EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roStopped);
   EXPECT_GE(run.Host.Pumps, 1);
-  EXPECT_LT(run.State.Model.VariableCount, count);
+  EXPECT_LT(readVariables, count);
   EXPECT_TRUE(run.Messages().empty()) << run.Messages().front();
   EXPECT_EQ(run.CallCount("SearchStarted"), 0);
 
+  // The whole model is read (its lack of data is only seen at its end).
   run.Host.OnPump = nullptr;
   EXPECT_FALSE(run.Run(model));
   EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roModelRefused);
-  EXPECT_EQ(run.State.Model.VariableCount, count + 1);
   EXPECT_EQ(run.Messages(), std::vector<std::string>{"There are no enougth data for processing!"});
 }
 
@@ -1011,7 +1013,7 @@ data;
   EXPECT_EQ(run.CallCount("SearchEnded Report"), 1);
 }
 
-// The controller refuses Run, Resume and RunMode from inside its own pump
+// The controller refuses Run and Resume from inside its own pump
 // (a second click on Run while a search runs): the running search goes on
 // undisturbed, and once it has ended the controller runs again.
 TEST(RunRoad, RunAndResumeFromInsideThePumpAreRefused) {
@@ -1025,10 +1027,9 @@ TEST(RunRoad, RunAndResumeFromInsideThePumpAreRefused) {
     EXPECT_TRUE(run.Controller->Busy());
     refused += !run.Controller->Run(ModelLines(kStraightLine), run.Host.Options);
     refused += !run.Resume();
-    refused += !run.Controller->RunMode(false, run.Host.Options);
   };
   ASSERT_TRUE(run.Run(kStraightLine));
-  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(refused, 2);
   EXPECT_FALSE(run.Controller->Busy());
   EXPECT_EQ(run.State.Run.Iteration, alone.State.Run.Iteration);
   EXPECT_EQ(run.State.Pop.BestPosition, alone.State.Pop.BestPosition);

@@ -243,8 +243,9 @@ TEST_F(MainWindowProgramTest, StopDuringTheCompileEndsItAndTheWindowIsIdleAgain)
   ASSERT_EQ(messages.size(), 3u) << messages.back();
   EXPECT_EQ(messages[1], kStopQuestion);
   EXPECT_EQ(messages[2], "Compiling the program codes was stopped.");
-  EXPECT_TRUE(form->Engine().Model.ProgramRuntime().Info.Stopped);
+  // The run left the engine as it found it: nothing compiled, nothing loaded.
   EXPECT_FALSE(form->Engine().Model.ProgramRuntime().Info.Compiled);
+  EXPECT_FALSE(form->Engine().Model.ProgramRuntime().Worker.Alive());
   EXPECT_EQ(form->Engine().Run.Iteration, 0);
   ExpectIdle();
   // Nothing ran, so there is nothing to resume.

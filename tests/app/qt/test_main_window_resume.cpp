@@ -382,113 +382,159 @@ TEST_F(MainWindowResumeTest, NothingOfTheLastRunIsResumedUnderAnotherModel) {
   }
 }
 
-// A search whose resumption is refused because a log cannot be opened (a
-// folder of its name) stays as it was: its population, the report shown,
-// the function results and list, the function shown on the chart and how
-// it stopped; Resume stays on, and once the folder is gone F8 goes on with
-// that search, which writes its log. In each mode: a fit stopped by the
-// user, a fit by two functions stopped in the second (its first shown),
-// an optimisation (which has the results log only) and a program model,
-// both run to their end. A new run refused so has drawn a population of
-// its own, which no search left: Resume is off, and F8 does nothing.
-// (The refused resumption turned Resume off for good, and a fit by
-// functions lost the result of the stopped function.)
-TEST_F(MainWindowResumeTest, AResumptionRefusedForALogLeavesTheSearchToResume) {
+// A run, new or resumed, refused before its search leaves the search
+// stopped before it as it was: its population, its stop, the report
+// shown, the function results and list, the function shown on the chart
+// and, for a program model, the report each data set shows. Resume stays
+// on, and once the cause is gone F8 goes on with that search: its best is
+// no worse than the stopped one's. The roads: a log that cannot be opened
+// (a folder of its name; in each mode: a fit stopped by the user, a fit by
+// two functions stopped in the second with the first shown, an
+// optimisation, which has the results log only, and a program model run to
+// its end), the input form of the test data sets' values cancelled, a
+// setting refused, and a data file gone. (A new run refused so drew a
+// population of its own, which Resume then went on with; a refused
+// resumption of a program model emptied the report its data sets show.)
+TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) {
   struct TRoad {
     const char* Road;
     std::string Model;
-    const char* Log;  // the name box of the log
-    int Iterations;   // the run's limit, 0: none (the target of DC ends it)
-    int StopIn;       // the function the user stops, -1: the run ends by itself
-    bool Resumed;     // Resume refused, else a new run
+    int Iterations;  // the run's limit, 0: none (the target of DC ends it)
+    int StopIn;      // the function the user stops, -1: the run ends by itself
+    std::function<void()> Refuse, Mend;
+    std::string Message;  // the refusal's message, empty: none
+    bool Log = false;     // the refusal is the log's
   };
   const std::string twoFits = TwoFits();
-  const TRoad roads[] = {
-      {"a fit stopped", kDecay, "FileEdit1", 100000000, 0, true},
-      {"two functions stopped in the second", twoFits, "FileEdit1", 0, 1, true},
-      {"an optimisation", kRosenbrock, "FileEdit", 200, -1, true},
-      {"a program model", kQuadratic, "FileEdit1", 0, -1, true},
-      {"a new run after a stopped fit", kDecay, "FileEdit1", 100000000, 0, false},
-  };
   const std::string log = work + "log.csv";
-  for (const auto& road : roads) {
-    SCOPED_TRACE(road.Road);
-    if (road.Model == kQuadratic && !CompilerFound()) {
-      ADD_FAILURE() << "Free Pascal (fpc) is needed: run scripts/install-deps.sh";
-      continue;
-    }
-    Start({road.Model});
-    if (road.Model == kQuadratic) dialogs.PushResult(mrYes);  // compile and run its program
-    if (road.Iterations > 0) StopAfter(road.Iterations);
-    if (road.StopIn >= 0) StopAt(road.StopIn, 30);
-    Key(Qt::Key_F9);
-    ASSERT_FALSE(form->SearchRunning());
-    ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
-    auto* list = form->Get<QTreeWidget>("FunctionListBox");
-    if (road.StopIn > 0) {
-      list->setCurrentItem(list->topLevelItem(0));
-      ASSERT_EQ(form->Engine().Model.CurrentFunction, 0);
-    }
-    const std::vector<std::string> report = Report();
-    const Double2Array population = form->Engine().Pop.Population;
-    const int stopCode = form->Engine().Run.StopCode;
-    const std::vector<TFunctionResult> results = form->FunctionResults();
-    const int listed = list->topLevelItemCount();
+  const std::string program = work + "Two Files.mff";
+  std::ofstream(program) << "variables x, y;\nparameters a [0, 5], b [-5, 5];\nstartprogram;\n"
+                            "var i: integer;\nbegin\n  for i := 0 to DataLength - 1 do\n"
+                            "    y[i] := a*x[i] + b;\nend;\nendprogram;\n"
+                            "datafile one.txt;\ndatafile two.txt;\n";
+  const std::string drift = work + "Sensor Drift Program.mff";
+  std::filesystem::copy_file(kExamples + "Auto-calibration/Sensor Drift Program.mff", drift,
+                             std::filesystem::copy_options::overwrite_existing);
+  bool cancel = false;
+  auto logIn = [&](const char* box) {
+    return [&, box] {
+      std::filesystem::create_directories(log);
+      SetText(box, log);
+      SetText(box == std::string("FileEdit") ? "SREdit" : "SREdit1", "1");
+    };
+  };
+  auto noFolder = [&] { std::filesystem::remove(log); };
+  const std::string cannotOpen = "Cannot open file \"" + log + "\". Is a directory";
+  const std::vector<TRoad> roads = {
+      {"a log, a fit stopped", kDecay, 100000000, 0, logIn("FileEdit1"), noFolder, cannotOpen,
+       true},
+      {"a log, two functions stopped in the second", twoFits, 0, 1, logIn("FileEdit1"), noFolder,
+       cannotOpen, true},
+      {"a log, an optimisation", kRosenbrock, 200, -1, logIn("FileEdit"), noFolder, cannotOpen,
+       true},
+      {"a log, a program model", kQuadratic, 0, -1, logIn("FileEdit1"), noFolder, cannotOpen, true},
+      {"the test values not given", drift, 300, -1, [&] { cancel = true; }, [&] { cancel = false; },
+       ""},
+      {"a setting", kDecay, 100000000, 0, [&] { SetText("ComboBox1", "0"); }, [] {},
+       "\"Max. Iterations\" must be bigger than 0!"},
+      {"a data file gone", program, 300, -1,
+       [&] { std::filesystem::rename(work + "two.txt", work + "gone.txt"); },
+       [&] { std::filesystem::rename(work + "gone.txt", work + "two.txt"); },
+       "File \"two.txt\" not exist!\n" + work + "two.txt: no such file"},
+  };
+  TFitFormHooks hooks;
+  hooks.EditTestValues = [&](const std::vector<std::string>&, std::vector<double>& values) {
+    for (double& v : values) v = 0.3;
+    return !cancel;
+  };
+  for (const auto& road : roads)
+    for (const bool resumed : {false, true}) {
+      SCOPED_TRACE(std::string(road.Road) + (resumed ? ", resumed" : ", a new run"));
+      const bool isProgram =
+          road.Model == kQuadratic || road.Model == drift || road.Model == program;
+      if (isProgram && !CompilerFound()) {
+        ADD_FAILURE() << "Free Pascal (fpc) is needed: run scripts/install-deps.sh";
+        continue;
+      }
+      std::ofstream(work + "one.txt") << "1 2.1\n2 3.9\n3 6.2\n4 7.9\n";
+      std::ofstream(work + "two.txt") << "1 2.6\n2 4.4\n3 6.5\n4 8.6\n";
+      Start({road.Model}, hooks);
+      if (isProgram) dialogs.PushResult(mrYes);  // compile and run its program
+      if (road.Iterations > 0) StopAfter(road.Iterations);
+      if (road.StopIn >= 0) StopAt(road.StopIn, 30);
+      Key(Qt::Key_F9);
+      ASSERT_FALSE(form->SearchRunning());
+      ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+      auto* list = form->Get<QTreeWidget>("FunctionListBox");
+      if (road.StopIn > 0) {
+        list->setCurrentItem(list->topLevelItem(0));
+        ASSERT_EQ(form->Engine().Model.CurrentFunction, 0);
+      }
+      const std::vector<std::string> report = Report();
+      const Double2Array population = form->Engine().Pop.Population;
+      const Double1Array best = form->Engine().Pop.BestPosition;
+      const double sse = form->Engine().Pop.BestSSE, objective = form->Engine().Pop.BestObjective;
+      const int stopCode = form->Engine().Run.StopCode;
+      const std::vector<TFunctionResult> results = form->FunctionResults();
+      const int listed = list->topLevelItemCount();
 
-    std::filesystem::create_directories(log);
-    SetText(road.Log, log);
-    SetText(road.Log == std::string("FileEdit") ? "SREdit" : "SREdit1", "1");
-    dialogs.ClearLog();
-    Key(road.Resumed ? Qt::Key_F8 : Qt::Key_F9);
-    EXPECT_EQ(Messages(),
-              std::vector<std::string>{"Cannot open file \"" + log + "\". Is a directory"});
-    EXPECT_FALSE(form->SearchRunning());
-    EXPECT_TRUE(form->Get<QToolButton>("RunButton")->isEnabled());
-    EXPECT_EQ(form->Get<QToolButton>("ResumeBT1")->isEnabled(), road.Resumed);
-    EXPECT_EQ(form->Action("ResumeBT")->isEnabled(), road.Resumed);
-    std::filesystem::remove(log);
-    if (!road.Resumed) {
+      road.Refuse();
       dialogs.ClearLog();
-      Key(Qt::Key_F8);
-      EXPECT_TRUE(dialogs.Log().empty());
-      EXPECT_FALSE(std::filesystem::exists(log));
+      Key(resumed ? Qt::Key_F8 : Qt::Key_F9);
+      EXPECT_EQ(Messages(), road.Message.empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{road.Message});
+      EXPECT_FALSE(form->SearchRunning());
+      EXPECT_TRUE(form->Get<QToolButton>("RunButton")->isEnabled());
+      ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
+      ASSERT_TRUE(form->Action("ResumeBT")->isEnabled());
+      EXPECT_EQ(form->Engine().Pop.Population, population);
+      EXPECT_EQ(form->Engine().Pop.BestPosition, best);
+      EXPECT_EQ(form->Engine().Run.StopCode, stopCode);
+      ASSERT_EQ(form->FunctionResults().size(), results.size());
+      for (std::size_t k = 0; k < results.size(); ++k)
+        EXPECT_EQ(form->FunctionResults()[k].Text.AllLines(), results[k].Text.AllLines());
+      EXPECT_EQ(list->topLevelItemCount(), listed);
       EXPECT_EQ(Report(), report);
+      if (road.StopIn > 0) {
+        // The X-Y chart is the first function's, as it was chosen.
+        EXPECT_EQ(form->Engine().Model.CurrentFunction, 0);
+        form->LineLineChart1Click(1);
+        ASSERT_EQ(form->ResultSeries().size(), 2u);
+        const TChartSeries& line = *form->ResultSeries()[1];
+        ASSERT_EQ(line.Count(), 2);
+        EXPECT_EQ(line.GetXValue(0), results[0].Line.X1);
+        EXPECT_EQ(line.GetYValue(1), results[0].Line.Y2);
+        EXPECT_EQ(form->ResultSeries()[0]->Count(), int(results[0].Observed.size()));
+      }
+      if (road.Model == program || road.Model == drift) {
+        // Another data set and back: the report of the first again.
+        ASSERT_GE(list->topLevelItemCount(), 2);
+        list->setCurrentItem(list->topLevelItem(1));
+        list->setCurrentItem(list->topLevelItem(0));
+        EXPECT_EQ(Report(), report);
+      }
+
+      // Once the cause is gone, F8 goes on with the stopped search.
+      road.Mend();
+      StopAfter(3);
+      ASSERT_NO_FATAL_FAILURE(Resume());
+      EXPECT_TRUE(HasLine(form->ResultMemo().Lines(), "Iterations: 4"));
+      if (road.Model == kRosenbrock)
+        EXPECT_LE(form->Engine().Pop.BestObjective, objective);
+      else
+        EXPECT_LE(form->Engine().Pop.BestSSE, sse);
+      ASSERT_EQ(form->FunctionResults().size(), results.size());
+      if (road.StopIn > 0) {
+        EXPECT_EQ(form->FunctionResults()[0].Text.AllLines(), results[0].Text.AllLines());
+      }
+      if (road.Log) {
+        ASSERT_TRUE(std::filesystem::is_regular_file(log));
+        EXPECT_GT(std::filesystem::file_size(log), 0u);
+      }
       form->close();
       form.reset();
-      continue;
+      std::filesystem::remove_all(log);
     }
-    EXPECT_EQ(form->Engine().Pop.Population, population);
-    EXPECT_EQ(form->Engine().Run.StopCode, stopCode);
-    EXPECT_EQ(Report(), report);
-    ASSERT_EQ(form->FunctionResults().size(), results.size());
-    for (std::size_t k = 0; k < results.size(); ++k)
-      EXPECT_EQ(form->FunctionResults()[k].Text.AllLines(), results[k].Text.AllLines());
-    EXPECT_EQ(list->topLevelItemCount(), listed);
-    if (road.StopIn > 0) {
-      // The X-Y chart is the first function's, as it was chosen.
-      EXPECT_EQ(form->Engine().Model.CurrentFunction, 0);
-      form->LineLineChart1Click(1);
-      ASSERT_EQ(form->ResultSeries().size(), 2u);
-      const TChartSeries& line = *form->ResultSeries()[1];
-      ASSERT_EQ(line.Count(), 2);
-      EXPECT_EQ(line.GetXValue(0), results[0].Line.X1);
-      EXPECT_EQ(line.GetYValue(1), results[0].Line.Y2);
-      EXPECT_EQ(form->ResultSeries()[0]->Count(), int(results[0].Observed.size()));
-    }
-
-    // F8 again: the search goes on, with its log.
-    StopAfter(3);
-    ASSERT_NO_FATAL_FAILURE(Resume());
-    ASSERT_EQ(form->FunctionResults().size(), results.size());
-    if (road.StopIn > 0) {
-      EXPECT_EQ(form->FunctionResults()[0].Text.AllLines(), results[0].Text.AllLines());
-    }
-    ASSERT_TRUE(std::filesystem::is_regular_file(log));
-    EXPECT_GT(std::filesystem::file_size(log), 0u);
-    form->close();
-    form.reset();
-    std::filesystem::remove(log);
-  }
 }
 
 // A fit by two functions stopped in the first and resumed: the first
