@@ -751,6 +751,39 @@ class TCustomCodeEdit : public TControlCore {
   // put in.
   TPoint ReplayReplacement(const TCodeEditUndoItem& Item, TCodeEditUndoList& Inverse);
 
+  // ---- word wrap: the rows and the lines of the text ----
+  // With word wrap on, Lines holds rows: a line of the text is its first
+  // row and the rows that continue it, each row ending in the break
+  // character where the line was broken. Everything that changes the text
+  // works on the lines of the text instead: a TTextLinesScope joins the
+  // rows into lines for the time of the change, with the caret, the
+  // selection and the marks carried to their places in the text, and then
+  // wraps the lines again and carries the places back. So the change, the
+  // trimming of a line's trailing blanks and the undo items it records
+  // (places in the text, whatever the rows are when they are replayed) are
+  // what they are without word wrap. Scopes nest; the outermost one joins
+  // and wraps.
+  struct TTextLinesScope;
+  struct TTextPlaces {
+    TPoint Caret, BlockBegin, BlockEnd;
+    std::vector<TPoint> Marks;  // (column, line) of each mark
+  };
+  void EnterTextLines();
+  void LeaveTextLines();
+  // The first row (0-based) of each line of the text.
+  std::vector<int> LineHeads() const;
+  // A (column, row) place as a (column, line) place of the text, and back.
+  // A place past the end of a row that another continues is its end; a
+  // place where a line is broken goes to the end of the earlier row.
+  TPoint RowToText(TPoint P, const std::vector<int>& Heads) const;
+  TPoint TextToRow(TPoint P, const std::vector<int>& Heads) const;
+  TTextPlaces TakeTextPlaces() const;
+  // Sets the caret, the selection and the marks (no status change noted).
+  void PutTextPlaces(const TTextPlaces& Places);
+  // Word wrap of the line list switched: the text stays as it is, so the
+  // handlers of changed lines are left out.
+  void SwitchRows(bool Wrapped);
+
   // Commands.
   void DoBackspace();
   void DoDeleteChar();
@@ -762,9 +795,6 @@ class TCustomCodeEdit : public TControlCore {
   void DoScrollLine(TCodeEditorCommand Command);
   void DoPageMove(TCodeEditorCommand Command);
   void DoToggleMarker(int Index, const TPoint* Data);
-  // With word wrap on, wraps the caret's paragraph again and keeps the
-  // caret on its character.
-  void ReflowCaretParagraph();
 
   // Tab, indent, case.
   void InsertTabAtCaret();
@@ -844,6 +874,17 @@ class TCustomCodeEdit : public TControlCore {
   TPoint lastPointer_;
   TRect invalidateRect_;
   bool wordWrap_ = false;
+  // Text-lines scopes open, and whether the outermost joined the rows.
+  int textLinesDepth_ = 0;
+  bool rowsJoined_ = false;
+  // The rows' view, caret and selection as the rows were joined, and the
+  // caret's place in the text then; whether the caret was to be brought
+  // into view meanwhile (and to the middle).
+  struct {
+    TPoint RowCaret, RowBlockBegin, RowBlockEnd, Caret;
+    int TopLine = 1, LeftChar = 1, LastCaretX = 1;
+    bool ShowCaret = false, ToMiddle = false;
+  } joined_;
   bool savedAltColumnMode_ = false;
   bool showSpecialChars_ = false;
   bool pasting_ = false;

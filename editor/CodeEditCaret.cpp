@@ -84,8 +84,16 @@ TPoint TCustomCodeEdit::BlockBegin() const { return EarlierPoint(blockBegin_, bl
 TPoint TCustomCodeEdit::BlockEnd() const { return LaterPoint(blockBegin_, blockEnd_); }
 
 bool TCustomCodeEdit::SelAvail() const {
-  return !(blockBegin_.X == blockEnd_.X &&
-           (blockBegin_.Y == blockEnd_.Y || selectionMode_ == smColumn));
+  if (blockBegin_.X == blockEnd_.X && (blockBegin_.Y == blockEnd_.Y || selectionMode_ == smColumn))
+    return false;
+  // With word wrap on, the end of a row and the start of the row that
+  // continues it are one place of the text: nothing lies between them.
+  if (selectionMode_ != smColumn && lines_->WordWrap()) {
+    const TPoint b = BlockBegin(), e = BlockEnd();
+    if (e.Y == b.Y + 1 && e.X == 1 && lines_->IsContinuationLine(e.Y - 1) && b.X > LineChars(b.Y))
+      return false;
+  }
+  return true;
 }
 
 bool TCustomCodeEdit::SelectionSpansLines() const {
@@ -168,14 +176,17 @@ bool TCustomCodeEdit::IsPointInSelection(TPoint Value) const {
 int TCustomCodeEdit::GetSelStart() const {
   const TPoint p = SelAvail() ? BlockBegin() : CaretXY();
   int offset = 0;
-  for (int i = 1; i < p.Y && i <= LineCount(); ++i) offset += LineChars(i) + 2;
+  // A row of word wrap that the next one continues ends without a break.
+  for (int i = 1; i < p.Y && i <= LineCount(); ++i)
+    offset += LineChars(i) + (lines_->IsContinuationLine(i) ? 0 : 2);
   return offset + IntMin(p.X, LineChars(p.Y) + 1);
 }
 
 int TCustomCodeEdit::GetSelEnd() const {
   const TPoint p = SelAvail() ? BlockEnd() : CaretXY();
   int offset = 0;
-  for (int i = 1; i < p.Y && i <= LineCount(); ++i) offset += LineChars(i) + 2;
+  for (int i = 1; i < p.Y && i <= LineCount(); ++i)
+    offset += LineChars(i) + (lines_->IsContinuationLine(i) ? 0 : 2);
   return offset + p.X;
 }
 
@@ -342,6 +353,13 @@ void TCustomCodeEdit::SetTopLine(int Value) {
 
 void TCustomCodeEdit::EnsureCursorPosVisibleEx(bool ForceToMiddle) {
   if (!host_) return;
+  if (rowsJoined_) {
+    // The caret's place is one in the text, not a row: it is brought into
+    // view when the rows are back.
+    joined_.ShowCaret = true;
+    joined_.ToMiddle = joined_.ToMiddle || ForceToMiddle;
+    return;
+  }
   TPaintLockScope lock(*this);
   const int x = CaretToDisplayColumn(CaretXY()).X;
   if (x < leftChar_)
@@ -724,46 +742,150 @@ void TCustomCodeEdit::ApplyWordWrap(bool Value) {
   } else if (savedAltColumnMode_) {
     options_ |= eoAltSetsColumnMode;
   }
-  TCodeCustomHighlighter* hl = highlighter_;
-  highlighter_ = nullptr;
-  TFinally reattach([this, hl] { highlighter_ = hl; });
-  int cx = caretX_, cy = caretY_;
-  const int d = cy - topLine_;
-  if (!Value) {
-    // Carry the caret back onto its logical line.
-    while (cy > 1 && lines_->IsContinuationLine(cy - 1)) {
-      --cy;
-      cx += LineChars(cy);
-    }
-  }
+  // The caret, the selection and the marks stay on their characters; the
+  // caret keeps its distance from the top of the window.
+  const int d = caretY_ - topLine_;
+  const TPoint caret = CaretXY(), anchor = blockBegin_, moving = blockEnd_;
+  const TTextPlaces places = TakeTextPlaces();
   lines_->SetWrapWidth(charsInWindow_ > 0 ? charsInWindow_ : CODE_DEFAULT_WRAP_WIDTH);
-  // The logical line of the caret, counted without continuation lines.
-  int logical = 0;
-  for (int i = 0; i < cy && i < LineCount(); ++i)
-    if (!lines_->IsContinuationLine(i)) ++logical;
-  lines_->SetWordWrap(Value);
-  if (Value) {
-    // Find the logical line again and walk the caret along its pieces.
-    int seen = 0, y = 0;
-    for (; y < LineCount(); ++y) {
-      if (!lines_->IsContinuationLine(y)) ++seen;
-      if (seen == logical) break;
-    }
-    cy = IntMin(y + 1, IntMax(1, LineCount()));
-    while (cy < LineCount() && lines_->IsContinuationLine(cy) && cx > LineChars(cy) + 1) {
-      cx -= LineChars(cy);
-      ++cy;
-    }
-    SetLeftChar(1);
-  } else {
-    cy = IntMin(IntMax(1, logical), IntMax(1, LineCount()));
-  }
-  highlighter_ = hl;
+  SwitchRows(Value);
+  PutTextPlaces(places);
+  if (caretX_ != caret.X) NoteStatusChange(scCaretX);
+  if (caretY_ != caret.Y) NoteStatusChange(scCaretY);
+  if (blockBegin_ != anchor || blockEnd_ != moving) NoteStatusChange(scSelection);
+  UpdateLastCaretX();
+  stateFlags_ |= sfCaretChanged | sfScrollbarChanged;
   if (highlighter_) RescanAll();
-  SetCaretXY(TPoint(cx, cy));
-  SetTopLine(cy - d);
+  if (Value) SetLeftChar(1);
+  if (gutter_->ShowLineNumbers() && gutter_->AutoSize()) gutter_->AutoSizeDigitCount(LineCount());
+  SetTopLine(caretY_ - d);
   EnsureCursorPosVisible();
   UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomCodeEdit::SwitchRows(bool Wrapped) {
+  // The line list's change notifications would collapse the selection and
+  // count lines that are about to be rows again.
+  TCodeEditStringList::TListEvent changing = std::move(lines_->OnChanging);
+  TCodeEditStringList::TListEvent changed = std::move(lines_->OnChange);
+  lines_->OnChanging = lines_->OnChange = nullptr;
+  TFinally restore([&] {
+    lines_->OnChanging = std::move(changing);
+    lines_->OnChange = std::move(changed);
+  });
+  lines_->SetWordWrap(Wrapped);
+}
+
+std::vector<int> TCustomCodeEdit::LineHeads() const {
+  std::vector<int> heads;
+  for (int i = 0; i < LineCount(); ++i)
+    if (i == 0 || !lines_->IsContinuationLine(i)) heads.push_back(i);
+  return heads;
+}
+
+TPoint TCustomCodeEdit::RowToText(TPoint P, const std::vector<int>& Heads) const {
+  const int count = LineCount();
+  if (P.Y < 1 || count == 0) return P;
+  if (P.Y > count) return TPoint(P.X, int(Heads.size()) + P.Y - count);
+  const int row = P.Y - 1;
+  const int line = int(std::upper_bound(Heads.begin(), Heads.end(), row) - Heads.begin());
+  int x = P.X;
+  if (row + 1 < count && lines_->IsContinuationLine(row + 1)) x = IntMin(x, LineChars(P.Y) + 1);
+  for (int i = Heads[size_t(line - 1)]; i < row; ++i) x += LineChars(i + 1);
+  return TPoint(x, line);
+}
+
+TPoint TCustomCodeEdit::TextToRow(TPoint P, const std::vector<int>& Heads) const {
+  const int count = LineCount();
+  if (P.Y < 1 || count == 0) return P;
+  if (P.Y > int(Heads.size())) return TPoint(P.X, count + P.Y - int(Heads.size()));
+  int row = Heads[size_t(P.Y - 1)], x = P.X;
+  while (row + 1 < count && lines_->IsContinuationLine(row + 1)) {
+    const int n = LineChars(row + 1);
+    if (x - 1 <= n) break;
+    x -= n;
+    ++row;
+  }
+  return TPoint(x, row + 1);
+}
+
+TCustomCodeEdit::TTextPlaces TCustomCodeEdit::TakeTextPlaces() const {
+  const std::vector<int> heads = LineHeads();
+  TTextPlaces places;
+  places.Caret = RowToText(CaretXY(), heads);
+  places.BlockBegin = RowToText(blockBegin_, heads);
+  places.BlockEnd = RowToText(blockEnd_, heads);
+  for (int i = 0; i < marks_->Count(); ++i) {
+    const TCodeEditMark* m = marks_->Items(i);
+    // A mark without a column stands for its whole line.
+    places.Marks.push_back(m->Column() >= 1
+                               ? RowToText(TPoint(m->Column(), m->Line()), heads)
+                               : TPoint(m->Column(), RowToText(TPoint(1, m->Line()), heads).Y));
+  }
+  return places;
+}
+
+void TCustomCodeEdit::PutTextPlaces(const TTextPlaces& Places) {
+  const std::vector<int> heads = LineHeads();
+  const TPoint caret = TextToRow(Places.Caret, heads);
+  caretX_ = caret.X;
+  caretY_ = caret.Y;
+  blockBegin_ = TextToRow(Places.BlockBegin, heads);
+  blockEnd_ = TextToRow(Places.BlockEnd, heads);
+  for (int i = 0; i < marks_->Count() && size_t(i) < Places.Marks.size(); ++i) {
+    TCodeEditMark* m = marks_->Items(i);
+    const TPoint p = Places.Marks[size_t(i)];
+    if (p.X >= 1) {
+      const TPoint at = TextToRow(p, heads);
+      m->SetColumn(at.X);
+      m->SetLine(at.Y);
+    } else {
+      m->SetLine(TextToRow(TPoint(1, p.Y), heads).Y);
+    }
+  }
+}
+
+void TCustomCodeEdit::EnterTextLines() {
+  if (textLinesDepth_++ > 0 || !lines_->WordWrap()) return;
+  IncPaintLock();
+  joined_.RowCaret = CaretXY();
+  joined_.RowBlockBegin = blockBegin_;
+  joined_.RowBlockEnd = blockEnd_;
+  joined_.TopLine = topLine_;
+  joined_.LeftChar = leftChar_;
+  joined_.LastCaretX = lastCaretX_;
+  joined_.ShowCaret = joined_.ToMiddle = false;
+  const TTextPlaces places = TakeTextPlaces();
+  joined_.Caret = places.Caret;
+  SwitchRows(false);
+  PutTextPlaces(places);
+  rowsJoined_ = true;
+}
+
+void TCustomCodeEdit::LeaveTextLines() {
+  if (--textLinesDepth_ > 0 || !rowsJoined_) return;
+  rowsJoined_ = false;
+  // The lines are wrapped again whatever happens, and the paint lock taken
+  // on joining them is given back.
+  TFinally unlock([this] { DecPaintLock(); });
+  const TTextPlaces places = TakeTextPlaces();
+  SwitchRows(true);
+  PutTextPlaces(places);
+  if (caretX_ != joined_.RowCaret.X) NoteStatusChange(scCaretX);
+  if (caretY_ != joined_.RowCaret.Y) NoteStatusChange(scCaretY);
+  if (blockBegin_ != joined_.RowBlockBegin || blockEnd_ != joined_.RowBlockEnd)
+    NoteStatusChange(scSelection);
+  if (places.Caret != joined_.Caret || lastCaretX_ != joined_.LastCaretX) UpdateLastCaretX();
+  stateFlags_ |= sfCaretChanged | sfScrollbarChanged;
+  if (highlighter_) RescanAll();
+  if (gutter_->ShowLineNumbers() && gutter_->AutoSize()) gutter_->AutoSizeDigitCount(LineCount());
+  // What the change did to the view was done on the lines: the view of the
+  // rows is as it was, with the caret brought into it where the change
+  // asked for that.
+  SetLeftChar(joined_.LeftChar);
+  SetTopLine(joined_.TopLine);
+  if (joined_.ShowCaret) EnsureCursorPosVisibleEx(joined_.ToMiddle);
   Invalidate();
 }
 

@@ -80,8 +80,43 @@ TCodeEditorCommand TCustomCodeEdit::TranslateKeyCode(uint16_t Code, TShiftState 
   return cmd;
 }
 
+namespace {
+
+// The commands that change the text on their own (undo, redo and the
+// clipboard commands go through members that do).
+bool ChangesText(TCodeEditorCommand Command) {
+  switch (Command) {
+    case ecDeleteLastChar:
+    case ecDeleteChar:
+    case ecDeleteWord:
+    case ecDeleteEOL:
+    case ecDeleteLastWord:
+    case ecDeleteBOL:
+    case ecDeleteLine:
+    case ecLineBreak:
+    case ecInsertLine:
+    case ecChar:
+    case ecImeStr:
+    case ecBlockIndent:
+    case ecBlockUnindent:
+    case ecTab:
+    case ecShiftTab:
+    case ecUpperCase:
+    case ecLowerCase:
+    case ecToggleCase:
+    case ecTitleCase:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void TCustomCodeEdit::ExecuteCommand(TCodeEditorCommand Command, char32_t AChar, void* Data) {
   TPaintLockScope lock(*this);
+  // With word wrap on, a change is made on the lines of the text.
+  TTextLinesScope textLines(*this, ChangesText(Command) && !readOnly_);
   const bool sel = Command >= ecSelection && Command <= ecSelection + 17;
   auto update = [this] {
     if (host_) host_->Update();
@@ -517,7 +552,6 @@ void TCustomCodeEdit::DoBackspace() {
     SetCaretInternal(TPoint(x - count, y));
   }
   if (!deleted.empty()) undoList_->AddChange(urSilentDelete, CaretXY(), old, deleted, smNormal);
-  if (wordWrap_) ReflowCaretParagraph();
   ScrollCaretIntoView();
 }
 
@@ -554,7 +588,6 @@ void TCustomCodeEdit::DoDeleteChar() {
     }
     undoList_->AddChange(urSilentDeleteAfterCaret, CaretXY(), TPoint(1, y + 1), "\r\n", smNormal);
   }
-  if (wordWrap_) ReflowCaretParagraph();
 }
 
 void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
@@ -753,28 +786,6 @@ void TCustomCodeEdit::DoTypeText(const std::u32string& Text) {
   undoList_->AddChange(urInsert, start, stop, replaced, smNormal);
   if (host_ && CaretToDisplayColumn(CaretXY()).X >= leftChar_ + charsInWindow_)
     SetLeftChar(leftChar_ + IntMax(1, IntMin(25, charsInWindow_ - 1)));
-  if (wordWrap_) ReflowCaretParagraph();
-}
-
-void TCustomCodeEdit::ReflowCaretParagraph() {
-  if (!wordWrap_ || LineCount() == 0) return;
-  int first = IntMin(caretY_, LineCount()) - 1;  // 0-based
-  while (first > 0 && lines_->IsContinuationLine(first)) --first;
-  int offset = caretX_ - 1;
-  for (int i = first; i < caretY_ - 1; ++i) offset += LineChars(i + 1);
-  lines_->BeginUpdate();
-  {
-    TFinally endUpdate([this] { lines_->EndUpdate(); });
-    lines_->RewrapParagraph(first);
-  }
-  int y = first + 1;
-  while (y < LineCount() && lines_->IsContinuationLine(y) && offset > LineChars(y)) {
-    offset -= LineChars(y);
-    ++y;
-  }
-  SetCaretInternal(TPoint(offset + 1, y));
-  InvalidateGutter();
-  Invalidate();
 }
 
 // ---- bookmarks from the keyboard

@@ -44,6 +44,7 @@ void TCustomCodeEdit::CopyToClipboard() {
 
 void TCustomCodeEdit::CutToClipboard() {
   if (readOnly_ || !SelAvail()) return;
+  TTextLinesScope textLines(*this);
   SetClipboardText(SelText());
   RecordSelectionDeletion(urDelete);
   LockUndoLists();
@@ -62,19 +63,13 @@ void TCustomCodeEdit::PasteFromClipboard() {
   FirePaintTransient(ttBefore);
   const TClipboardData data = Clipboard().GetData();
   TPaintLockScope lock(*this);
-  bool wrapSwitchedOff = false;
+  TTextLinesScope textLines(*this);
   pasting_ = true;
   {
-    // Whatever happens, the undo block closes, word wrap comes back and the
-    // pasting flag is cleared.
+    // Whatever happens, the undo block closes and the pasting flag is
+    // cleared.
     TUndoBlockScope block(*undoList_);
-    TFinally restore([&] {
-      pasting_ = false;
-      if (wrapSwitchedOff) {
-        SetWordWrap(true);
-        undoList_->AddChange(urWordWrapOn, CaretXY(), CaretXY(), std::string(), selectionMode_);
-      }
-    });
+    TFinally restore([&] { pasting_ = false; });
     auto formatIt = data.Formats.find(CODE_EDIT_CLIPBOARD_FORMAT);
     if (formatIt != data.Formats.end()) {
       TCodeSelectionMode m = smNormal;
@@ -82,11 +77,6 @@ void TCustomCodeEdit::PasteFromClipboard() {
       if (!ReadPrivateBlock(formatIt->second, m, text))
         throw ECodeEditError("Clipboard paste operation failed.");
       if (SelAvail()) RecordSelectionDeletion(urDelete);
-      if (wordWrap_) {
-        undoList_->AddChange(urWordWrapOff, CaretXY(), CaretXY(), std::string(), selectionMode_);
-        SetWordWrap(false);
-        wrapSwitchedOff = true;
-      }
       TPoint start = CaretXY();
       if (SelAvail()) {
         start = BlockBegin();
@@ -358,6 +348,7 @@ void TCustomCodeEdit::DragDrop(TCustomCodeEdit* Source, int X, int Y, TShiftStat
   if (readOnly_ || !Source || !Source->SelAvail()) return;
   TPaintLockScope lock(*this);
   ComputeCaret(X, Y);
+  TTextLinesScope textLines(*this);
   TPoint newPos = CaretXY();
   const bool same = Source == this;
   bool dropAfter = false, doDrop = true, move = false;

@@ -94,3 +94,32 @@ class TUndoBlockScope {
 };
 
 }  // namespace qv::codeedit
+
+namespace qv {
+
+// The lines of the text, not the rows of word wrap, for a scope (see
+// TCustomCodeEdit::EnterTextLines); nothing when not Active.
+struct TCustomCodeEdit::TTextLinesScope {
+  explicit TTextLinesScope(TCustomCodeEdit& E, bool Active = true)
+      : e(E), active(Active), pending(std::uncaught_exceptions()) {
+    if (active) e.EnterTextLines();
+  }
+  TTextLinesScope(const TTextLinesScope&) = delete;
+  TTextLinesScope& operator=(const TTextLinesScope&) = delete;
+  ~TTextLinesScope() noexcept(false) {
+    if (!active) return;
+    if (std::uncaught_exceptions() > pending) {
+      try {
+        e.LeaveTextLines();
+      } catch (...) {
+      }
+    } else {
+      e.LeaveTextLines();
+    }
+  }
+  TCustomCodeEdit& e;
+  bool active;
+  int pending;
+};
+
+}  // namespace qv

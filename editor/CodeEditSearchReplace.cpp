@@ -26,6 +26,10 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
   bool replaceAll = AOptions & ssoReplaceAll;
   bool prompt = AOptions & ssoPrompt;
   const bool replace = AOptions & (ssoReplace | ssoReplaceAll);
+  // Replacing changes the text: with word wrap on, the search runs over the
+  // lines of the text, and the places it finds (also those told to the
+  // prompt) are places in them.
+  TTextLinesScope textLines(*this, replace && !readOnly_);
 
   // The range searched.
   const TCodeSelectionMode rangeMode = selectedOnly ? selectionMode_ : smNormal;

@@ -81,6 +81,8 @@ std::string TCustomCodeEdit::GetSelTextEx(bool PadColumns) const {
   if (!SelAvail()) return std::string();
   const TPoint b = BlockBegin(), e = BlockEnd();
   const int count = LineCount();
+  // Rows of word wrap that continue a line follow it without a break.
+  auto breakBefore = [this](int Row) { return lines_->IsContinuationLine(Row - 1) ? "" : "\r\n"; };
   std::string r;
   switch (selectionMode_) {
     case smNormal: {
@@ -88,10 +90,10 @@ std::string TCustomCodeEdit::GetSelTextEx(bool PadColumns) const {
       if (b.Y == e.Y) return CharCopy(LineStr(b.Y), b.X, e.X - b.X);
       r = CharCopy(LineStr(b.Y), b.X);
       for (int y = b.Y + 1; y < e.Y && y <= count; ++y) {
-        r += "\r\n";
+        r += breakBefore(y);
         r += LineStr(y);
       }
-      r += "\r\n";
+      r += breakBefore(e.Y);
       if (e.Y <= count) r += CharCopy(LineStr(e.Y), 1, e.X - 1);
       return r;
     }
@@ -99,7 +101,7 @@ std::string TCustomCodeEdit::GetSelTextEx(bool PadColumns) const {
       const int last = IntMin(e.Y, count);
       for (int y = b.Y; y <= last; ++y) {
         r += LineStr(y);
-        if (y < count) r += "\r\n";
+        if (y < count) r += breakBefore(y + 1);
       }
       return r;
     }
@@ -281,6 +283,7 @@ int TCustomCodeEdit::InsertTextLine(const std::string& Value) {
 }
 
 void TCustomCodeEdit::SetSelTextPrimitive(TCodeSelectionMode Mode, const std::string& Value) {
+  TTextLinesScope textLines(*this);
   SetSelTextPrimitiveEx(Mode, Value, false);
 }
 
@@ -322,15 +325,18 @@ void TCustomCodeEdit::SetSelTextColumn(TPoint BB, TPoint BE, bool AddToUndoList,
                                        const std::string& Value) {
   TPaintLockScope lock(*this);
   SetCaretInternal(BB);
-  selectionMode_ = smColumn;
   blockBegin_ = BB;
   blockEnd_ = BE;
+  // The places given are those of the rows.
+  TTextLinesScope textLines(*this);
+  selectionMode_ = smColumn;
   SetSelTextPrimitiveEx(smColumn, Value, AddToUndoList);
   NoteStatusChange(scSelection);
 }
 
 void TCustomCodeEdit::SetSelText(const std::string& Value) {
   if (readOnly_) return;
+  TTextLinesScope textLines(*this);
   TUndoBlockScope block(*undoList_);
   if (SelAvail()) RecordSelectionDeletion(urDelete);
   const TPoint b = BlockBegin(), e = BlockEnd();
@@ -523,11 +529,6 @@ void TCustomCodeEdit::UndoItem() {
       SelectRange(s, e);
       break;
     }
-    case urWordWrapOn:
-    case urWordWrapOff:
-      redoList_->AddChange(reason, s, e, item->ChangeStr, item->ChangeSelMode);
-      SetWordWrap(reason == urWordWrapOff);
-      break;
     default:
       // Group breaks and block markers move to the redo list.
       redoList_->PushItem(std::move(item));
@@ -598,11 +599,6 @@ void TCustomCodeEdit::RedoItem() {
       SelectRange(b, en);
       break;
     }
-    case urWordWrapOn:
-    case urWordWrapOff:
-      undoList_->AddChange(reason, s, e, item->ChangeStr, item->ChangeSelMode);
-      SetWordWrap(reason == urWordWrapOn);
-      break;
     default:
       undoList_->PushItem(std::move(item));
       break;
@@ -610,11 +606,15 @@ void TCustomCodeEdit::RedoItem() {
 }
 
 void TCustomCodeEdit::Undo() {
-  if (!readOnly_) UndoOrRedo(true);
+  if (readOnly_) return;
+  TTextLinesScope textLines(*this);
+  UndoOrRedo(true);
 }
 
 void TCustomCodeEdit::Redo() {
-  if (!readOnly_) UndoOrRedo(false);
+  if (readOnly_) return;
+  TTextLinesScope textLines(*this);
+  UndoOrRedo(false);
 }
 
 void TCustomCodeEdit::UndoOrRedo(bool Undoing) {

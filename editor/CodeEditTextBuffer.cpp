@@ -166,41 +166,42 @@ void TCodeEditStringList::NoteLineLength(int Index, const std::string& S) {
   }
 }
 
-size_t TCodeEditStringList::WrapSplit(const std::string& S) const {
-  // Returns the byte length of the first piece.
-  if (!wordWrap_) return S.size();
-  const std::u32string chars = UTF8ToCodePoints(S);
-  const int len = static_cast<int>(chars.size());
-  if (len <= wrapWidth_) return S.size();
-  auto isBreak = [](char32_t c) {
-    return c == U'\t' || c == U' ' || c == U',' || c == U';' || c == U'>';
-  };
-  int p = 0;  // 1-based position of the break character
-  for (int i = wrapWidth_; i >= 1; --i)
-    if (isBreak(chars[size_t(i - 1)])) {
-      p = i;
-      break;
-    }
-  if (p == 0)
-    for (int i = wrapWidth_ + 1; i <= len - 1; ++i)
-      if (isBreak(chars[size_t(i - 1)])) {
-        p = i;
-        break;
-      }
-  if (p == 0) return S.size();
-  return UTF8CharToByteIndex(S, size_t(p));
+std::vector<std::string> TCodeEditStringList::WrapPieces(const std::string& S) const {
+  // Each piece ends after the last break character that lets it fit the
+  // wrap width, or after the first one beyond it when none does; a rest
+  // without a break character stays whole.
+  if (!wordWrap_) return {S};
+  std::vector<size_t> at;  // byte offset of each character, and of the end
+  std::vector<bool> isBreak;
+  at.reserve(S.size() + 1);
+  isBreak.reserve(S.size());
+  for (size_t i = 0; i < S.size();) {
+    at.push_back(i);
+    const char32_t c = UTF8NextChar(S, i);
+    isBreak.push_back(c == U'\t' || c == U' ' || c == U',' || c == U';' || c == U'>');
+  }
+  at.push_back(S.size());
+  const size_t len = isBreak.size(), width = size_t(wrapWidth_);
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  while (len - from > width) {
+    size_t cut = 0;  // characters of the piece
+    for (size_t i = width; i >= 1 && cut == 0; --i)
+      if (isBreak[from + i - 1]) cut = i;
+    for (size_t i = width + 1; cut == 0 && from + i < len; ++i)
+      if (isBreak[from + i - 1]) cut = i;
+    if (cut == 0) break;
+    pieces.push_back(S.substr(at[from], at[from + cut] - at[from]));
+    from += cut;
+  }
+  pieces.push_back(S.substr(at[from]));
+  return pieces;
 }
 
 int TCodeEditStringList::InsertWrapped(int Index, const std::string& S) {
-  std::string rest = S;
-  int pieces = 0;
-  do {
-    const size_t cut = WrapSplit(rest);
-    InsertItem(Index + pieces, rest.substr(0, cut), pieces > 0);
-    rest.erase(0, cut);
-    ++pieces;
-  } while (!rest.empty());
-  return pieces;
+  const std::vector<std::string> pieces = WrapPieces(S);
+  for (size_t i = 0; i < pieces.size(); ++i) InsertItem(Index + int(i), pieces[i], i > 0);
+  return int(pieces.size());
 }
 
 int TCodeEditStringList::Add(const std::string& S) {
@@ -429,19 +430,13 @@ bool TCodeEditStringList::IsContinuationLine(int Index) const {
 }
 
 void TCodeEditStringList::WrapLine(int Index) {
+  std::vector<std::string> pieces = WrapPieces(list_[size_t(Index)].Text);
+  if (pieces.size() == 1) return;
   TCodeEditStringRec& rec = list_[size_t(Index)];
-  const size_t cut = WrapSplit(rec.Text);
-  if (cut >= rec.Text.size()) return;
-  std::string rest = rec.Text.substr(cut);
-  rec.Text.erase(cut);
+  rec.Text = std::move(pieces[0]);
   rec.Flags = sfExpandedLengthUnknown;
   rec.ExpandedLength = -1;
-  int at = Index + 1;
-  while (!rest.empty()) {
-    const size_t c = WrapSplit(rest);
-    InsertItem(at++, rest.substr(0, c), true);
-    rest.erase(0, c);
-  }
+  for (size_t i = 1; i < pieces.size(); ++i) InsertItem(Index + int(i), pieces[i], true);
 }
 
 int TCodeEditStringList::RewrapParagraph(int Index) {
@@ -469,37 +464,47 @@ void TCodeEditStringList::SetWordWrap(bool Value) {
   if (Value == wordWrap_) return;
   wordWrap_ = Value;
   BeginUpdate();
+  // The records are moved into a new list in one pass: a line keeps its
+  // object and range in its first row, and gets them back when its rows
+  // are joined.
+  std::vector<TCodeEditStringRec> rows;
+  rows.reserve(list_.size());
+  auto textChanged = [](TCodeEditStringRec& rec) {
+    rec.Flags = sfExpandedLengthUnknown;
+    rec.ExpandedLength = -1;
+  };
   if (wordWrap_) {
-    for (int i = GetCount() - 1; i >= 0; --i) WrapLine(i);
-  } else {
-    // Walk up from the end, collecting continuation lines and appending
-    // them to the line they continue. The collected text is used once and
-    // then dropped, so no text is repeated.
-    std::string tail;
-    for (int i = GetCount() - 1; i >= 0; --i) {
-      TCodeEditStringRec& rec = list_[size_t(i)];
-      if (rec.Continued) {
-        tail = rec.Text + tail;
-        list_.erase(list_.begin() + i);
-      } else if (!tail.empty()) {
-        rec.Text += tail;
-        rec.Flags = uint8_t(rec.Flags | sfExpandedLengthUnknown);
-        rec.Flags = uint8_t(rec.Flags & ~(sfHasTabs | sfHasNoTabs));
-        rec.ExpandedLength = -1;
-        tail.clear();
+    for (TCodeEditStringRec& rec : list_) {
+      std::vector<std::string> pieces = WrapPieces(rec.Text);
+      if (pieces.size() > 1) {
+        rec.Text = std::move(pieces[0]);
+        textChanged(rec);
+      }
+      rows.push_back(std::move(rec));
+      for (size_t i = 1; i < pieces.size(); ++i) {
+        TCodeEditStringRec piece;
+        piece.Text = std::move(pieces[i]);
+        piece.Range = -1;
+        piece.Continued = true;
+        textChanged(piece);
+        rows.push_back(std::move(piece));
       }
     }
-    if (!tail.empty()) {
-      // Continuation lines at the very top (no first line): keep the text.
-      TCodeEditStringRec rec;
-      rec.Text = tail;
-      rec.Range = -1;
-      rec.ExpandedLength = -1;
-      rec.Flags = sfExpandedLengthUnknown;
-      list_.insert(list_.begin(), std::move(rec));
+  } else {
+    for (TCodeEditStringRec& rec : list_) {
+      if (rec.Continued && !rows.empty()) {
+        rows.back().Text += rec.Text;
+        textChanged(rows.back());
+      } else {
+        // A continuation row at the very top (no line before it) is a line.
+        rec.Continued = false;
+        rows.push_back(std::move(rec));
+      }
     }
-    indexOfLongestLine_ = -1;
   }
+  list_ = std::move(rows);
+  capacity_ = std::max(capacity_, GetCount());
+  indexOfLongestLine_ = -1;
   EndUpdate();
 }
 

@@ -177,7 +177,8 @@ class TCodeEditStringList : public TStrings {
   void InsertItem(int Index, const std::string& S, bool Continued);
   // Inserts S at Index split into wrap pieces; returns the piece count.
   int InsertWrapped(int Index, const std::string& S);
-  size_t WrapSplit(const std::string& S) const;
+  // The rows S takes with word wrap on (S alone with it off).
+  std::vector<std::string> WrapPieces(const std::string& S) const;
   void WrapLine(int Index);
   void ExpandString(int Index);
   int ExpandedLengthOf(const std::string& S) const;

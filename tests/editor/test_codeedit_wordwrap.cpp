@@ -1,0 +1,443 @@
+// Editing with soft word wrap: the text the rows make up. Word wrap breaks
+// a line of the text into rows that continue one another; whatever is
+// edited on the rows, the lines of the text must come out as an editor
+// without word wrap makes them from the same edits, and undo and redo must
+// work on them alike.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "editor/CodeHighlighterSample.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+int Chars(const std::string& S) { return int(UTF8CharCount(S)); }
+
+// The lines of the text: each row that continues another joined to it.
+std::vector<std::string> TextLines(const TCustomCodeEdit& E) {
+  std::vector<std::string> lines;
+  const TCodeEditStringList& rows = E.Lines();
+  for (int i = 0; i < rows.Count(); ++i) {
+    if (i > 0 && rows.IsContinuationLine(i))
+      lines.back() += rows.Get(i);
+    else
+      lines.push_back(rows.Get(i));
+  }
+  return lines;
+}
+
+// The rows, those that continue a line marked with a "+" before them.
+std::string Rows(const TCustomCodeEdit& E) {
+  std::string r;
+  for (int i = 0; i < E.Lines().Count(); ++i)
+    r += (i == 0 ? "" : E.Lines().IsContinuationLine(i) ? "+" : "|") + E.Lines().Get(i);
+  return r;
+}
+
+std::string Place(TPoint P) { return std::to_string(P.X) + "," + std::to_string(P.Y); }
+
+std::string JoinedText(const TCustomCodeEdit& E) {
+  std::string r;
+  const std::vector<std::string> lines = TextLines(E);
+  for (size_t i = 0; i < lines.size(); ++i) r += (i > 0 ? "|" : "") + lines[i];
+  return r;
+}
+
+// A (column, row) place of the editor as a (column, line) place of the
+// text. Rows past the end count as lines past the end.
+TPoint RowToText(const TCustomCodeEdit& E, TPoint P) {
+  const TCodeEditStringList& rows = E.Lines();
+  int line = 0;
+  for (int i = 0; i < P.Y - 1 && i < rows.Count(); ++i)
+    if (i == 0 || !rows.IsContinuationLine(i)) ++line;
+  if (P.Y > rows.Count()) return TPoint(P.X, line + (P.Y - rows.Count()));
+  int x = P.X;
+  for (int i = P.Y - 1; i > 0 && rows.IsContinuationLine(i); --i) x += Chars(rows.Get(i - 1));
+  if (P.Y - 1 == 0 || !rows.IsContinuationLine(P.Y - 1)) ++line;
+  return TPoint(x, line);
+}
+
+// A (column, line) place of the text as the editor's (column, row) place.
+// Where a wrap break falls on it, Later takes the start of the later row
+// instead of the end of the earlier one.
+TPoint TextToRow(const TCustomCodeEdit& E, TPoint P, bool Later) {
+  const TCodeEditStringList& rows = E.Lines();
+  int row = 0, line = 0;  // row: 0-based index of the line's first row
+  for (; row < rows.Count(); ++row)
+    if ((row == 0 || !rows.IsContinuationLine(row)) && ++line == P.Y) break;
+  if (row >= rows.Count()) return TPoint(P.X, rows.Count() + P.Y - line);
+  int x = P.X;
+  while (row + 1 < rows.Count() && rows.IsContinuationLine(row + 1)) {
+    const int n = Chars(rows.Get(row));
+    if (x - 1 < n || (x - 1 == n && !Later)) break;
+    x -= n;
+    ++row;
+  }
+  return TPoint(x, row + 1);
+}
+
+// An editor whose window is Columns characters wide.
+void SetColumns(TEditorFixture& F, int Columns) {
+  F.host.client = Rect(0, 0, F.edit.GutterWidth() + 2 + Columns * 8, 320);
+  F.edit.Resize(F.host.client.Width(), F.host.client.Height());
+  ASSERT_EQ(F.edit.CharsInWindow(), Columns);
+}
+
+}  // namespace
+
+// The blank at a wrap break is inside the line: trimming the blanks at the
+// end of a line leaves it, also when the row before the break is edited,
+// and undo and redo give back the texts before and after.
+TEST(CodeEditWordWrap, TrimmedBlanksAreTakenAtTheEndOfTheLineOnly) {
+  TEditorFixture f("aaaa bbbb cccc dddd eeee ffff gggg hhhh");
+  ASSERT_TRUE(f.edit.HasOption(eoTrimTrailingSpaces));
+  SetColumns(f, 30);
+  f.edit.SetWordWrap(true);
+  ASSERT_GT(f.edit.Lines().Count(), 1);
+  f.Goto(3, 1);
+  f.Key(VK_BACK);
+  EXPECT_EQ(JoinedText(f.edit), "aaa bbbb cccc dddd eeee ffff gggg hhhh");
+  f.edit.Undo();
+  EXPECT_EQ(JoinedText(f.edit), "aaaa bbbb cccc dddd eeee ffff gggg hhhh");
+  f.edit.Redo();
+  EXPECT_EQ(JoinedText(f.edit), "aaa bbbb cccc dddd eeee ffff gggg hhhh");
+}
+
+// Each edit on a row before a wrap break, with blanks at the end of the
+// line (after the last row) that trimming takes away: the text comes out
+// as without word wrap.
+TEST(CodeEditWordWrap, EditsBeforeAWrapBreakKeepTheBlankAtTheBreak) {
+  struct TCase {
+    const char* Name;
+    TPoint At;        // in the text
+    TPoint SelectTo;  // in the text; (0, 0): nothing selected
+    std::vector<TCodeEditorCommand> Commands;
+    const char* Typed;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"backspace", {3, 1}, {0, 0}, {ecDeleteLastChar}, "", "aaa bbbb cccc dddd"},
+      {"delete", {3, 1}, {0, 0}, {ecDeleteChar}, "", "aaa bbbb cccc dddd"},
+      {"typing", {3, 1}, {0, 0}, {}, "x", "aaxaa bbbb cccc dddd"},
+      {"typing over a selection", {2, 1}, {4, 1}, {}, "x", "axa bbbb cccc dddd"},
+      {"delete word", {1, 1}, {0, 0}, {ecDeleteWord}, "", "bbbb cccc dddd"},
+      {"break", {3, 1}, {0, 0}, {ecLineBreak}, "", "aa|aa bbbb cccc dddd  "},
+      {"tab", {1, 1}, {0, 0}, {ecTab}, "", "  aaaa bbbb cccc dddd  "},
+      {"indent", {1, 1}, {5, 1}, {ecBlockIndent}, "", "  aaaa bbbb cccc dddd"},
+      {"cut", {2, 1}, {4, 1}, {ecCut}, "", "aa bbbb cccc dddd"},
+  };
+  for (const TCase& c : cases) {
+    for (const bool wrap : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (wrap ? ", wrapped" : ""));
+      TEditorFixture f("aaaa bbbb cccc dddd  ");
+      f.edit.SetTabWidth(2);
+      SetColumns(f, 7);
+      f.edit.SetWordWrap(wrap);
+      ASSERT_EQ(f.edit.Lines().Count(), wrap ? 4 : 1);
+      const TPoint at = TextToRow(f.edit, c.At, false);
+      f.Goto(at.X, at.Y);
+      if (c.SelectTo.Y > 0) {
+        TPoint to = TextToRow(f.edit, c.SelectTo, false);
+        f.Cmd(ecSelGotoXY, 0, &to);
+      }
+      for (TCodeEditorCommand cmd : c.Commands) f.Cmd(cmd);
+      f.Type(c.Typed);
+      EXPECT_EQ(JoinedText(f.edit), c.Expected);
+    }
+  }
+}
+
+// Undo items name places of the text, so they find their characters when
+// the rows have changed since: here the typed "x" moves from the second
+// row to the first.
+TEST(CodeEditWordWrap, UndoAndRedoFindTheirTextAfterTheRowsChanged) {
+  TEditorFixture f("aaaa bb cc");
+  SetColumns(f, 7);
+  f.edit.SetWordWrap(true);
+  ASSERT_EQ(Rows(f.edit), "aaaa +bb cc");
+  f.Goto(3, 2);
+  f.Type("x");
+  f.Goto(1, 1);
+  for (int i = 0; i < 4; ++i) f.Cmd(ecDeleteChar);
+  ASSERT_EQ(Rows(f.edit), " bbx cc");
+  f.UndoAll();
+  EXPECT_EQ(JoinedText(f.edit), "aaaa bb cc");
+  EXPECT_EQ(Rows(f.edit), "aaaa +bb cc");
+  f.RedoAll();
+  EXPECT_EQ(JoinedText(f.edit), " bbx cc");
+}
+
+// The end of a row and the start of the row that continues it are one place
+// of the text: a selection from one to the other is empty, and cutting it
+// records nothing, so undo takes back the edit before.
+TEST(CodeEditWordWrap, ASelectionAcrossAWrapBreakOnlyIsEmpty) {
+  TEditorFixture f("aaaa bbbb");
+  SetColumns(f, 7);
+  f.edit.SetWordWrap(true);
+  f.Goto(1, 1);
+  f.Type("x");
+  ASSERT_EQ(Rows(f.edit), "xaaaa +bbbb");
+  f.Select(TPoint(7, 1), TPoint(1, 2));
+  EXPECT_FALSE(f.edit.SelAvail());
+  EXPECT_EQ(f.edit.SelText(), "");
+  f.Cmd(ecCut);
+  f.edit.Undo();
+  EXPECT_EQ(JoinedText(f.edit), "aaaa bbbb");
+}
+
+// A selected text that spans a wrap break holds no line break there: it is
+// copied as the characters of the line.
+TEST(CodeEditWordWrap, SelectedTextJoinsTheRowsOfALine) {
+  TEditorFixture f("aaaa bbbb|cc");
+  SetColumns(f, 7);
+  f.edit.SetWordWrap(true);
+  ASSERT_EQ(Rows(f.edit), "aaaa +bbbb|cc");
+  f.Select(TPoint(3, 1), TPoint(2, 3));
+  EXPECT_EQ(f.edit.SelText(), "aa bbbb\r\nc");
+  f.Cmd(ecCopy);
+  EXPECT_EQ(Clipboard().GetData().Text.value_or(""), "aa bbbb\r\nc");
+}
+
+// Marks stand on lines of the text: deleting the line before a mark's line
+// (three rows) moves the mark up by one line of the text.
+TEST(CodeEditWordWrap, MarksKeepTheirLineOfTheText) {
+  TEditorFixture f("aaaa bbbb cccc|dddd");
+  SetColumns(f, 7);
+  f.edit.SetWordWrap(true);
+  ASSERT_EQ(Rows(f.edit), "aaaa +bbbb +cccc|dddd");
+  f.edit.SetBookMark(1, 2, 4);
+  f.Goto(1, 1);
+  f.Cmd(ecDeleteLine);
+  EXPECT_EQ(JoinedText(f.edit), "dddd");
+  int x = 0, y = 0;
+  ASSERT_TRUE(f.edit.GetBookMark(1, x, y));
+  EXPECT_EQ(Place(TPoint(x, y)), "2,1");
+}
+
+// Long random edits made alike on an editor without word wrap and on one
+// with it, the places (caret, selections) given as places of the text:
+// after every step the two hold the same lines of the text, the caret and
+// the selection at the same places of it, and the same text cut; an undo of
+// everything, then a redo of everything, takes both to the same texts and
+// (without trimming) back to the text before. The steps: typing (also over
+// a selection, in overwrite mode and from an input method), Backspace,
+// Delete, deleting words and line parts, line breaks, line delete, block
+// indent and unindent, tab and shift-tab, case changes, pastes of several
+// lines, cut, Replace All, selections (normal and by lines), undo and redo.
+// The wrapped editor is 1 to 30 characters wide, and switches word wrap off
+// and on again now and then; each seed runs with the trimming of trailing
+// blanks and group undo on or off, the later half with a highlighter. A
+// failure names the seed, the step, the steps so far and the rows.
+TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
+  constexpr int kSeeds = 48, kSteps = 600;
+  const int widths[] = {1, 2, 5, 9, 14, 30};
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    std::mt19937 random(static_cast<uint32_t>(seed));
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    const std::string start = "alpha  beta, gamma;delta  epsilon|  beta||gamma x  |x  ";
+    TCodeSampleSyn highlighters[2];  // outlive the editors
+    TEditorFixture plain(start);
+    TEditorFixture wrapped(start);
+    TEditorFixture* both[] = {&plain, &wrapped};
+    TCodeEditorOptions options = CODE_DEFAULT_OPTIONS;
+    const bool trimmed = seed % 2 == 0;
+    if (!trimmed) options &= ~eoTrimTrailingSpaces;
+    if (seed / 2 % 2 == 0) options &= ~eoGroupUndo;
+    const int width = widths[size_t(seed / 4 % 6)];
+    for (TEditorFixture* f : both) {
+      f->edit.SetOptions(options);
+      f->edit.SetTabWidth(4);
+      SetColumns(*f, width);
+    }
+    if (seed > kSeeds / 2)
+      for (int k = 0; k < 2; ++k) both[k]->edit.SetHighlighter(&highlighters[k]);
+    wrapped.edit.SetWordWrap(true);
+    std::string trace;
+    // A place in the text; on the wrapped editor either end of a wrap
+    // break.
+    auto point = [&] {
+      const std::vector<std::string> lines = TextLines(plain.edit);
+      const int y = 1 + pick(int(lines.size()));
+      return TPoint(1 + pick(Chars(lines[size_t(y - 1)]) + 3), y);
+    };
+    auto rowOf = [&](TPoint p) { return TextToRow(wrapped.edit, p, pick(2) == 0); };
+    auto gotoBoth = [&](TPoint p) {
+      plain.Goto(p.X, p.Y);
+      const TPoint r = rowOf(p);
+      wrapped.Goto(r.X, r.Y);
+    };
+    // A selection; now and then an empty one, which on the wrapped editor
+    // may reach from the end of a row to the start of the next.
+    auto selectBoth = [&](TPoint from, TPoint to) {
+      if (pick(4) == 0) to = from;
+      plain.Select(from, to);
+      wrapped.Select(rowOf(from), rowOf(to));
+    };
+    auto expectAlike = [&](int step, const char* what) {
+      const std::string where = "seed " + std::to_string(seed) + ", step " + std::to_string(step) +
+                                " (" + what + "), steps: " + trace +
+                                ", rows: " + Rows(wrapped.edit);
+      EXPECT_EQ(JoinedText(wrapped.edit), JoinedText(plain.edit)) << where;
+      EXPECT_EQ(Place(RowToText(wrapped.edit, wrapped.edit.CaretXY())), Place(plain.edit.CaretXY()))
+          << where;
+      EXPECT_EQ(Place(RowToText(wrapped.edit, wrapped.edit.BlockBegin())),
+                Place(plain.edit.BlockBegin()))
+          << where;
+      EXPECT_EQ(Place(RowToText(wrapped.edit, wrapped.edit.BlockEnd())),
+                Place(plain.edit.BlockEnd()))
+          << where;
+      return !::testing::Test::HasFailure();
+    };
+    for (int step = 0; step < kSteps; ++step) {
+      // One step, drawn by weight (a letter as often as it stands here).
+      static const std::string kWeighted = "tttttwwoobbdddnliIpPcgsuuurrrkxxCTRWUUOeEVY";
+      const char what = kWeighted[size_t(pick(int(kWeighted.size())))];
+      trace += what;
+      std::string cut[2];
+      switch (what) {
+        case 't': {
+          const char c = " ab,q (;"[pick(8)];
+          for (TEditorFixture* f : both) f->Type(std::string(1, c));
+          break;
+        }
+        case 'w': {
+          const std::string word = pick(2) ? "word " : "longerword";
+          for (TEditorFixture* f : both) f->Type(word);
+          break;
+        }
+        case 'o': {  // typed over a selection
+          const TPoint from = point(), to = point();
+          selectBoth(from, to);
+          for (TEditorFixture* f : both) f->Type("z");
+          break;
+        }
+        case 'b':
+          for (TEditorFixture* f : both) f->Key(VK_BACK);
+          break;
+        case 'd':
+          for (TEditorFixture* f : both) f->Cmd(ecDeleteChar);
+          break;
+        case 'n':
+          for (TEditorFixture* f : both) f->Type("\n");
+          break;
+        case 'l':
+          for (TEditorFixture* f : both) f->Cmd(ecDeleteLine);
+          break;
+        case 'i':
+        case 'I': {
+          const TPoint from(1, point().Y), to = point();
+          selectBoth(from, to);
+          for (TEditorFixture* f : both) f->Cmd(what == 'i' ? ecBlockIndent : ecBlockUnindent);
+          break;
+        }
+        case 'p':
+        case 'P': {
+          TClipboardData d;
+          const char* texts[] = {"p\r\n  q\r\n", "r  \r\ns", "one two three four five six  "};
+          d.Text = texts[pick(3)];
+          wrapped.clipboard.SetData(d);
+          for (TEditorFixture* f : both) f->Cmd(ecPaste);
+          break;
+        }
+        case 'c': {
+          const TPoint from = point(), to = point();
+          selectBoth(from, to);
+          for (int k = 0; k < 2; ++k) {
+            both[k]->Cmd(ecCut);
+            cut[k] = Clipboard().GetData().Text.value_or("");
+          }
+          EXPECT_EQ(cut[1], cut[0]) << "seed " << seed << ", step " << step;
+          break;
+        }
+        case 'g':
+          gotoBoth(point());
+          break;
+        case 's': {
+          const TPoint from = point(), to = point();
+          selectBoth(from, to);
+          break;
+        }
+        case 'k': {
+          const TPoint from = point(), to = point();
+          selectBoth(from, to);
+          for (TEditorFixture* f : both) f->Key(VK_DELETE);
+          break;
+        }
+        case 'x': {
+          const TCodeEditorCommand deletes[] = {ecDeleteWord, ecDeleteLastWord, ecDeleteEOL,
+                                                ecDeleteBOL};
+          const TCodeEditorCommand cmd = deletes[pick(4)];
+          for (TEditorFixture* f : both) f->Cmd(cmd);
+          break;
+        }
+        case 'C': {
+          const TCodeEditorCommand cases[] = {ecUpperCase, ecToggleCase, ecTitleCase};
+          const TCodeEditorCommand cmd = cases[pick(3)];
+          for (TEditorFixture* f : both) f->Cmd(cmd);
+          break;
+        }
+        case 'T': {
+          const TShiftState shift = pick(3) == 0 ? ssShift : 0;
+          for (TEditorFixture* f : both) f->Key(VK_TAB, shift);
+          break;
+        }
+        case 'R': {
+          const std::string find = pick(2) ? "a" : " ", with = pick(2) ? "" : "x y";
+          for (TEditorFixture* f : both)
+            f->edit.SearchReplace(find, with, ssoReplaceAll | ssoEntireScope);
+          break;
+        }
+        case 'W':
+          wrapped.edit.SetWordWrap(false);
+          wrapped.edit.SetWordWrap(true);
+          break;
+        case 'O':
+          for (TEditorFixture* f : both) f->edit.SetInsertMode(!f->edit.InsertMode());
+          break;
+        case 'e':
+          for (TEditorFixture* f : both) f->Cmd(ecInsertLine);
+          break;
+        case 'E': {  // from an input method, with a line break or not
+          const std::string text = pick(2) ? "ab\ncd " : "x y, z";
+          for (TEditorFixture* f : both) f->edit.InputText(text);
+          break;
+        }
+        case 'V':  // what the clipboard holds: text cut before, or pasted
+          for (TEditorFixture* f : both) f->Cmd(ecPaste);
+          break;
+        case 'Y': {
+          const TCodeEditorCommand mode = pick(2) ? ecNormalSelect : ecLineSelect;
+          for (TEditorFixture* f : both) f->Cmd(mode);
+          break;
+        }
+        case 'u':
+          for (TEditorFixture* f : both) f->edit.Undo();
+          break;
+        case 'r':
+          for (TEditorFixture* f : both) f->edit.Redo();
+          break;
+        default: {  // 'U': all redone, then all undone and all redone again
+          for (TEditorFixture* f : both) f->RedoAll();
+          if (!expectAlike(step, "all redone first")) return;
+          const std::string before = JoinedText(plain.edit);
+          for (TEditorFixture* f : both) f->UndoAll();
+          if (!expectAlike(step, "all undone")) return;
+          for (TEditorFixture* f : both) f->RedoAll();
+          if (!expectAlike(step, "all redone")) return;
+          // Blanks trimmed by an edit have no undo item: only without
+          // trimming does the round trip give back the very text.
+          if (!trimmed) {
+            ASSERT_EQ(JoinedText(plain.edit), before) << "seed " << seed << ", step " << step;
+          }
+          break;
+        }
+      }
+      if (!expectAlike(step, "after the step")) return;
+    }
+  }
+}
