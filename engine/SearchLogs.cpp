@@ -147,8 +147,8 @@ int CloseLog(int fd, const std::string& file, off_t before, int err) {
   return err;
 }
 
-// Appends one record to a log: the file is opened for it (and made again
-// when it has gone).
+// Appends one record to a regular log: the file is opened for it (and
+// made again when it has gone).
 void AppendLine(const std::string& file, const std::string& line) {
   const int fd = Blocking(::open(file.c_str(), kOpenFlags | O_CREAT | O_APPEND, 0666));
   if (fd < 0) LogFailed("Cannot open file", file, errno);
@@ -193,6 +193,7 @@ void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile
   Close();
   struct TLogFile {
     std::string Name, Header;
+    TLog* Into = nullptr;  // the log of the run it becomes
     int Fd = -1;
     std::string Made;   // the path of the file made here (a dangling link's target)
     bool Kept = false;  // an existing log that a resumed run appends to
@@ -205,17 +206,19 @@ void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile
     bool HoldsRecords() const { return Regular() && St.st_size > 0; }
   };
   std::vector<TLogFile> files;
-  auto add = [&](const std::string& name, std::string header) {
+  auto add = [&](TLog& into, const std::string& name, std::string header) {
     TLogFile& f = files.emplace_back();
+    f.Into = &into;
     f.Name = name;
     f.Header = std::move(header);
   };
   if (!ResultsFile.empty())
-    add(ResultsFile, Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE");
+    add(results_, ResultsFile,
+        Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE");
   if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation) {
     std::string header;
     for (int p = 0; p < Model.ParameterCount; ++p) header += Model.ParameterNames[p] + "\t";
-    add(ParametersFile, header);
+    add(parameters_, ParametersFile, header);
   }
   // What a refused run leaves: every file as it was. A file made here goes
   // again, one that was empty is emptied again; the bytes a device or a
@@ -261,32 +264,62 @@ void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile
         const int err = WriteText(f.Fd, f.Header + '\n', S_ISREG(f.St.st_mode) ? 0 : -1);
         if (err != 0) LogFailed("Cannot write file", f.Name, err);
       }
+    // A regular log is closed, to be reopened for each record. Any other
+    // keeps its descriptor, blocking since it was opened, for the whole
+    // run: a pipe's reader that reads to its end would take a closing for
+    // the end of the log and leave, and the next record's opening would
+    // find no reader.
     for (TLogFile& f : files) {
-      const off_t before = f.Written && S_ISREG(f.St.st_mode) ? 0 : -1;
-      const int err = CloseLog(std::exchange(f.Fd, -1), f.Name, before, 0);
+      if (!S_ISREG(f.St.st_mode)) continue;
+      const int err = CloseLog(std::exchange(f.Fd, -1), f.Name, f.Written ? 0 : -1, 0);
       if (err != 0 && f.Written) LogFailed("Cannot write file", f.Name, err);
     }
   } catch (...) {
     undo();
     throw;
   }
-  results_ = ResultsFile;
-  if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation)
-    parameters_ = ParametersFile;
+  for (TLogFile& f : files) {
+    f.Into->Name = f.Name;
+    f.Into->Fd = std::exchange(f.Fd, -1);
+  }
   ResultRecords = ParameterRecords = 0;
 }
 
-void TSearchLogs::AppendResults(const std::string& Line) {
-  if (!results_.empty()) AppendLine(results_, Line);
+void TSearchLogs::Append(const TLog& Log, const std::string& Line) {
+  if (Log.Name.empty()) return;
+  if (Log.Fd < 0) return AppendLine(Log.Name, Line);
+  // Bytes a device or a pipe took cannot be taken back (-1).
+  const int err = WriteText(Log.Fd, Line + '\n', -1);
+  if (err != 0) LogFailed("Cannot write file", Log.Name, err);
 }
 
-void TSearchLogs::AppendParameters(const std::string& Line) {
-  if (!parameters_.empty()) AppendLine(parameters_, Line);
-}
+void TSearchLogs::AppendResults(const std::string& Line) { Append(results_, Line); }
+
+void TSearchLogs::AppendParameters(const std::string& Line) { Append(parameters_, Line); }
 
 void TSearchLogs::Close() {
-  results_.clear();
-  parameters_.clear();
+  // What a device or a pipe took was written when the record was: a
+  // failure of the closing has nothing left to report.
+  for (TLog* log : {&results_, &parameters_}) {
+    if (log->Fd >= 0) ::close(std::exchange(log->Fd, -1));
+    log->Name.clear();
+  }
+}
+
+TSearchLogs::TSearchLogs(TSearchLogs&& Other) noexcept
+    : ResultRecords(Other.ResultRecords),
+      ParameterRecords(Other.ParameterRecords),
+      results_(std::exchange(Other.results_, {})),
+      parameters_(std::exchange(Other.parameters_, {})) {}
+
+TSearchLogs& TSearchLogs::operator=(TSearchLogs&& Other) noexcept {
+  if (this == &Other) return *this;
+  Close();
+  ResultRecords = Other.ResultRecords;
+  ParameterRecords = Other.ParameterRecords;
+  results_ = std::exchange(Other.results_, {});
+  parameters_ = std::exchange(Other.parameters_, {});
+  return *this;
 }
 
 }  // namespace qv

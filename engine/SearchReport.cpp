@@ -401,6 +401,13 @@ void ShowFinalResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Se
 
 void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Set, bool Final) {
   S.Run.SearchRunning = false;
+  // The logs are closed below, before a message is shown; a host call that
+  // raises before that closes them all the same (a pipe's reader would
+  // otherwise wait for the log's end until the next run).
+  struct TCloseLogs {
+    TSearchLogs& Logs;
+    ~TCloseLogs() { Logs.Close(); }
+  } closeLogs{S.Run.Logs};
   std::string message;
   if (!Final) {
     // Nothing to report: the window goes back to the model.
