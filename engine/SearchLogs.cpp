@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <utility>
@@ -161,6 +162,25 @@ void AppendLine(const std::string& file, const std::string& line) {
 // exist or cannot be reached).
 bool FileId(const std::string& Name, struct stat& St) { return ::stat(Name.c_str(), &St) == 0; }
 
+// Takes from Held the descriptor of the file Name reaches, or -1 when none
+// is that file (the name removed, or made to reach another file, since).
+int TakeHeld(std::array<int, 2>& Held, const std::string& Name) {
+  struct stat named {};
+  if (!FileId(Name, named)) return -1;
+  for (int& fd : Held) {
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino)
+      return std::exchange(fd, -1);
+  }
+  return -1;
+}
+
+// Closes the descriptors of a held list that are left.
+void CloseHeld(std::array<int, 2>& Held) {
+  for (int& fd : Held)
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+}
+
 }  // namespace
 
 std::string LogFileName(const std::string& Name) {
@@ -190,6 +210,12 @@ bool SameLogFile(const std::string& A, const std::string& B) {
 
 void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile,
                        const std::string& ParametersFile, bool Append) {
+  // What the run's last function held: taken up below by a log that is
+  // that file, the rest closed once the logs are open or refused.
+  struct THeld {
+    std::array<int, 2> Fd;
+    ~THeld() { CloseHeld(Fd); }
+  } held{std::exchange(held_, {-1, -1})};
   Close();
   struct TLogFile {
     std::string Name, Header;
@@ -236,15 +262,22 @@ void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile
     // Every log of the run is opened before any is written, so that a run
     // refused because one of them cannot be opened changes no file.
     for (TLogFile& f : files) {
-      // A resumed run appends to a log that is there; one that is not
-      // there is made with its header.
-      if (Append) {
-        f.Fd = Blocking(::open(f.Name.c_str(), kOpenFlags | O_APPEND));
-        f.Kept = f.Fd >= 0;
-        if (f.Fd < 0 && errno != ENOENT) LogFailed("Cannot open file", f.Name, errno);
+      // A log held from the run's last function goes on in its stream: a
+      // fresh search gives it its header, a resumed one only its records.
+      f.Fd = TakeHeld(held.Fd, f.Name);
+      if (f.Fd >= 0) {
+        f.Kept = Append;
+      } else {
+        // A resumed run appends to a log that is there; one that is not
+        // there is made with its header.
+        if (Append) {
+          f.Fd = Blocking(::open(f.Name.c_str(), kOpenFlags | O_APPEND));
+          f.Kept = f.Fd >= 0;
+          if (f.Fd < 0 && errno != ENOENT) LogFailed("Cannot open file", f.Name, errno);
+        }
+        if (!f.Kept) f.Fd = Blocking(OpenForHeader(f.Name, f.Made));
+        if (f.Fd < 0) LogFailed("Cannot open file", f.Name, errno);
       }
-      if (!f.Kept) f.Fd = Blocking(OpenForHeader(f.Name, f.Made));
-      if (f.Fd < 0) LogFailed("Cannot open file", f.Name, errno);
       if (::fstat(f.Fd, &f.St) != 0) LogFailed("Cannot open file", f.Name, errno);
     }
     // Two names of one file (a link to the other, a hard link): refused as
@@ -304,13 +337,26 @@ void TSearchLogs::Close() {
     if (log->Fd >= 0) ::close(std::exchange(log->Fd, -1));
     log->Name.clear();
   }
+  CloseHeld(held_);
+}
+
+void TSearchLogs::CloseKeepingStreams() {
+  for (int l = 0; l < 2; ++l) {
+    TLog& log = l == 0 ? results_ : parameters_;
+    if (log.Fd >= 0) {
+      if (held_[l] >= 0) ::close(held_[l]);
+      held_[l] = std::exchange(log.Fd, -1);
+    }
+    log.Name.clear();
+  }
 }
 
 TSearchLogs::TSearchLogs(TSearchLogs&& Other) noexcept
     : ResultRecords(Other.ResultRecords),
       ParameterRecords(Other.ParameterRecords),
       results_(std::exchange(Other.results_, {})),
-      parameters_(std::exchange(Other.parameters_, {})) {}
+      parameters_(std::exchange(Other.parameters_, {})),
+      held_(std::exchange(Other.held_, {-1, -1})) {}
 
 TSearchLogs& TSearchLogs::operator=(TSearchLogs&& Other) noexcept {
   if (this == &Other) return *this;
@@ -319,6 +365,7 @@ TSearchLogs& TSearchLogs::operator=(TSearchLogs&& Other) noexcept {
   ParameterRecords = Other.ParameterRecords;
   results_ = std::exchange(Other.results_, {});
   parameters_ = std::exchange(Other.parameters_, {});
+  held_ = std::exchange(Other.held_, {-1, -1});
   return *this;
 }
 

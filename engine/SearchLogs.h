@@ -17,8 +17,21 @@
 // write that fails, also to a pipe whose reader has gone (no SIGPIPE) or
 // past the file-size limit (with SIGXFSZ ignored, IgnoreFileSizeSignal),
 // raises the error with its reason.
+//
+// A fit by functions opens the logs for each function's search and closes
+// them at its end. A log that is no regular file stays one stream for the
+// whole run: its descriptor is held from one function's search to the
+// next (CloseKeepingStreams), whose Open takes it up and writes to it what
+// a regular file gets when opened for that function, a fresh search's
+// header and then its records (a resumed search, its records only). A
+// pipe's reader so sees, in order, what each function's log would have
+// held, and the end of file once the run ends (the controller closes the
+// logs then, Close). A regular file is opened anew for each function, as
+// ever: a fresh search cuts it to its header, so it ends with the last
+// function's log.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace qv {
@@ -62,13 +75,19 @@ class TSearchLogs {
   // again a file that was empty. A record that cannot be written whole is
   // cut off again: a regular log holds whole lines only. A log that is no
   // regular file stays open from here to Close (the first thing Open does:
-  // a resumed run opens its logs again).
+  // a resumed run opens its logs again). A log whose name reaches a file
+  // held by CloseKeepingStreams takes up that descriptor instead of opening
+  // the file again; the held descriptors not taken up are closed.
   void Open(const TEngineModel& Model, const std::string& ResultsFile,
             const std::string& ParametersFile, bool Append);
   void AppendResults(const std::string& Line);
   void AppendParameters(const std::string& Line);
   // Switches both logs off and closes the descriptors held.
   void Close();
+  // Switches both logs off as Close does, but holds the descriptor of a
+  // log that is no regular file for the next Open (the search of a fit's
+  // next function) to take up; Close closes it.
+  void CloseKeepingStreams();
   bool ResultsOpen() const { return !results_.Name.empty(); }
   bool ParametersOpen() const { return !parameters_.Name.empty(); }
 
@@ -85,6 +104,9 @@ class TSearchLogs {
   };
   static void Append(const TLog& Log, const std::string& Line);
   TLog results_, parameters_;
+  // The descriptors held by CloseKeepingStreams (-1: none), of the results
+  // and the parameters log.
+  std::array<int, 2> held_{-1, -1};
 };
 
 // Why a run with both logs on one file is refused: two names equal but for

@@ -5,8 +5,9 @@
 // by the set-up (stop criterion, log names), the logs on a disk that fills
 // up or a log that cannot be made, logs that are named pipes (read to their
 // end, read late, left by their reader; the descriptor held for the run and
-// closed on every road out of it), and the run road (Stop only sets flags,
-// the report without text, the reason after a failed search).
+// closed on every road out of it; one stream across the functions of a fit
+// by functions), and the run road (Stop only sets flags, the report without
+// text, the reason after a failed search).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -1477,6 +1478,220 @@ TEST_F(SetupLogs, APipesDescriptorIsHeldForTheRunAndClosedOnEveryRoadOut) {
     road.Run();
     EXPECT_TRUE(reader.WaitForEnd(20000)) << "the log's end never came";
     EXPECT_EQ(reader.Text(), "a\tb\t\n");
+  }
+}
+
+// A fit by two functions, a line and a parabola through the same x.
+const char* const kTwoFunctions = R"(title Two;
+variables x, y, z;
+parameters a [0, 10], b [0, 10];
+function y = a*x;
+function z = b*x*x;
+data;
+1 2.1 2.9
+2 3.9 12.2
+3 6.2 26.8
+4 7.9 48.5
+)";
+
+// Runs kTwoFunctions with the results log R and the parameters log P (save
+// rate 1) and Iterations iterations a function, or resumes (Resumed) a run
+// without logs that the user stopped in the first function's third
+// iteration, so that the resumption goes on into the second function:
+// whether the run was accepted.
+bool DriveFunctions(TSearchRun& Run, bool Resumed, const std::string& R, const std::string& P,
+                    int Iterations) {
+  if (Resumed) {
+    Run.Apply({{"ComboBox1", "1000"}});
+    Run.Host.StopAfterPumps = Run.Host.Pumps + 3;
+    if (!Run.Run(kTwoFunctions) || Run.Controller->FunctionResults().size() != 1) return false;
+    Run.Host.StopAfterPumps = -1;
+  }
+  Run.Apply({{"FileEdit", R},
+             {"SREdit", "1"},
+             {"FileEdit1", P},
+             {"SREdit1", "1"},
+             {"ComboBox1", std::to_string(Iterations)}});
+  return Resumed ? Run.Resume() : Run.Run(kTwoFunctions);
+}
+
+// A fit by two functions, fresh or resumed into the second function, whose
+// logs are both named pipes read as cat reads them, to the end of file.
+// Each reader gets, in order, what each function's log would have held: the
+// texts regular files hold at the end of each function's search (a fresh
+// search's header and records; a resumed one's records only, the empty
+// logs kept), from the same search. (The first function's report closed
+// the pipe: a reader that took that for the end left, and the second
+// function's opening failed with "No such device or address".) The reader
+// races that closing, so each road runs 20 times.
+TEST_F(SetupLogs, PipesStayOneStreamAcrossTheFunctionsOfAFit) {
+  const std::string R = Path("R.csv"), P = Path("P.csv");
+  for (const bool resumed : {false, true}) {
+    SCOPED_TRACE(resumed ? "resumed into the second function" : "fresh");
+    std::string expected[2];
+    {
+      for (const std::string& log : {R, P}) {
+        std::filesystem::remove(log);
+        if (resumed) WriteFile(log, "");
+      }
+      TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+      int ends = 0;
+      run.Host.OnSearchEnded = [&](TSearchEnd) {
+        if (!run.State.Run.Logs.ResultsOpen()) return;
+        ++ends;
+        expected[0] += Read(R);
+        expected[1] += Read(P);
+      };
+      ASSERT_TRUE(DriveFunctions(run, resumed, R, P, 20));
+      ASSERT_EQ(run.Messages(), std::vector<std::string>{});
+      ASSERT_EQ(ends, 2);
+      // The second function's header follows the first function's records.
+      ASSERT_NE(expected[0].find("\nR\tDC\tSSE\tRMSE\n"), std::string::npos) << expected[0];
+      ASSERT_NE(expected[1].find("\na\tb\t\n"), std::string::npos) << expected[1];
+      for (const std::string& log : {R, P}) std::filesystem::remove(log);
+    }
+    for (const std::string& log : {R, P}) ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    // The runs stop at the first that fails (the checks failed before).
+    const testing::TestResult& result =
+        *testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int failed = result.total_part_count();
+    for (int time = 1; time <= 20 && result.total_part_count() == failed; ++time) {
+      SCOPED_TRACE("run " + std::to_string(time));
+      test::TFifoReader results(R), parameters(P);
+      ASSERT_TRUE(results.Opened() && parameters.Opened());
+      TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+      EXPECT_TRUE(DriveFunctions(run, resumed, R, P, 20));
+      EXPECT_EQ(run.Messages(), std::vector<std::string>{});
+      EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+      EXPECT_EQ(run.Controller->FunctionResults().size(), 2u);
+      EXPECT_TRUE(results.WaitForEnd(20000)) << "the results log was never closed";
+      EXPECT_TRUE(parameters.WaitForEnd(20000)) << "the parameters log was never closed";
+      ExpectSameLog(results.Text(), expected[0]);
+      ExpectSameLog(parameters.Text(), expected[1]);
+    }
+    for (const std::string& log : {R, P}) std::filesystem::remove(log);
+  }
+}
+
+// A fit by two functions whose results log is a pipe: one descriptor,
+// blocking, is held from the first function's search to the end of the
+// second, also in the pump between them, and every road out of the run
+// closes it, so that the pipe's reader gets the end: the second function's
+// end, a user stop in the first function, a stop between the functions, a
+// failure in the second function, the second function refused (its
+// expression, or its other log that cannot be opened), a host call that
+// raises between the functions. The reader gets a header and the records of
+// each function whose search ran.
+TEST_F(SetupLogs, APipesDescriptorIsHeldAcrossAFitsFunctionsAndClosedOnEveryRoadOut) {
+  const std::string P = Path("P.csv"), O = Path("other.csv");
+  ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0);
+  // A second function that is no number anywhere.
+  std::string noNumber = kTwoFunctions;
+  noNumber.replace(noNumber.find("b*x*x"), 5, "ln(-1-b*x*x)");
+  enum TRoad { End, StopInFirst, StopBetween, FailsInSecond, Refused, LogRefused, Raises };
+  const struct {
+    const char* Road;
+    TRoad How;
+    std::vector<std::string> Messages;  // "O" stands for the other log's path
+    TRunOutcome Outcome;
+    size_t Functions;  // the function results kept
+  } roads[] = {
+      {"the second function's end", End, {}, TRunOutcome::roSearched, 2},
+      {"a user stop in the first function", StopInFirst, {}, TRunOutcome::roSearched, 1},
+      {"a user stop between the functions", StopBetween, {}, TRunOutcome::roSearched, 1},
+      {"a failure in the second function",
+       FailsInSecond,
+       {"Some thing wrong!\nCannot open file \"O\". Is a directory"},
+       TRunOutcome::roFailed,
+       2},
+      {"the second function refused",
+       Refused,
+       {"Function string \"z = ln(-1-b*x*x)\" is not correct!"},
+       TRunOutcome::roModelRefused,
+       1},
+      {"the second function refused for its other log",
+       LogRefused,
+       {"Cannot open file \"O\". Is a directory"},
+       TRunOutcome::roFailed,
+       1},
+      {"a host call that raises between the functions",
+       Raises,
+       {"the host failed"},
+       TRunOutcome::roFailed,
+       1},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    std::filesystem::remove_all(O);
+    test::TFifoReader reader(P);
+    ASSERT_TRUE(reader.Opened());
+    TSearchRun run({{"RB2", "True"},
+                    {"ComboBox1", road.How == StopInFirst ? "100000" : "10"},
+                    {"FileEdit", P},
+                    {"SREdit", "1"},
+                    {"FileEdit1", O},
+                    {"SREdit1", "1"}});
+    std::vector<std::vector<int>> during;  // the write ends at each pump
+    int between = 0;                       // the pumps between the functions
+    run.Host.OnPump = [&](int n) {
+      during.push_back(WriteEnds(P));
+      if (run.State.Run.SearchRunning) {
+        // The parameters log made a folder: its next record cannot be written.
+        if (road.How == FailsInSecond && run.CallCount("SearchEnded FunctionDone") == 1 &&
+            ++between == 3) {
+          std::filesystem::remove(O);
+          std::filesystem::create_directory(O);
+        }
+        return;
+      }
+      ASSERT_EQ(run.CallCount("SearchEnded FunctionDone"), 1) << "pump " << n;
+      if (road.How == StopBetween) run.Controller->Stop();
+      if (road.How == LogRefused) {
+        std::filesystem::remove(O);
+        std::filesystem::create_directory(O);
+      }
+      if (road.How == Raises) throw std::runtime_error("the host failed");
+    };
+    if (road.How == StopInFirst) run.Host.StopAfterPumps = 3;
+    // The records each function's search wrote, read at its report.
+    std::vector<int> records;
+    run.Host.OnSearchEnded = [&](TSearchEnd) {
+      if (run.State.Run.Logs.ResultsOpen()) records.push_back(run.State.Run.Logs.ResultRecords);
+    };
+    run.Run(road.How == Refused ? noNumber : kTwoFunctions);
+    std::vector<std::string> messages;
+    for (std::string text : road.Messages) {
+      const size_t at = text.find("\"O\"");
+      if (at != std::string::npos) text.replace(at, 3, "\"" + O + "\"");
+      messages.push_back(text);
+    }
+    EXPECT_EQ(run.Messages(), messages);
+    EXPECT_EQ(run.Controller->Outcome(), road.Outcome);
+    EXPECT_EQ(run.Controller->FunctionResults().size(), road.Functions);
+    ASSERT_FALSE(during.empty());
+    for (const std::vector<int>& ends : during) {
+      ASSERT_EQ(ends.size(), 1u) << "the log is not held, or held twice";
+      EXPECT_EQ(ends[0] & O_NONBLOCK, 0) << "the held descriptor does not block";
+    }
+    EXPECT_EQ(WriteEnds(P), std::vector<int>{});
+    EXPECT_TRUE(reader.WaitForEnd(20000)) << "the log's end never came";
+    std::string expected;
+    for (const int n : records) {
+      expected += "R\tDC\tSSE\tRMSE\n";
+      for (int r = 0; r < n; ++r) expected += "<record>\n";
+    }
+    // The records' figures replaced, the lines against a header and records.
+    std::string got;
+    const std::string text = reader.Text();
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      const bool record =
+          line != "R\tDC\tSSE\tRMSE" && std::count(line.begin(), line.end(), '\t') == 3;
+      got += (record ? "<record>" : line) + (end < text.size() ? "\n" : "");
+    }
+    EXPECT_EQ(records.size(), road.Functions == 2 ? 2u : 1u);
+    ExpectSameLog(got, expected);
   }
 }
 
