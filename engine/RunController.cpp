@@ -219,6 +219,13 @@ bool TRunController::RunFitMode(bool Parse) {
   TEngineState& S = state_;
   outcome_ = TRunOutcome::roModelRefused;
   if (Parse && !ParseFunctionModel(S, host_)) return ModelNotRead();
+  // A function's report holds a log that is no regular file for the next
+  // function's search (CloseKeepingStreams); the run's end closes it on
+  // every road: the last function, a stop, a refusal, an exception.
+  struct TCloseLogs {
+    TSearchLogs& Logs;
+    ~TCloseLogs() { Logs.Close(); }
+  } closeLogs{S.Run.Logs};
   const int functions = S.Model.FunctionCount > 0 ? S.Model.FunctionCount : 1;
   // A resumed fit by functions goes on with the function whose search left
   // the kept population (the one stopped, or the last one), then with the

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <utility>
@@ -147,8 +148,8 @@ int CloseLog(int fd, const std::string& file, off_t before, int err) {
   return err;
 }
 
-// Appends one record to a log: the file is opened for it (and made again
-// when it has gone).
+// Appends one record to a regular log: the file is opened for it (and
+// made again when it has gone).
 void AppendLine(const std::string& file, const std::string& line) {
   const int fd = Blocking(::open(file.c_str(), kOpenFlags | O_CREAT | O_APPEND, 0666));
   if (fd < 0) LogFailed("Cannot open file", file, errno);
@@ -160,6 +161,25 @@ void AppendLine(const std::string& file, const std::string& line) {
 // The file a name reaches: its device and inode (false when it does not
 // exist or cannot be reached).
 bool FileId(const std::string& Name, struct stat& St) { return ::stat(Name.c_str(), &St) == 0; }
+
+// Takes from Held the descriptor of the file Name reaches, or -1 when none
+// is that file (the name removed, or made to reach another file, since).
+int TakeHeld(std::array<int, 2>& Held, const std::string& Name) {
+  struct stat named {};
+  if (!FileId(Name, named)) return -1;
+  for (int& fd : Held) {
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino)
+      return std::exchange(fd, -1);
+  }
+  return -1;
+}
+
+// Closes the descriptors of a held list that are left.
+void CloseHeld(std::array<int, 2>& Held) {
+  for (int& fd : Held)
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+}
 
 }  // namespace
 
@@ -190,9 +210,16 @@ bool SameLogFile(const std::string& A, const std::string& B) {
 
 void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile,
                        const std::string& ParametersFile, bool Append) {
+  // What the run's last function held: taken up below by a log that is
+  // that file, the rest closed once the logs are open or refused.
+  struct THeld {
+    std::array<int, 2> Fd;
+    ~THeld() { CloseHeld(Fd); }
+  } held{std::exchange(held_, {-1, -1})};
   Close();
   struct TLogFile {
     std::string Name, Header;
+    TLog* Into = nullptr;  // the log of the run it becomes
     int Fd = -1;
     std::string Made;   // the path of the file made here (a dangling link's target)
     bool Kept = false;  // an existing log that a resumed run appends to
@@ -205,17 +232,19 @@ void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile
     bool HoldsRecords() const { return Regular() && St.st_size > 0; }
   };
   std::vector<TLogFile> files;
-  auto add = [&](const std::string& name, std::string header) {
+  auto add = [&](TLog& into, const std::string& name, std::string header) {
     TLogFile& f = files.emplace_back();
+    f.Into = &into;
     f.Name = name;
     f.Header = std::move(header);
   };
   if (!ResultsFile.empty())
-    add(ResultsFile, Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE");
+    add(results_, ResultsFile,
+        Model.ModelMode == TModelMode::Equation ? "Results" : "R\tDC\tSSE\tRMSE");
   if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation) {
     std::string header;
     for (int p = 0; p < Model.ParameterCount; ++p) header += Model.ParameterNames[p] + "\t";
-    add(ParametersFile, header);
+    add(parameters_, ParametersFile, header);
   }
   // What a refused run leaves: every file as it was. A file made here goes
   // again, one that was empty is emptied again; the bytes a device or a
@@ -233,15 +262,22 @@ void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile
     // Every log of the run is opened before any is written, so that a run
     // refused because one of them cannot be opened changes no file.
     for (TLogFile& f : files) {
-      // A resumed run appends to a log that is there; one that is not
-      // there is made with its header.
-      if (Append) {
-        f.Fd = Blocking(::open(f.Name.c_str(), kOpenFlags | O_APPEND));
-        f.Kept = f.Fd >= 0;
-        if (f.Fd < 0 && errno != ENOENT) LogFailed("Cannot open file", f.Name, errno);
+      // A log held from the run's last function goes on in its stream: a
+      // fresh search gives it its header, a resumed one only its records.
+      f.Fd = TakeHeld(held.Fd, f.Name);
+      if (f.Fd >= 0) {
+        f.Kept = Append;
+      } else {
+        // A resumed run appends to a log that is there; one that is not
+        // there is made with its header.
+        if (Append) {
+          f.Fd = Blocking(::open(f.Name.c_str(), kOpenFlags | O_APPEND));
+          f.Kept = f.Fd >= 0;
+          if (f.Fd < 0 && errno != ENOENT) LogFailed("Cannot open file", f.Name, errno);
+        }
+        if (!f.Kept) f.Fd = Blocking(OpenForHeader(f.Name, f.Made));
+        if (f.Fd < 0) LogFailed("Cannot open file", f.Name, errno);
       }
-      if (!f.Kept) f.Fd = Blocking(OpenForHeader(f.Name, f.Made));
-      if (f.Fd < 0) LogFailed("Cannot open file", f.Name, errno);
       if (::fstat(f.Fd, &f.St) != 0) LogFailed("Cannot open file", f.Name, errno);
     }
     // Two names of one file (a link to the other, a hard link): refused as
@@ -261,32 +297,76 @@ void TSearchLogs::Open(const TEngineModel& Model, const std::string& ResultsFile
         const int err = WriteText(f.Fd, f.Header + '\n', S_ISREG(f.St.st_mode) ? 0 : -1);
         if (err != 0) LogFailed("Cannot write file", f.Name, err);
       }
+    // A regular log is closed, to be reopened for each record. Any other
+    // keeps its descriptor, blocking since it was opened, for the whole
+    // run: a pipe's reader that reads to its end would take a closing for
+    // the end of the log and leave, and the next record's opening would
+    // find no reader.
     for (TLogFile& f : files) {
-      const off_t before = f.Written && S_ISREG(f.St.st_mode) ? 0 : -1;
-      const int err = CloseLog(std::exchange(f.Fd, -1), f.Name, before, 0);
+      if (!S_ISREG(f.St.st_mode)) continue;
+      const int err = CloseLog(std::exchange(f.Fd, -1), f.Name, f.Written ? 0 : -1, 0);
       if (err != 0 && f.Written) LogFailed("Cannot write file", f.Name, err);
     }
   } catch (...) {
     undo();
     throw;
   }
-  results_ = ResultsFile;
-  if (!ParametersFile.empty() && Model.ModelMode != TModelMode::Equation)
-    parameters_ = ParametersFile;
+  for (TLogFile& f : files) {
+    f.Into->Name = f.Name;
+    f.Into->Fd = std::exchange(f.Fd, -1);
+  }
   ResultRecords = ParameterRecords = 0;
 }
 
-void TSearchLogs::AppendResults(const std::string& Line) {
-  if (!results_.empty()) AppendLine(results_, Line);
+void TSearchLogs::Append(const TLog& Log, const std::string& Line) {
+  if (Log.Name.empty()) return;
+  if (Log.Fd < 0) return AppendLine(Log.Name, Line);
+  // Bytes a device or a pipe took cannot be taken back (-1).
+  const int err = WriteText(Log.Fd, Line + '\n', -1);
+  if (err != 0) LogFailed("Cannot write file", Log.Name, err);
 }
 
-void TSearchLogs::AppendParameters(const std::string& Line) {
-  if (!parameters_.empty()) AppendLine(parameters_, Line);
-}
+void TSearchLogs::AppendResults(const std::string& Line) { Append(results_, Line); }
+
+void TSearchLogs::AppendParameters(const std::string& Line) { Append(parameters_, Line); }
 
 void TSearchLogs::Close() {
-  results_.clear();
-  parameters_.clear();
+  // What a device or a pipe took was written when the record was: a
+  // failure of the closing has nothing left to report.
+  for (TLog* log : {&results_, &parameters_}) {
+    if (log->Fd >= 0) ::close(std::exchange(log->Fd, -1));
+    log->Name.clear();
+  }
+  CloseHeld(held_);
+}
+
+void TSearchLogs::CloseKeepingStreams() {
+  for (int l = 0; l < 2; ++l) {
+    TLog& log = l == 0 ? results_ : parameters_;
+    if (log.Fd >= 0) {
+      if (held_[l] >= 0) ::close(held_[l]);
+      held_[l] = std::exchange(log.Fd, -1);
+    }
+    log.Name.clear();
+  }
+}
+
+TSearchLogs::TSearchLogs(TSearchLogs&& Other) noexcept
+    : ResultRecords(Other.ResultRecords),
+      ParameterRecords(Other.ParameterRecords),
+      results_(std::exchange(Other.results_, {})),
+      parameters_(std::exchange(Other.parameters_, {})),
+      held_(std::exchange(Other.held_, {-1, -1})) {}
+
+TSearchLogs& TSearchLogs::operator=(TSearchLogs&& Other) noexcept {
+  if (this == &Other) return *this;
+  Close();
+  ResultRecords = Other.ResultRecords;
+  ParameterRecords = Other.ParameterRecords;
+  results_ = std::exchange(Other.results_, {});
+  parameters_ = std::exchange(Other.parameters_, {});
+  held_ = std::exchange(Other.held_, {-1, -1});
+  return *this;
 }
 
 }  // namespace qv

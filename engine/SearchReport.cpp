@@ -401,6 +401,16 @@ void ShowFinalResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Se
 
 void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings& Set, bool Final) {
   S.Run.SearchRunning = false;
+  // The logs are closed below, before a message is shown; a host call that
+  // raises before that closes them all the same (a pipe's reader would
+  // otherwise wait for the log's end until the next run).
+  struct TCloseLogs {
+    TSearchLogs& Logs;
+    bool Closed = false;
+    ~TCloseLogs() {
+      if (!Closed) Logs.Close();
+    }
+  } closeLogs{S.Run.Logs};
   std::string message;
   if (!Final) {
     // Nothing to report: the window goes back to the model.
@@ -448,7 +458,13 @@ void ReportSearchResults(TEngineState& S, TFitHost& Host, const TSearchSettings&
   Host.SearchEnded(!Final ? TSearchEnd::NoReport
                    : more ? TSearchEnd::FunctionDone
                           : TSearchEnd::Report);
-  S.Run.Logs.Close();
+  // A log that is no regular file stays one stream for the next function's
+  // search; the run's end closes it (RunFitMode).
+  if (more)
+    S.Run.Logs.CloseKeepingStreams();
+  else
+    S.Run.Logs.Close();
+  closeLogs.Closed = true;
   // The best found leaves rows, or statistics, that cannot be computed: its
   // figures are no fit, and the user is told so.
   if (!message.empty()) Host.ShowMessage(mtWarning, message);

@@ -9,7 +9,8 @@
 // (group undo, an undo maximum cut down in the object inspector) end on a
 // text that is not the saved one. A resumption refused because its log
 // cannot be opened, and a new run cancelled at its test value, leave the
-// search to resume, from where it was, once the cause is gone.
+// search to resume, from where it was, once the cause is gone. A results
+// log that is a named pipe gets every record of the search.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 
 #include "DesktopSession.h"
 #include "support/ModelFile.h"
+#include "tests/main/FifoReader.h"
 #include "tests/main/PeerTools.h"
 
 namespace qv::desktop {
@@ -729,6 +731,66 @@ TEST(ProgramWindow, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
       << "no report of the resumed search: " << resumed;
   EXPECT_TRUE(session.TopWindow(boxes).empty()) << "a message after the resumed search";
   EXPECT_LE(ReportValue(resumed, "Sum of Square Error (SSE): "), sse) << report << "\n" << resumed;
+}
+
+// A fit whose results log, typed on the settings page, is a named pipe
+// that a reader in the test reads as cat does, to its end: F9 runs the
+// search to its stop criterion (201 iterations, a record each, from the
+// settings file), no message box comes, and the reader gets the header
+// and a record for each iteration the report counts. (Each record reopened
+// the log: the reader took a record's closing for the end and left, and
+// the search stopped with "Cannot open file ... No such device or
+// address".)
+TEST(ProgramWindow, AResultsLogThatIsAPipeGetsEveryRecord) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-log-pipe");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  // The stop after 200 iterations and a record for each; an update rate
+  // that is no number refuses the first run with the settings page shown
+  // and that box focused, the results log's name after it.
+  const std::string folder = session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Quorvane.INI")
+      << "[TFitForm]\nRB1_Checked=False\nRB2_Checked=True\nRB3_Checked=False\n"
+         "RB4_Checked=False\nComboBox1_Text=200\nSREdit_Text=1\nCBB2_Text=x\n";
+  const std::string log = session.Folder() + "/R.csv";
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  session.Key("F9");
+  ASSERT_TRUE(Answer(session, "^Information$", "Return")) << "the update rate was not refused";
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+a");
+  ASSERT_TRUE(session.TypeLine("100"));
+  session.Key("Tab");
+  ASSERT_TRUE(session.TypeLine(log));
+  session.WindowPicture(main, session.Folder() + "/log-named.png");
+
+  test::TFifoReader reader(log);
+  ASSERT_TRUE(reader.Opened());
+  session.Key("F9");
+  EXPECT_TRUE(reader.WaitForEnd(kWaitMs)) << "the log's end never came";
+  const std::string report = session.AreaText(main, {"Stop Reason: "});
+  const std::string box = session.TopWindow("^(Error|Warning|Information)$");
+  if (!box.empty()) session.WindowPicture(box, session.Folder() + "/message.png");
+  EXPECT_TRUE(box.empty()) << "a message box came (message.png)";
+  ASSERT_FALSE(report.empty()) << "the run did not report";
+  const std::vector<std::string> lines = TextLines(report);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Stop Reason: maximum iterations reached"),
+            lines.end())
+      << report;
+  const auto iterations = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Iterations: ", 0) == 0;
+  });
+  ASSERT_NE(iterations, lines.end()) << report;
+  const std::vector<std::string> logged = TextLines(reader.Text());
+  ASSERT_FALSE(logged.empty()) << "the reader got nothing";
+  EXPECT_EQ(logged[0], "R\tDC\tSSE\tRMSE");
+  EXPECT_EQ(std::to_string(logged.size() - 1), iterations->substr(12))
+      << "records against the report's iterations";
+  for (std::size_t r = 1; r < logged.size(); ++r)
+    EXPECT_EQ(std::count(logged[r].begin(), logged[r].end(), '\t'), 3) << logged[r];
+  EXPECT_EQ(reader.Text().back(), '\n');
 }
 
 // The program started under a file-size limit smaller than the model

@@ -27,6 +27,7 @@ class TSearchTestHost : public TRecordingFitHost {
   int Pumps = 0;
   int StopAfterPumps = -1;                         // < 0: never stop
   std::function<void(int)> OnPump;                 // called with the pump count
+  std::function<void(TSearchEnd)> OnSearchEnded;   // called once the call is recorded
   std::vector<std::vector<std::string>> Progress;  // result lines at each summary during a run
   std::vector<std::vector<std::string>> History;   // every rewrite of the result lines
 
@@ -38,6 +39,10 @@ class TSearchTestHost : public TRecordingFitHost {
   void SetResultLines(const TResultReport& Report) override {
     TRecordingFitHost::SetResultLines(Report);
     History.push_back(Result);
+  }
+  void SearchEnded(TSearchEnd How) override {
+    TRecordingFitHost::SearchEnded(How);
+    if (OnSearchEnded) OnSearchEnded(How);
   }
   void ProcessMessages() override {
     ++Pumps;

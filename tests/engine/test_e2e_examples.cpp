@@ -19,6 +19,7 @@
 #include "engine/FitSettings.h"
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
+#include "tests/main/FifoReader.h"
 #include "tests/main/FileSizeLimit.h"
 
 using namespace qv;
@@ -266,6 +267,42 @@ TEST(DriverCommandLine, LogsOnFilesThatAreNoNewPlainFiles) {
     } else {
       EXPECT_EQ(results, earlier);
     }
+  }
+}
+
+// A results log that is a named pipe read as cat reads it, to the end of
+// file: the console run exits 0 and the reader gets the header and a
+// record for each of the search's 21 iterations, the text a plain file
+// takes from the same run. (Each record reopened the log: a reader that
+// took a record's closing for the end left, and the next record's opening
+// failed with "No such device or address".) The reader races that
+// closing: five runs.
+TEST(DriverCommandLine, AResultsLogThatIsAPipeReadToItsEndGetsEveryRecord) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(QV_BINARY_DIR) / "driver-log-pipe";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string plain = (dir / "plain.csv").string(), pipe = (dir / "pipe.csv").string();
+  auto drive = [](const std::string& Log) {
+    return RunDriver(
+        {kExamples + "Regression Curve Fit/Linear Fit.mff", "--seed", "1", "--set", "RB2=True",
+         "--set", "ComboBox1=20", "--set", "FileEdit=" + Log, "--set", "SREdit=1"},
+        60000);
+  };
+  const TDriverRun first = drive(plain);
+  ASSERT_EQ(first.Exit, 0) << first.Err;
+  const std::string expected = FileText(plain);
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 1 + 21) << expected;
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (int time = 1; time <= 5; ++time) {
+    SCOPED_TRACE("run " + std::to_string(time));
+    test::TFifoReader reader(pipe);
+    ASSERT_TRUE(reader.Opened());
+    const TDriverRun run = drive(pipe);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_TRUE(reader.WaitForEnd(20000)) << "the log's end never came";
+    EXPECT_EQ(reader.Text(), expected);
   }
 }
 

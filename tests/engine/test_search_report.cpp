@@ -3,11 +3,15 @@
 // final texts of the optimisation mode, the result summary's number formats
 // and parameter lines (also with per-data-set parameters), the settings read
 // by the set-up (stop criterion, log names), the logs on a disk that fills
-// up or a log that cannot be made, and the run road (Stop only sets flags,
-// the report without text, the reason after a failed search).
+// up or a log that cannot be made, logs that are named pipes (read to their
+// end, read late, left by their reader; the descriptor held for the run and
+// closed on every road out of it; one stream across the functions of a fit
+// by functions), and the run road (Stop only sets flags, the report without
+// text, the reason after a failed search).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -16,14 +20,17 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,6 +44,7 @@
 #include "engine/SearchReport.h"
 #include "engine/SearchSettings.h"
 #include "platform/core/SysUtils.h"
+#include "tests/main/FifoReader.h"
 #include "tests/main/FileSizeLimit.h"
 
 using namespace qv;
@@ -862,6 +870,7 @@ TEST_F(SetupLogs, EveryKindOfFileALogNameReaches) {
   const std::string header = "a\tb\t\n";
   const std::string same = kSameLogFileMessage;
   const std::string noReader = "Cannot open file \"P.csv\". No such device or address";
+  const std::string brokenPipe = "Cannot write file \"P.csv\". Broken pipe";
   const std::string tooLarge = "Cannot write file \"P.csv\". File too large";
   const TMake nothing = [](const std::string&) {};
   const TMake empty = [](const std::string& P) { WriteFile(P, ""); };
@@ -926,8 +935,8 @@ TEST_F(SetupLogs, EveryKindOfFileALogNameReaches) {
        fifo,
        ReaderLeaving,
        "",
-       {Failed, "Some thing wrong!\n" + noReader},
-       {Failed, "Some thing wrong!\n" + noReader}},
+       {Failed, "Some thing wrong!\n" + brokenPipe},
+       {Failed, "Some thing wrong!\n" + brokenPipe}},
       {"a dangling link",
        dangling,
        Alone,
@@ -1069,6 +1078,621 @@ TEST_F(SetupLogs, EveryKindOfFileALogNameReaches) {
       }
       EXPECT_EQ(files, expected);
     }
+}
+
+// The status flags of each descriptor this process holds open for writing
+// on File, as /proc/self/fdinfo shows them: the descriptors a log holds.
+std::vector<int> WriteEnds(const std::string& File) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::canonical(File);
+  std::vector<int> ends;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(e.path(), ec);
+    if (ec || target != file) continue;
+    std::ifstream info("/proc/self/fdinfo/" + e.path().filename().string());
+    std::string key;
+    int flags = -1;
+    while (info >> key)
+      if (key == "flags:") {
+        info >> std::oct >> flags;
+        break;
+      }
+    if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) ends.push_back(flags);
+  }
+  return ends;
+}
+
+const char* const kOptimisation = "parameters x [-5, 5];\nfunctions;\nx^2 - 4;\n";
+
+// A log's text as a pipe's reader got it against the expected one: on a
+// difference, the lines of each and the first line that differs.
+void ExpectSameLog(const std::string& Got, const std::string& Expected) {
+  if (Got == Expected) return;
+  const size_t at = static_cast<size_t>(
+      std::mismatch(Got.begin(), Got.end(), Expected.begin(), Expected.end()).first - Got.begin());
+  const size_t newline = at == 0 ? std::string::npos : Got.rfind('\n', at - 1);
+  const size_t from = newline == std::string::npos ? 0 : newline + 1;
+  auto line = [&](const std::string& Text) {
+    return Text.substr(from, Text.find('\n', from) - from);
+  };
+  ADD_FAILURE() << "the reader got " << std::count(Got.begin(), Got.end(), '\n') << " lines of "
+                << std::count(Expected.begin(), Expected.end(), '\n') << "; the first to differ: \""
+                << line(Got) << "\", not \"" << line(Expected) << "\"";
+}
+
+// A road of a run that writes its logs: the model, and whether the run is
+// a resumption (of a run of three iterations without logs) and has a
+// parameters log (the optimisation mode has none).
+struct TLogRoad {
+  const char* Road;
+  std::string Model;
+  bool Resumed;
+  bool Parameters;
+};
+
+// Runs Road with the results log R and the parameters log P (save rate 1)
+// and Iterations iterations: whether the run was accepted.
+bool DriveRoad(TSearchRun& Run, const TLogRoad& Road, const std::string& R, const std::string& P,
+               int Iterations) {
+  if (Road.Resumed && !Run.Run(Road.Model)) return false;
+  Run.Apply({{"FileEdit", R},
+             {"SREdit", "1"},
+             {"FileEdit1", Road.Parameters ? P : ""},
+             {"SREdit1", "1"},
+             {"ComboBox1", std::to_string(Iterations)}});
+  return Road.Resumed ? Run.Resume() : Run.Run(Road.Model);
+}
+
+// The texts regular files take from the road's run (the same seed, so the
+// same search): the header (none when resumed, the empty logs kept) and
+// every record.
+std::vector<std::string> RegularLogTexts(const TLogRoad& Road, const std::string& R,
+                                         const std::string& P, int Iterations) {
+  std::vector<std::string> logs{R};
+  if (Road.Parameters) logs.push_back(P);
+  for (const std::string& log : logs) {
+    std::filesystem::remove(log);
+    if (Road.Resumed) WriteFile(log, "");
+  }
+  TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+  EXPECT_TRUE(DriveRoad(run, Road, R, P, Iterations));
+  EXPECT_EQ(run.Messages(), std::vector<std::string>{});
+  std::vector<std::string> texts;
+  for (const std::string& log : logs) {
+    std::ifstream in(log, std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(log);
+  }
+  return texts;
+}
+
+// Both logs named pipes, each read as cat reads it: to the end of file
+// that comes when the run closes the log. Every reader gets the header (a
+// resumed run writes none) and every record: the very text that regular
+// files take from the same search. (Each record reopened its log: a reader
+// that took a record's closing for the end left, and the next record's
+// opening failed with "No such device or address".) The reader raced
+// that closing, so each road runs 50 times.
+TEST_F(SetupLogs, PipesReadToTheirEndGetEveryRecord) {
+  const TLogRoad roads[] = {{"fitting", kStraightLine, false, true},
+                            {"resumed fitting", kStraightLine, true, true},
+                            {"optimisation", kOptimisation, false, false}};
+  const std::string R = Path("R.csv"), P = Path("P.csv");
+  for (const TLogRoad& road : roads) {
+    SCOPED_TRACE(road.Road);
+    const std::vector<std::string> expected = RegularLogTexts(road, R, P, 20);
+    ASSERT_EQ(expected.size(), road.Parameters ? 2u : 1u);
+    for (const std::string& log : {R, P}) ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    for (int time = 1; time <= 50 && !HasFailure(); ++time) {
+      SCOPED_TRACE("run " + std::to_string(time));
+      std::vector<std::unique_ptr<test::TFifoReader>> readers;
+      for (const std::string& log : {R, P})
+        if (log == R || road.Parameters) {
+          readers.push_back(std::make_unique<test::TFifoReader>(log));
+          ASSERT_TRUE(readers.back()->Opened());
+        }
+      TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+      EXPECT_TRUE(DriveRoad(run, road, R, P, 20));
+      EXPECT_EQ(run.Messages(), std::vector<std::string>{});
+      EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+      for (size_t l = 0; l < readers.size(); ++l) {
+        EXPECT_TRUE(readers[l]->WaitForEnd(20000)) << "the log was never closed";
+        ExpectSameLog(readers[l]->Text(), expected[l]);
+      }
+    }
+    for (const std::string& log : {R, P}) std::filesystem::remove(log);
+  }
+}
+
+// A pipe's reader that starts reading only once the run waits in a write:
+// the pipe holds one page (F_SETPIPE_SZ) and the run writes several pages,
+// so the run waits for the reader, as a write to a pipe does, and the
+// reader gets every record. (A held descriptor left non-blocking, as logs
+// are opened, failed the write that found the pipe full: "Resource
+// temporarily unavailable".) Should the run never be seen waiting, the
+// reader starts after two seconds.
+TEST_F(SetupLogs, AReaderThatStartsLateGetsEveryRecord) {
+  const TLogRoad road{"fitting", kStraightLine, false, false};
+  const std::string R = Path("R.csv");
+  const std::vector<std::string> expected = RegularLogTexts(road, R, "", 500);
+  ASSERT_EQ(expected.size(), 1u);
+  ASSERT_GT(expected[0].size(), 3u * 4096) << "the records fill no three pages";
+  ASSERT_EQ(::mkfifo(R.c_str(), 0600), 0);
+  // The run's thread, this one: seen waiting when it is in write(2).
+  const std::string writer =
+      "/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) + "/syscall";
+  for (int time = 1; time <= 5 && !HasFailure(); ++time) {
+    SCOPED_TRACE("run " + std::to_string(time));
+    std::atomic<bool> waited{false}, ended{false};
+    const auto start = std::chrono::steady_clock::now();
+    test::TFifoReader reader(R, 4096, [&](int) {
+      std::ifstream in(writer);
+      long call = -1;
+      if (in >> call && call == SYS_write) waited = true;
+      return waited || ended || std::chrono::steady_clock::now() - start > std::chrono::seconds(2);
+    });
+    ASSERT_TRUE(reader.Opened());
+    TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+    EXPECT_TRUE(DriveRoad(run, road, R, "", 500));
+    ended = true;
+    EXPECT_EQ(run.Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(reader.WaitForEnd(20000)) << "the log was never closed";
+    ExpectSameLog(reader.Text(), expected[0]);
+    EXPECT_TRUE(waited) << "the run was never seen waiting for the reader";
+  }
+}
+
+// Counts the SIGPIPE signals delivered while it lives, in place of their
+// default action, which ends the program.
+class TPipeSignalCount {
+ public:
+  TPipeSignalCount() {
+    count_ = 0;
+    struct sigaction count {};
+    count.sa_handler = [](int) { count_ = count_ + 1; };
+    sigemptyset(&count.sa_mask);
+    sigaction(SIGPIPE, &count, &old_);
+  }
+  ~TPipeSignalCount() { sigaction(SIGPIPE, &old_, nullptr); }
+  TPipeSignalCount(const TPipeSignalCount&) = delete;
+  TPipeSignalCount& operator=(const TPipeSignalCount&) = delete;
+  int Count() const { return count_; }
+
+ private:
+  static inline volatile std::sig_atomic_t count_ = 0;
+  struct sigaction old_ {};
+};
+
+// A pipe's reader that leaves during the run: at the run's first pump,
+// before any record, it reads what the pipe holds (the header, none when
+// resumed) and closes its end. The next record fails with "Broken pipe"
+// and ends the search on the failure's road, on each road that writes a
+// record; no SIGPIPE reaches the program, which it would end, and the
+// log's descriptor is closed. (The closing after each record made the
+// reason the next opening's "No such device or address".)
+TEST_F(SetupLogs, AReaderThatLeavesEndsTheRunWithBrokenPipe) {
+  const std::string P = Path("P.csv"), R = Path("R.csv");
+  const struct {
+    TLogRoad Road;
+    bool PipeIsParameters;  // else the results log is the pipe
+    const char* Failure;
+    std::string Header;  // what the pipe holds at the first pump
+  } roads[] = {
+      {{"fitting, results", kStraightLine, false, false},
+       false,
+       "Some thing wrong!",
+       "R\tDC\tSSE\tRMSE\n"},
+      {{"fitting, parameters", kStraightLine, false, true}, true, "Some thing wrong!", "a\tb\t\n"},
+      {{"optimisation, results", kOptimisation, false, false},
+       false,
+       "Function expression is wrong!",
+       "Results\n"},
+      {{"resumed fitting, parameters", kStraightLine, true, true}, true, "Some thing wrong!", ""},
+  };
+  ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0);
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road.Road);
+    std::filesystem::remove(R);
+    const int fd = ::open(P.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+    std::string read;
+    bool left = false;
+    // The first pump of the run that writes the pipe (a resumed road's
+    // first run has no logs).
+    run.Host.OnPump = [&](int) {
+      const TSearchLogs& logs = run.State.Run.Logs;
+      if (left || !(road.PipeIsParameters ? logs.ParametersOpen() : logs.ResultsOpen())) return;
+      char buffer[256];
+      for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        read.append(buffer, static_cast<size_t>(got));
+      ::close(fd);
+      left = true;
+    };
+    bool ran = false;
+    int signals = 0;
+    {
+      const TPipeSignalCount pipeSignals;
+      ran = DriveRoad(run, road.Road, road.PipeIsParameters ? R : P, road.PipeIsParameters ? P : "",
+                      20);
+      signals = pipeSignals.Count();
+    }
+    if (!left) ::close(fd);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(left) << "the search never pumped";
+    EXPECT_EQ(read, road.Header);
+    EXPECT_EQ(signals, 0) << "SIGPIPE reached the program";
+    EXPECT_EQ(run.Messages(),
+              std::vector<std::string>{std::string(road.Failure) + "\nCannot write file \"" + P +
+                                       "\". Broken pipe"});
+    EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roFailed);
+    EXPECT_EQ(WriteEnds(P), std::vector<int>{});
+  }
+}
+
+// A results log that is a pipe holds one descriptor while its run writes
+// it (blocking, closed on exec), a resumed run one of its own, and every
+// road out of a run closes it, so that the pipe's reader (reading to its
+// end) gets the end: a run to its stop criterion, a run the user stops, a
+// run whose other log fails, a host call that raises in the report, a run
+// refused for its other log. So do logs that are freed with the engine's
+// arrays, destroyed or moved over.
+TEST_F(SetupLogs, APipesDescriptorIsHeldForTheRunAndClosedOnEveryRoadOut) {
+  const std::string P = Path("P.csv"), O = Path("other.csv");
+  ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0);
+  enum TRoad { Criterion, UserStop, OtherLogFails, ReportRaises, Refused, Resumed };
+  const struct {
+    const char* Road;
+    TRoad How;
+    std::vector<std::string> Messages;  // "O" stands for the other log's path
+    TRunOutcome Outcome;
+  } roads[] = {
+      {"a run to its stop criterion", Criterion, {}, TRunOutcome::roSearched},
+      {"a run the user stops", UserStop, {}, TRunOutcome::roSearched},
+      {"a run whose parameters log fails",
+       OtherLogFails,
+       {"Some thing wrong!\nCannot open file \"O\". Is a directory"},
+       TRunOutcome::roFailed},
+      {"a host call that raises in the report",
+       ReportRaises,
+       {"Some thing wrong!\nthe host failed", "the host failed"},
+       TRunOutcome::roFailed},
+      {"a run refused for its parameters log",
+       Refused,
+       {"Cannot open file \"O\". Is a directory"},
+       TRunOutcome::roLogRefused},
+      {"a resumed run", Resumed, {}, TRunOutcome::roSearched},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    std::filesystem::remove_all(O);
+    if (road.How == Refused) std::filesystem::create_directory(O);
+    TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+    if (road.How == Resumed) {
+      ASSERT_TRUE(run.Run(kStraightLine));
+    }
+    test::TFifoReader reader(P);
+    ASSERT_TRUE(reader.Opened());
+    std::vector<std::vector<int>> during;  // the write ends at each pump
+    const int pumps = run.Host.Pumps;
+    run.Host.OnPump = [&](int n) {
+      during.push_back(WriteEnds(P));
+      // The parameters log made a folder: its next record cannot be written.
+      if (road.How == OtherLogFails && n == pumps + 3) {
+        std::filesystem::remove(O);
+        std::filesystem::create_directory(O);
+      }
+    };
+    if (road.How == UserStop) run.Host.StopAfterPumps = pumps + 3;
+    if (road.How == ReportRaises)
+      run.Host.OnSearchEnded = [](TSearchEnd) { throw std::runtime_error("the host failed"); };
+    run.Apply({{"FileEdit", P},
+               {"SREdit", "1"},
+               {"FileEdit1", O},
+               {"SREdit1", "1"},
+               {"ComboBox1", road.How == UserStop ? "100000" : "10"}});
+    run.Host.Messages.clear();
+    road.How == Resumed ? run.Resume() : run.Run(kStraightLine);
+    std::vector<std::string> messages;
+    for (std::string text : road.Messages) {
+      const size_t at = text.find("\"O\"");
+      if (at != std::string::npos) text.replace(at, 3, "\"" + O + "\"");
+      messages.push_back(text);
+    }
+    EXPECT_EQ(run.Messages(), messages);
+    EXPECT_EQ(run.Controller->Outcome(), road.Outcome);
+    if (road.How == Refused) {
+      EXPECT_TRUE(during.empty());
+    } else {
+      ASSERT_FALSE(during.empty());
+    }
+    for (const std::vector<int>& ends : during) {
+      ASSERT_EQ(ends.size(), 1u) << "the log is not held, or held twice";
+      EXPECT_EQ(ends[0] & O_NONBLOCK, 0) << "the held descriptor does not block";
+      EXPECT_NE(ends[0] & O_CLOEXEC, 0) << "a program started would inherit the log";
+    }
+    EXPECT_EQ(WriteEnds(P), std::vector<int>{});
+    EXPECT_TRUE(reader.WaitForEnd(20000)) << "the log's end never came";
+    // The header (a resumed run writes none, a refused run none either),
+    // then the records written.
+    ExpectLines(reader.Text(),
+                road.How == Resumed || road.How == Refused ? "" : "R\tDC\tSSE\tRMSE\n",
+                road.How == Refused ? 0 : run.State.Run.Logs.ResultRecords);
+  }
+
+  // Logs opened on P, then freed with the engine's arrays (a new model),
+  // destroyed, or moved over by other logs; Closed is called once they are
+  // closed, while what held them still lives.
+  TEngineModel model;
+  model.ModelMode = TModelMode::Function;
+  model.ParameterNames = {"a", "b"};
+  model.ParameterCount = 2;
+  const std::string Q = Path("Q.csv");
+  ASSERT_EQ(::mkfifo(Q.c_str(), 0600), 0);
+  auto held = [&](const std::string& Log) { EXPECT_EQ(WriteEnds(Log).size(), 1u) << Log; };
+  auto closed = [&](const std::string& Log) {
+    EXPECT_EQ(WriteEnds(Log), std::vector<int>{}) << Log;
+  };
+  const struct {
+    const char* Road;
+    std::function<void()> Run;
+  } roadsOut[] = {
+      {"freed with the engine's arrays",
+       [&] {
+         TEngineState state;
+         state.Run.Logs.Open(model, "", P, false);
+         held(P);
+         state.FreeEngineArrays();
+         closed(P);
+       }},
+      {"destroyed",
+       [&] {
+         {
+           TSearchLogs logs;
+           logs.Open(model, "", P, false);
+           held(P);
+         }
+         closed(P);
+       }},
+      {"moved over",
+       [&] {
+         TSearchLogs logs, other;
+         logs.Open(model, "", P, false);
+         other.Open(model, "", Q, false);
+         held(P);
+         logs = std::move(other);
+         closed(P);
+         held(Q);
+         EXPECT_FALSE(other.ParametersOpen());
+         TSearchLogs moved(std::move(logs));
+         held(Q);
+         moved.Close();
+         closed(Q);
+       }},
+  };
+  for (const auto& road : roadsOut) {
+    SCOPED_TRACE(road.Road);
+    test::TFifoReader reader(P), other(Q);
+    ASSERT_TRUE(reader.Opened() && other.Opened());
+    road.Run();
+    EXPECT_TRUE(reader.WaitForEnd(20000)) << "the log's end never came";
+    EXPECT_EQ(reader.Text(), "a\tb\t\n");
+  }
+}
+
+// A fit by two functions, a line and a parabola through the same x.
+const char* const kTwoFunctions = R"(title Two;
+variables x, y, z;
+parameters a [0, 10], b [0, 10];
+function y = a*x;
+function z = b*x*x;
+data;
+1 2.1 2.9
+2 3.9 12.2
+3 6.2 26.8
+4 7.9 48.5
+)";
+
+// Runs kTwoFunctions with the results log R and the parameters log P (save
+// rate 1) and Iterations iterations a function, or resumes (Resumed) a run
+// without logs that the user stopped in the first function's third
+// iteration, so that the resumption goes on into the second function:
+// whether the run was accepted.
+bool DriveFunctions(TSearchRun& Run, bool Resumed, const std::string& R, const std::string& P,
+                    int Iterations) {
+  if (Resumed) {
+    Run.Apply({{"ComboBox1", "1000"}});
+    Run.Host.StopAfterPumps = Run.Host.Pumps + 3;
+    if (!Run.Run(kTwoFunctions) || Run.Controller->FunctionResults().size() != 1) return false;
+    Run.Host.StopAfterPumps = -1;
+  }
+  Run.Apply({{"FileEdit", R},
+             {"SREdit", "1"},
+             {"FileEdit1", P},
+             {"SREdit1", "1"},
+             {"ComboBox1", std::to_string(Iterations)}});
+  return Resumed ? Run.Resume() : Run.Run(kTwoFunctions);
+}
+
+// A fit by two functions, fresh or resumed into the second function, whose
+// logs are both named pipes read as cat reads them, to the end of file.
+// Each reader gets, in order, what each function's log would have held: the
+// texts regular files hold at the end of each function's search (a fresh
+// search's header and records; a resumed one's records only, the empty
+// logs kept), from the same search. (The first function's report closed
+// the pipe: a reader that took that for the end left, and the second
+// function's opening failed with "No such device or address".) The reader
+// races that closing, so each road runs 20 times.
+TEST_F(SetupLogs, PipesStayOneStreamAcrossTheFunctionsOfAFit) {
+  const std::string R = Path("R.csv"), P = Path("P.csv");
+  for (const bool resumed : {false, true}) {
+    SCOPED_TRACE(resumed ? "resumed into the second function" : "fresh");
+    std::string expected[2];
+    {
+      for (const std::string& log : {R, P}) {
+        std::filesystem::remove(log);
+        if (resumed) WriteFile(log, "");
+      }
+      TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+      int ends = 0;
+      run.Host.OnSearchEnded = [&](TSearchEnd) {
+        if (!run.State.Run.Logs.ResultsOpen()) return;
+        ++ends;
+        expected[0] += Read(R);
+        expected[1] += Read(P);
+      };
+      ASSERT_TRUE(DriveFunctions(run, resumed, R, P, 20));
+      ASSERT_EQ(run.Messages(), std::vector<std::string>{});
+      ASSERT_EQ(ends, 2);
+      // The second function's header follows the first function's records.
+      ASSERT_NE(expected[0].find("\nR\tDC\tSSE\tRMSE\n"), std::string::npos) << expected[0];
+      ASSERT_NE(expected[1].find("\na\tb\t\n"), std::string::npos) << expected[1];
+      for (const std::string& log : {R, P}) std::filesystem::remove(log);
+    }
+    for (const std::string& log : {R, P}) ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    // The runs stop at the first that fails (the checks failed before).
+    const testing::TestResult& result =
+        *testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int failed = result.total_part_count();
+    for (int time = 1; time <= 20 && result.total_part_count() == failed; ++time) {
+      SCOPED_TRACE("run " + std::to_string(time));
+      test::TFifoReader results(R), parameters(P);
+      ASSERT_TRUE(results.Opened() && parameters.Opened());
+      TSearchRun run({{"RB2", "True"}, {"ComboBox1", "3"}});
+      EXPECT_TRUE(DriveFunctions(run, resumed, R, P, 20));
+      EXPECT_EQ(run.Messages(), std::vector<std::string>{});
+      EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roSearched);
+      EXPECT_EQ(run.Controller->FunctionResults().size(), 2u);
+      EXPECT_TRUE(results.WaitForEnd(20000)) << "the results log was never closed";
+      EXPECT_TRUE(parameters.WaitForEnd(20000)) << "the parameters log was never closed";
+      ExpectSameLog(results.Text(), expected[0]);
+      ExpectSameLog(parameters.Text(), expected[1]);
+    }
+    for (const std::string& log : {R, P}) std::filesystem::remove(log);
+  }
+}
+
+// A fit by two functions whose results log is a pipe: one descriptor,
+// blocking, is held from the first function's search to the end of the
+// second, also in the pump between them, and every road out of the run
+// closes it, so that the pipe's reader gets the end: the second function's
+// end, a user stop in the first function, a stop between the functions, a
+// failure in the second function, the second function refused (its
+// expression, or its other log that cannot be opened), a host call that
+// raises between the functions. The reader gets a header and the records of
+// each function whose search ran.
+TEST_F(SetupLogs, APipesDescriptorIsHeldAcrossAFitsFunctionsAndClosedOnEveryRoadOut) {
+  const std::string P = Path("P.csv"), O = Path("other.csv");
+  ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0);
+  // A second function that is no number anywhere.
+  std::string noNumber = kTwoFunctions;
+  noNumber.replace(noNumber.find("b*x*x"), 5, "ln(-1-b*x*x)");
+  enum TRoad { End, StopInFirst, StopBetween, FailsInSecond, Refused, LogRefused, Raises };
+  const struct {
+    const char* Road;
+    TRoad How;
+    std::vector<std::string> Messages;  // "O" stands for the other log's path
+    TRunOutcome Outcome;
+    size_t Functions;  // the function results kept
+  } roads[] = {
+      {"the second function's end", End, {}, TRunOutcome::roSearched, 2},
+      {"a user stop in the first function", StopInFirst, {}, TRunOutcome::roSearched, 1},
+      {"a user stop between the functions", StopBetween, {}, TRunOutcome::roSearched, 1},
+      {"a failure in the second function",
+       FailsInSecond,
+       {"Some thing wrong!\nCannot open file \"O\". Is a directory"},
+       TRunOutcome::roFailed,
+       2},
+      {"the second function refused",
+       Refused,
+       {"Function string \"z = ln(-1-b*x*x)\" is not correct!"},
+       TRunOutcome::roModelRefused,
+       1},
+      {"the second function refused for its other log",
+       LogRefused,
+       {"Cannot open file \"O\". Is a directory"},
+       TRunOutcome::roFailed,
+       1},
+      {"a host call that raises between the functions",
+       Raises,
+       {"the host failed"},
+       TRunOutcome::roFailed,
+       1},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    std::filesystem::remove_all(O);
+    test::TFifoReader reader(P);
+    ASSERT_TRUE(reader.Opened());
+    TSearchRun run({{"RB2", "True"},
+                    {"ComboBox1", road.How == StopInFirst ? "100000" : "10"},
+                    {"FileEdit", P},
+                    {"SREdit", "1"},
+                    {"FileEdit1", O},
+                    {"SREdit1", "1"}});
+    std::vector<std::vector<int>> during;  // the write ends at each pump
+    int between = 0;                       // the pumps between the functions
+    run.Host.OnPump = [&](int n) {
+      during.push_back(WriteEnds(P));
+      if (run.State.Run.SearchRunning) {
+        // The parameters log made a folder: its next record cannot be written.
+        if (road.How == FailsInSecond && run.CallCount("SearchEnded FunctionDone") == 1 &&
+            ++between == 3) {
+          std::filesystem::remove(O);
+          std::filesystem::create_directory(O);
+        }
+        return;
+      }
+      ASSERT_EQ(run.CallCount("SearchEnded FunctionDone"), 1) << "pump " << n;
+      if (road.How == StopBetween) run.Controller->Stop();
+      if (road.How == LogRefused) {
+        std::filesystem::remove(O);
+        std::filesystem::create_directory(O);
+      }
+      if (road.How == Raises) throw std::runtime_error("the host failed");
+    };
+    if (road.How == StopInFirst) run.Host.StopAfterPumps = 3;
+    // The records each function's search wrote, read at its report.
+    std::vector<int> records;
+    run.Host.OnSearchEnded = [&](TSearchEnd) {
+      if (run.State.Run.Logs.ResultsOpen()) records.push_back(run.State.Run.Logs.ResultRecords);
+    };
+    run.Run(road.How == Refused ? noNumber : kTwoFunctions);
+    std::vector<std::string> messages;
+    for (std::string text : road.Messages) {
+      const size_t at = text.find("\"O\"");
+      if (at != std::string::npos) text.replace(at, 3, "\"" + O + "\"");
+      messages.push_back(text);
+    }
+    EXPECT_EQ(run.Messages(), messages);
+    EXPECT_EQ(run.Controller->Outcome(), road.Outcome);
+    EXPECT_EQ(run.Controller->FunctionResults().size(), road.Functions);
+    ASSERT_FALSE(during.empty());
+    for (const std::vector<int>& ends : during) {
+      ASSERT_EQ(ends.size(), 1u) << "the log is not held, or held twice";
+      EXPECT_EQ(ends[0] & O_NONBLOCK, 0) << "the held descriptor does not block";
+    }
+    EXPECT_EQ(WriteEnds(P), std::vector<int>{});
+    EXPECT_TRUE(reader.WaitForEnd(20000)) << "the log's end never came";
+    std::string expected;
+    for (const int n : records) {
+      expected += "R\tDC\tSSE\tRMSE\n";
+      for (int r = 0; r < n; ++r) expected += "<record>\n";
+    }
+    // The records' figures replaced, the lines against a header and records.
+    std::string got;
+    const std::string text = reader.Text();
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      const bool record =
+          line != "R\tDC\tSSE\tRMSE" && std::count(line.begin(), line.end(), '\t') == 3;
+      got += (record ? "<record>" : line) + (end < text.size() ? "\n" : "");
+    }
+    EXPECT_EQ(records.size(), road.Functions == 2 ? 2u : 1u);
+    ExpectSameLog(got, expected);
+  }
 }
 
 // The last guard before a log is cut: two names that are one file by the
