@@ -580,6 +580,31 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
   }
 }
 
+// Linear Fit.mff in a window whose settings file holds the lines Settings
+// and an update rate that is no number: F9 is refused with the settings
+// page shown and that box focused (the logs' boxes come after it), and
+// 100 is typed into it. The window, the focus still in that box; empty
+// after a failure, which is reported.
+std::string LinearFitAtTheUpdateRate(TDesktopSession& Session, const std::string& Settings) {
+  const std::string folder = Session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Quorvane.INI") << "[TFitForm]\n" << Settings << "CBB2_Text=x\n";
+  const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
+  const std::string main = Session.StartMainWindow({model}, ".*Linear Fit");
+  if (main.empty()) {
+    ADD_FAILURE() << Session.Error();
+    return main;
+  }
+  Session.Key("F9");
+  if (!Answer(Session, "^Information$", "Return")) {
+    ADD_FAILURE() << "the update rate was not refused";
+    return "";
+  }
+  if (!Session.Focus(main)) return "";
+  Session.Key("ctrl+a");
+  return Session.TypeLine("100") ? main : "";
+}
+
 // A fit run to its end with its parameters log named on the settings page
 // (typed there, as a user does: log names are not kept over a start), the
 // log then made a folder, and F8: the refusal names the log and why, and
@@ -590,20 +615,9 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
 TEST(ProgramWindow, AResumptionRefusedForItsLogResumesOnceTheLogCanBeOpened) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-resume-refused");
   ASSERT_TRUE(session.Ok()) << session.Error();
-  // A stored update rate that is no number: the run is refused with the
-  // settings page shown and that box focused, the logs' boxes after it.
-  const std::string folder = session.Folder() + "/config/quorvane";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder + "/Quorvane.INI") << "[TFitForm]\nCBB2_Text=x\n";
   const std::string log = session.Folder() + "/P.csv";
-  const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
-  const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
-  ASSERT_FALSE(main.empty()) << session.Error();
-  session.Key("F9");
-  ASSERT_TRUE(Answer(session, "^Information$", "Return")) << "the update rate was not refused";
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+a");
-  ASSERT_TRUE(session.TypeLine("100"));
+  const std::string main = LinearFitAtTheUpdateRate(session, "");
+  ASSERT_FALSE(main.empty());
   // Past the results log's name, its button and its rate.
   for (int i = 0; i < 4; ++i) session.Key("Tab");
   ASSERT_TRUE(session.TypeLine(log));
@@ -744,24 +758,15 @@ TEST(ProgramWindow, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
 TEST(ProgramWindow, AResultsLogThatIsAPipeGetsEveryRecord) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-log-pipe");
   ASSERT_TRUE(session.Ok()) << session.Error();
-  // The stop after 200 iterations and a record for each; an update rate
-  // that is no number refuses the first run with the settings page shown
-  // and that box focused, the results log's name after it.
-  const std::string folder = session.Folder() + "/config/quorvane";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder + "/Quorvane.INI")
-      << "[TFitForm]\nRB1_Checked=False\nRB2_Checked=True\nRB3_Checked=False\n"
-         "RB4_Checked=False\nComboBox1_Text=200\nSREdit_Text=1\nCBB2_Text=x\n";
+  // The stop after 200 iterations and a record for each; the results
+  // log's name comes after the update rate.
   const std::string log = session.Folder() + "/R.csv";
   ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  const std::string model = ExamplesFolder() + "Regression Curve Fit/Linear Fit.mff";
-  const std::string main = session.StartMainWindow({model}, ".*Linear Fit");
-  ASSERT_FALSE(main.empty()) << session.Error();
-  session.Key("F9");
-  ASSERT_TRUE(Answer(session, "^Information$", "Return")) << "the update rate was not refused";
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+a");
-  ASSERT_TRUE(session.TypeLine("100"));
+  const std::string main =
+      LinearFitAtTheUpdateRate(session,
+                               "RB1_Checked=False\nRB2_Checked=True\nRB3_Checked=False\n"
+                               "RB4_Checked=False\nComboBox1_Text=200\nSREdit_Text=1\n");
+  ASSERT_FALSE(main.empty());
   session.Key("Tab");
   ASSERT_TRUE(session.TypeLine(log));
   session.WindowPicture(main, session.Folder() + "/log-named.png");

@@ -103,6 +103,20 @@ data;
 5 11.1
 )";
 
+// A fit by two functions, a line and a parabola through the same x: a
+// small model with title "Two" and the parameters a and b.
+inline const char* const kTwoFunctions = R"(title Two;
+variables x, y, z;
+parameters a [0, 10], b [0, 10];
+function y = a*x;
+function z = b*x*x;
+data;
+1 2.1 2.9
+2 3.9 12.2
+3 6.2 26.8
+4 7.9 48.5
+)";
+
 // One run of a model: state, host and controller kept together.
 template <class THost>
 struct TSearchRunOf {

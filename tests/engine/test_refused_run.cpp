@@ -125,10 +125,6 @@ const char* const kLineRows = "1 3.1\n2 4.9\n3 7.2\n4 8.8\n5 11.1\n";
 const char* const kHugeRows = "1 3e300\n2 -4e300\n3 7e300\n4 -8e300\n5 1e300\n";
 const std::string kOptimisation =
     "parameters x [-5, 5], y [-5, 5];\nminimum = true;\nfunctions;\n(x-1)^2 + (y+2)^2;\n";
-const std::string kTwoFunctions =
-    "variables x, y, z;\nparameters a [0, 10], b [0, 10], c [0, 10];\n"
-    "function y = a*x + b;\nfunction z = c*x*x;\ndata;\n"
-    "0 0.1 0\n1 2.2 1.1\n2 3.9 4.2\n3 6.1 8.8\n4 8.2 16.1\n5 9.9 25.2\n";
 // Two data sets fitted and one held out, whose offset is asked for.
 const std::string kHeldOut =
     "variables r, v;\nparameters g [0, 5];\nvarparameter o [-2, 2];\nstartprogram;\n"
@@ -227,8 +223,8 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
   const std::vector<TRoad> roads = {
       {"a log, a fit", kLine, false, "", logInFolder, noLog, cannotOpen},
       {"a log, a fit", kLine, true, "", logInFolder, noLog, cannotOpen},
-      {"a log, two functions", kTwoFunctions, false, "", logInFolder, noLog, cannotOpen},
-      {"a log, two functions", kTwoFunctions, true, "", logInFolder, noLog, cannotOpen},
+      {"a log, two functions", test::kTwoFunctions, false, "", logInFolder, noLog, cannotOpen},
+      {"a log, two functions", test::kTwoFunctions, true, "", logInFolder, noLog, cannotOpen},
       {"a log, an optimisation", kOptimisation, false, "", logInFolder, noLog, cannotOpen},
       {"a log, an optimisation", kOptimisation, true, "", logInFolder, noLog, cannotOpen},
       {"a log, a program model", kHeldOut, false, "", logInFolder, noLog, cannotOpen},
@@ -239,13 +235,13 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
        iterations},
       {"a setting, a program model", kHeldOut, true, "", noIterations, someIterations, iterations},
       {"the memory check", kLine, false, "", hugePopulation, smallPopulation, memory},
-      {"the memory check, two functions", kTwoFunctions, false, "", hugePopulation, smallPopulation,
-       memory},
+      {"the memory check, two functions", test::kTwoFunctions, false, "", hugePopulation,
+       smallPopulation, memory},
       {"the exclusive rule", kLine, false, kExclusive, nothing, nothing, "cannot be met"},
       {"a model of no kind", kOptimisation, false, kNoKind, nothing, nothing,
        "Wrong codes, no thing will be executed!"},
-      {"a function that does not compile", kTwoFunctions, false, kBadFunction, nothing, nothing,
-       "Function expression is uncorrect!"},
+      {"a function that does not compile", test::kTwoFunctions, false, kBadFunction, nothing,
+       nothing, "Function expression is uncorrect!"},
       {"a data file gone", kFileLine, false, "", fileAway, fileBack, gone},
       {"a data file gone", kFileLine, true, "", fileAway, fileBack, gone},
       {"a data file gone, a program model", kFileProgram, true, "", fileAway, fileBack, gone},
@@ -281,7 +277,7 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
       r->Host.TestValues = {0.3};
       if (program) {
         r->Apply({{"ComboBox1", "30"}});
-      } else if (road.Model == kTwoFunctions) {
+      } else if (road.Model == test::kTwoFunctions) {
         // Stopped in the second function.
         r->Apply({{"ComboBox1", "50"}});
         r->Host.OnPump = [r](int) {
@@ -347,7 +343,7 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
       kLine,
       kFileLine,
       kOptimisation,
-      kTwoFunctions,
+      test::kTwoFunctions,
       kBadFunction,
       kExclusive,
       kNoKind,

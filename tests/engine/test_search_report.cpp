@@ -1331,6 +1331,15 @@ TEST_F(SetupLogs, AReaderThatLeavesEndsTheRunWithBrokenPipe) {
   }
 }
 
+// Messages with the log's name O in place of "O".
+std::vector<std::string> NamingTheLog(std::vector<std::string> Messages, const std::string& O) {
+  for (std::string& text : Messages) {
+    const size_t at = text.find("\"O\"");
+    if (at != std::string::npos) text.replace(at, 3, "\"" + O + "\"");
+  }
+  return Messages;
+}
+
 // A results log that is a pipe holds one descriptor while its run writes
 // it (blocking, closed on exec), a resumed run one of its own, and every
 // road out of a run closes it, so that the pipe's reader (reading to its
@@ -1394,13 +1403,7 @@ TEST_F(SetupLogs, APipesDescriptorIsHeldForTheRunAndClosedOnEveryRoadOut) {
                {"ComboBox1", road.How == UserStop ? "100000" : "10"}});
     run.Host.Messages.clear();
     road.How == Resumed ? run.Resume() : run.Run(kStraightLine);
-    std::vector<std::string> messages;
-    for (std::string text : road.Messages) {
-      const size_t at = text.find("\"O\"");
-      if (at != std::string::npos) text.replace(at, 3, "\"" + O + "\"");
-      messages.push_back(text);
-    }
-    EXPECT_EQ(run.Messages(), messages);
+    EXPECT_EQ(run.Messages(), NamingTheLog(road.Messages, O));
     EXPECT_EQ(run.Controller->Outcome(), road.Outcome);
     if (road.How == Refused) {
       EXPECT_TRUE(during.empty());
@@ -1480,19 +1483,6 @@ TEST_F(SetupLogs, APipesDescriptorIsHeldForTheRunAndClosedOnEveryRoadOut) {
     EXPECT_EQ(reader.Text(), "a\tb\t\n");
   }
 }
-
-// A fit by two functions, a line and a parabola through the same x.
-const char* const kTwoFunctions = R"(title Two;
-variables x, y, z;
-parameters a [0, 10], b [0, 10];
-function y = a*x;
-function z = b*x*x;
-data;
-1 2.1 2.9
-2 3.9 12.2
-3 6.2 26.8
-4 7.9 48.5
-)";
 
 // Runs kTwoFunctions with the results log R and the parameters log P (save
 // rate 1) and Iterations iterations a function, or resumes (Resumed) a run
@@ -1659,13 +1649,7 @@ TEST_F(SetupLogs, APipesDescriptorIsHeldAcrossAFitsFunctionsAndClosedOnEveryRoad
       if (run.State.Run.Logs.ResultsOpen()) records.push_back(run.State.Run.Logs.ResultRecords);
     };
     run.Run(road.How == Refused ? noNumber : kTwoFunctions);
-    std::vector<std::string> messages;
-    for (std::string text : road.Messages) {
-      const size_t at = text.find("\"O\"");
-      if (at != std::string::npos) text.replace(at, 3, "\"" + O + "\"");
-      messages.push_back(text);
-    }
-    EXPECT_EQ(run.Messages(), messages);
+    EXPECT_EQ(run.Messages(), NamingTheLog(road.Messages, O));
     EXPECT_EQ(run.Controller->Outcome(), road.Outcome);
     EXPECT_EQ(run.Controller->FunctionResults().size(), road.Functions);
     ASSERT_FALSE(during.empty());

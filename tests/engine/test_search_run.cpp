@@ -962,17 +962,7 @@ data;
 // calculated values and its line once its search ended; they agree with one
 // another and with the text of its report.
 TEST(RunRoad, EachFunctionKeepsItsStatisticsAndLine) {
-  const char* model = R"(title Two;
-variables x, y, z;
-parameters a [0, 10], b [0, 10];
-function y = a*x;
-function z = b*x*x;
-data;
-1 2.1 2.9
-2 3.9 12.2
-3 6.2 26.8
-4 7.9 48.5
-)";
+  const char* model = kTwoFunctions;
   TSearchRun run({{"RB2", "True"}, {"ComboBox1", "200"}, {"CBB2", "1000"}});
   ASSERT_TRUE(run.Run(model)) << (run.Messages().empty() ? "" : run.Messages()[0]);
   const auto& results = run.Controller->FunctionResults();
