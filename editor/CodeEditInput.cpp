@@ -44,6 +44,7 @@ void TCustomCodeEdit::CopyToClipboard() {
 
 void TCustomCodeEdit::CutToClipboard() {
   if (readOnly_ || !SelAvail()) return;
+  TEditScope edit(*this);
   SetClipboardText(SelText());
   RecordSelectionDeletion(urDelete);
   LockUndoLists();
@@ -62,6 +63,7 @@ void TCustomCodeEdit::PasteFromClipboard() {
   FirePaintTransient(ttBefore);
   const TClipboardData data = Clipboard().GetData();
   TPaintLockScope lock(*this);
+  TEditScope edit(*this);
   bool wrapSwitchedOff = false;
   pasting_ = true;
   {
@@ -357,6 +359,7 @@ void TCustomCodeEdit::DragOver(TCustomCodeEdit* Source, int X, int Y, TDragState
 void TCustomCodeEdit::DragDrop(TCustomCodeEdit* Source, int X, int Y, TShiftState Shift) {
   if (readOnly_ || !Source || !Source->SelAvail()) return;
   TPaintLockScope lock(*this);
+  TEditScope edit(*this);
   ComputeCaret(X, Y);
   TPoint newPos = CaretXY();
   const bool same = Source == this;
