@@ -1,8 +1,12 @@
 // Editing speed of the editor control on large models: typing at the end
-// of a 100,000-line model, and replacing every one of 100,000 occurrences
-// of a word in one step.
+// of a 100,000-line model, replacing every one of 100,000 occurrences of a
+// word in one step, and what the Modified mark costs: the resident memory
+// of a 100 MB text over two saves, and a character typed and undone back
+// to the save point as the text grows.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "editor/CodeEdit.h"
@@ -25,6 +29,68 @@ std::string ModelText(int Lines, int PerLine) {
   }
   return text;
 }
+
+// Lines lines of about 42 bytes each in a file (CR LF included), put into
+// the editor as the program opens a file: the undo lists emptied, saved.
+void OpenModel(TCodeEdit& Edit, int Lines) {
+  Edit.Lines().AddLines(size_t(Lines), [](std::size_t i, std::string& s) {
+    s = "y" + std::to_string(1000000 + i) + " = alpha * exp(-k * x); { note }";
+  });
+  Edit.EmptyUndoLists();
+}
+
+// The resident memory of the process in MB.
+double ResidentMB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The resident memory with a text of 2.4 million lines (100 MB as a file)
+// loaded, once it is saved (as opening a file does), and once a character
+// was typed and it is saved again. The save is the editor's part of it,
+// the mark made clear: the file itself is written elsewhere. Registered
+// first, so that no memory that another benchmark freed takes what a save
+// might allocate.
+void BM_ResidentMemoryOfA100MBTextOverTwoSaves(benchmark::State& state) {
+  for (auto _ : state) {
+    TCodeEdit edit;
+    OpenModel(edit, 2400000);
+    const double loaded = ResidentMB();
+    edit.SetModified(false);
+    const double once = ResidentMB();
+    edit.CommandProcessor(ecChar, U'q', nullptr);
+    edit.SetModified(false);
+    const double twice = ResidentMB();
+    state.counters["rss_loaded_MB"] = loaded;
+    state.counters["rss_saved_once_MB"] = once;
+    state.counters["rss_saved_twice_MB"] = twice;
+    state.counters["rss_twice_to_loaded"] = twice / loaded;
+    if (edit.Modified()) state.SkipWithError("the saved text is marked modified");
+  }
+}
+BENCHMARK(BM_ResidentMemoryOfA100MBTextOverTwoSaves)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One character typed at the end of the text and undone, back at the save
+// point, per iteration; the argument is the number of lines.
+void BM_CharacterTypedAndUndoneToTheSavePoint(benchmark::State& state) {
+  TCodeEdit edit;
+  OpenModel(edit, int(state.range(0)));
+  edit.SetModified(false);
+  edit.CommandProcessor(ecEditorBottom, 0, nullptr);
+  edit.CommandProcessor(ecLineEnd, 0, nullptr);
+  for (auto _ : state) {
+    edit.CommandProcessor(ecChar, U'q', nullptr);
+    edit.Undo();
+  }
+  if (edit.Modified()) state.SkipWithError("undo did not clear the mark at the save point");
+  state.counters["lines"] = double(edit.Lines().Count());
+}
+BENCHMARK(BM_CharacterTypedAndUndoneToTheSavePoint)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 
 struct TBenchEditor {
   TFakeFontService fonts{8, 16};

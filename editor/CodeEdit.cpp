@@ -251,7 +251,22 @@ int TCustomCodeEdit::RoundHalfAway(double Value) {
 }
 
 void TCustomCodeEdit::StoreLineTrimmed(int Index, const std::string& S) {
-  lines_->Put(Index, TrimOn() ? TrimTrailingSpaces(S) : S);
+  if (!TrimOn()) {
+    lines_->Put(Index, S);
+    return;
+  }
+  // No undo item holds the blanks trimmed, and replaying the items does
+  // not trim them again in every case.
+  const std::string trimmed = TrimTrailingSpaces(S);
+  if (trimmed.size() != S.size()) NoteInexactChange();
+  lines_->Put(Index, trimmed);
+}
+
+void TCustomCodeEdit::EnsureALine() {
+  if (LineCount() > 0) return;
+  // No undo item takes the line away again.
+  NoteInexactChange();
+  lines_->Add(std::string());
 }
 
 // ---- fonts and sizes ------------------------------------------------------------------
@@ -437,6 +452,7 @@ void TCustomCodeEdit::SetHighlighter(TCodeCustomHighlighter* Value) {
     }));
   highlighter_ = Value;
   RecalcCharExtent();
+  TEditScope edit(*this);
   lines_->BeginUpdate();
   TFinally endUpdate([this] { lines_->EndUpdate(); });
   RescanAll();
@@ -478,36 +494,16 @@ void TCustomCodeEdit::SetModified(bool Value) {
     undoList_->LoseSavePoint();
   } else {
     undoList_->MarkSavePoint();
-    savedLines_ = TextLines();
+    // The text as it stands is the one saved, also where an edit in
+    // progress changed it without an item (a command that empties it).
+    offRecord_ = false;
+    editChangedLines_ = false;
   }
   UpdateModified();
 }
 
-std::vector<std::string> TCustomCodeEdit::TextLines() const {
-  // A line that word wrap broke is one line of the text.
-  std::vector<std::string> text;
-  text.reserve(size_t(LineCount()));
-  for (int i = 0; i < LineCount(); ++i) {
-    if (i > 0 && lines_->IsContinuationLine(i))
-      text.back() += lines_->Rec(i).Text;
-    else
-      text.push_back(lines_->Rec(i).Text);
-  }
-  return text;
-}
-
-bool TCustomCodeEdit::LinesAreSaved() const {
-  if (!lines_->WordWrap()) {
-    if (size_t(LineCount()) != savedLines_.size()) return false;
-    for (int i = 0; i < LineCount(); ++i)
-      if (lines_->Rec(i).Text != savedLines_[size_t(i)]) return false;
-    return true;
-  }
-  return TextLines() == savedLines_;
-}
-
 void TCustomCodeEdit::UpdateModified() {
-  const bool modified = !undoList_->AtSavePoint() || !LinesAreSaved();
+  const bool modified = offRecord_ || !undoList_->AtSavePoint();
   if (modified_ == modified) return;
   modified_ = modified;
   NoteStatusChange(scModified);
@@ -561,6 +557,12 @@ void TCustomCodeEdit::FireStatusChange() {
 }
 
 void TCustomCodeEdit::UndoListItemAdded(TCodeEditUndoList* Sender) {
+  // An item that changes the text records a change (also one that the
+  // maximum dropped at once); block markers record none.
+  const TCodeEditUndoItem* item = Sender->PeekItem();
+  if (!item || item->ChangeReason < urBlock1Begin || item->ChangeReason > urGroupBreak)
+    ++itemsRecorded_;
+  untaggedItems_ = true;
   UpdateModified();
   if (Sender == undoList_.get() && !inRedo_ && undoList_->PeekItem() &&
       undoList_->PeekItem()->ChangeReason != urGroupBreak)
@@ -571,12 +573,66 @@ void TCustomCodeEdit::UndoListItemAdded(TCodeEditUndoList* Sender) {
 void TCustomCodeEdit::EmptyUndoLists() {
   // The text stays as it is: a text at its save point stays there, one
   // that was modified stays modified, as no undo brings it back now.
-  // (Lines cleared from outside come here too: the saved lines then tell.)
+  // (Lines cleared from outside come here too: they changed off the
+  // record, which keeps the text modified.)
   const bool saved = undoList_->AtSavePoint();
   undoList_->Clear();
   redoList_->Clear();
   if (saved) undoList_->MarkSavePoint();
   UpdateModified();
+}
+
+// ---- the record of the text ------------------------------------------------------------
+
+void TCustomCodeEdit::BeginEdit() {
+  if (editDepth_++ > 0) return;
+  editItemsRecorded_ = itemsRecorded_;
+  editUndoPushes_ = undoList_->PushCount();
+  editChangedLines_ = editInexact_ = editReplayed_ = false;
+}
+
+void TCustomCodeEdit::EndEdit() {
+  if (editDepth_ == 0 || --editDepth_ > 0) return;
+  if (editChangedLines_ && itemsRecorded_ == editItemsRecorded_) {
+    // The lines changed and no item says how (the undo lists locked, the
+    // primitive called on its own).
+    LeaveRecord();
+  } else if (editInexact_) {
+    const uint64_t pushed = undoList_->PushCount() - editUndoPushes_;
+    if (editReplayed_ || pushed == 0) {
+      MarkHistoryInexact();
+    } else {
+      // The edit's items: undoing them does not give back the text before.
+      const int count = undoList_->ItemCount();
+      for (int i = count - int(std::min<uint64_t>(pushed, uint64_t(count))); i < count; ++i)
+        undoList_->Items(i)->Inexact = true;
+    }
+  }
+  UpdateModified();
+}
+
+void TCustomCodeEdit::NoteInexactChange() {
+  offRecord_ = true;
+  if (editDepth_ > 0)
+    editInexact_ = true;
+  else
+    MarkHistoryInexact();
+}
+
+void TCustomCodeEdit::LeaveRecord() {
+  offRecord_ = true;
+  MarkHistoryInexact();
+}
+
+void TCustomCodeEdit::MarkHistoryInexact() {
+  if (!untaggedItems_) return;
+  for (TCodeEditUndoList* list : {undoList_.get(), redoList_.get()})
+    for (int i = 0; i < list->ItemCount(); ++i) list->Items(i)->Inexact = true;
+  untaggedItems_ = false;
+}
+
+void TCustomCodeEdit::NoteLinesChanged() {
+  if (editDepth_ > 0) editChangedLines_ = true;
 }
 
 void TCustomCodeEdit::LockUndoLists() {
@@ -640,12 +696,15 @@ void TCustomCodeEdit::SetFocus() {
 
 // ---- line-list handlers ------------------------------------------------------------------
 
-void TCustomCodeEdit::LinesChanging() { stateFlags_ |= sfLinesChanging; }
+void TCustomCodeEdit::LinesChanging() {
+  stateFlags_ |= sfLinesChanging;
+  // Lines changed outside an edit of the editor's own come from outside:
+  // no undo item records them.
+  if (editDepth_ == 0 && undoList_ && !destroying_) LeaveRecord();
+}
 
 void TCustomCodeEdit::LinesChanged() {
   stateFlags_ &= uint16_t(~sfLinesChanging);
-  // Lines changed without an undo item (from outside) leave the saved text
-  // as well as the save point.
   if (!modified_ && undoList_ && !destroying_) UpdateModified();
   // The selection collapses to the caret, which stands at the end of what
   // was inserted; undo items read that end from the block. This holds with
@@ -701,6 +760,7 @@ void TCustomCodeEdit::RescanAll() {
 }
 
 void TCustomCodeEdit::ListAdded(int Index, const std::string& S) {
+  NoteLinesChanged();
   RescanFrom(Index);
   InvalidateLines(Index + 1, IntMax(Index + 1, LineCount()));
   InvalidateGutterLines(Index + 1, IntMax(Index + 1, LineCount()));
@@ -711,6 +771,7 @@ void TCustomCodeEdit::ListAdded(int Index, const std::string& S) {
 }
 
 void TCustomCodeEdit::ListInserted(int Index, const std::string& S) {
+  NoteLinesChanged();
   RescanFrom(Index);
   InvalidateLines(Index + 1, topLine_ + linesInWindow_);
   InvalidateGutterLines(Index + 1, topLine_ + linesInWindow_);
@@ -721,6 +782,7 @@ void TCustomCodeEdit::ListInserted(int Index, const std::string& S) {
 }
 
 void TCustomCodeEdit::ListPutted(int Index, const std::string& S) {
+  NoteLinesChanged();
   int last = Index;
   if (highlighter_) {
     highlighter_->SetRange(lines_->GetRange(Index));
@@ -734,12 +796,14 @@ void TCustomCodeEdit::ListPutted(int Index, const std::string& S) {
 }
 
 void TCustomCodeEdit::ListDeleted(int Index) {
+  NoteLinesChanged();
   if (LineCount() > 0) RescanFrom(Index);
   InvalidateLines(Index + 1, IntMax(Index + 1, LineCount() + 1));
   InvalidateGutterLines(Index + 1, IntMax(Index + 1, LineCount() + 1));
 }
 
 void TCustomCodeEdit::ListCleared() {
+  NoteLinesChanged();
   EmptyUndoLists();
   invalidateRect_ = TRect();
   Invalidate();

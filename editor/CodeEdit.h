@@ -479,10 +479,13 @@ class TCustomCodeEdit : public TControlCore {
   // ---- state ----
   // Whether the text differs from the one last opened or saved: every
   // change, an undo or a redo included, that leaves the undo list's save
-  // point sets it; an undo or redo that comes back to it clears it. It is
-  // clear only while the lines are the saved ones too, so a text changed
-  // without an undo item (lines set from outside, trailing blanks that an
-  // edit trimmed and its undo did not bring back) keeps it.
+  // point sets it; an undo or redo that comes back to it clears it. A
+  // change of the lines that undo and redo do not repeat exactly (lines
+  // set from outside, an edit that recorded nothing, trailing blanks that
+  // an edit trimmed) sets it until the next save, and so does an undo or
+  // redo past such an edit or of anything recorded before a change from
+  // outside: the mark may then stay on a text that came back to the saved
+  // one, but it is never clear on another. No copy of the text is kept.
   // SetModified(false) makes the text as it stands the save point (Open,
   // Save, New); SetModified(true) marks a text that no undo brings back to
   // the saved one.
@@ -664,7 +667,10 @@ class TCustomCodeEdit : public TControlCore {
   int LineCount() const { return lines_->Count(); }
   std::string LineStr(int Line) const { return lines_->Get(Line - 1); }
   int LineChars(int Line) const;
+  // Puts S as line Index, its trailing blanks trimmed when trimming is on.
   void StoreLineTrimmed(int Index, const std::string& S);
+  // An edit of an empty text gives it one empty line first.
+  void EnsureALine();
 
   // Line-list handlers.
   void LinesChanging();
@@ -812,14 +818,35 @@ class TCustomCodeEdit : public TControlCore {
   // Clipboard block.
   bool ReadPrivateBlock(const std::string& Block, TCodeSelectionMode& Mode, std::string& Text);
   void UndoListItemAdded(TCodeEditUndoList* Sender);
-  // The modified flag as the undo list's save point and the saved lines
-  // give it.
+  // The modified flag as the undo list's save point and the changes off
+  // the record give it.
   void UpdateModified();
-  // Whether the lines are those at the last SetModified(false).
-  bool LinesAreSaved() const;
-  // The lines of the text, a line that word wrap broke joined again.
-  std::vector<std::string> TextLines() const;
   void ApplyWordWrap(bool Value);
+
+  // The record of the text: without a copy of the saved text, the undo
+  // list's name of the text tells whether it is the saved one, as long as
+  // every change of the lines is one that its undo items take back and
+  // redo exactly. The editor's own edits (commands, undo and redo, the
+  // selected text set, search and replace, paste, drop, word wrap) run in
+  // a TEditScope; lines that change outside one come from outside. A
+  // change from outside, and an edit that changes the lines but records no
+  // item, leave the record: the text is modified until the next save, and
+  // every item on the two lists is marked Inexact, as none fits the lines
+  // any more. An edit that records items but also changes the lines in a
+  // way that replaying them does not repeat (blanks trimmed, a line added
+  // that no item takes away) calls NoteInexactChange: the text is modified
+  // until the next save, and the edit's own items are marked Inexact (all
+  // items, where the edit was an undo or redo). Replaying an Inexact item
+  // leaves the record. Items recorded after a save fit the saved text, so
+  // undoing them back to the save point clears the mark.
+  struct TEditScope;
+  void BeginEdit();
+  void EndEdit();
+  void NoteInexactChange();
+  void LeaveRecord();
+  void MarkHistoryInexact();
+  // The lines changed (the line list's handlers).
+  void NoteLinesChanged();
 
   // ---- state ----
   std::unique_ptr<TCodeEditStringList> lines_;
@@ -894,8 +921,21 @@ class TCustomCodeEdit : public TControlCore {
   bool replaying_ = false;
   TPoint lastInsertPos_{1, 1};  // where the primitive inserted last
   bool modified_ = false;
-  // The lines of the text at the last SetModified(false).
-  std::vector<std::string> savedLines_;
+  // The lines changed off the record since the last save: the text may not
+  // be the one the undo list's name stands for.
+  bool offRecord_ = false;
+  // Items were recorded since every item was last marked Inexact.
+  bool untaggedItems_ = false;
+  // Items that carry a change of the text, recorded on either list so far.
+  uint64_t itemsRecorded_ = 0;
+  // The editor's own edit in progress: its depth, and what the outermost
+  // one has seen so far.
+  int editDepth_ = 0;
+  uint64_t editItemsRecorded_ = 0;  // itemsRecorded_ when it began
+  uint64_t editUndoPushes_ = 0;     // the undo list's push count then
+  bool editChangedLines_ = false;
+  bool editInexact_ = false;
+  bool editReplayed_ = false;
   bool readOnly_ = false;
   bool insertMode_ = true;
   bool wantTabs_ = false;

@@ -729,6 +729,8 @@ TShiftState TCustomCodeEdit::HeldShift() const {
 
 void TCustomCodeEdit::SetWordWrap(bool Value) {
   if (wordWrap_ == Value) return;
+  // Wrapping moves the text between lines; the text stays the same.
+  TEditScope edit(*this);
   ApplyWordWrap(Value);
 }
 

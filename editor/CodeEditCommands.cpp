@@ -115,6 +115,7 @@ bool ChangesText(TCodeEditorCommand Command) {
 
 void TCustomCodeEdit::ExecuteCommand(TCodeEditorCommand Command, char32_t AChar, void* Data) {
   TPaintLockScope lock(*this);
+  TEditScope edit(*this);
   // With word wrap on, a change is made on the lines of the text.
   TTextLinesScope textLines(*this, ChangesText(Command) && !readOnly_);
   const bool sel = Command >= ecSelection && Command <= ecSelection + 17;
@@ -496,6 +497,8 @@ void TCustomCodeEdit::DoBackspace() {
     if (y > 1) {
       const int prevLen = LineChars(y - 1);
       const std::string rest = TrimOn() ? TrimTrailingSpaces(LineStr(y)) : LineStr(y);
+      // The item holds the line break only: the blanks trimmed go for good.
+      if (rest.size() != LineStr(y).size()) NoteInexactChange();
       lines_->BeginUpdate();
       {
         TFinally endUpdate([this] { lines_->EndUpdate(); });
@@ -669,7 +672,7 @@ void TCustomCodeEdit::DoLineBreak(TCodeEditorCommand Command) {
     RecordSelectionDeletion(urDelete);
     SetSelTextPrimitiveEx(selectionMode_, std::string(), false);
   }
-  if (LineCount() == 0) lines_->Add(std::string());
+  EnsureALine();
   const int y = IntMin(caretY_, LineCount());
   const int x = caretX_;
   const std::string original = LineStr(y);
@@ -687,7 +690,11 @@ void TCustomCodeEdit::DoLineBreak(TCodeEditorCommand Command) {
     TFinally endUpdate([this] { lines_->EndUpdate(); });
     if (n > 0 && x <= n && x > 1) {
       const std::u32string left = t.substr(0, size_t(x - 1)), right = t.substr(size_t(x - 1));
-      StoreLineTrimmed(y - 1, U8(left));
+      // The item holds the line, so undo brings blanks trimmed here back;
+      // a redo that trims is counted as inexact, as every replay is.
+      const std::string kept = U8(left), stored = TrimOn() ? TrimTrailingSpaces(kept) : kept;
+      if (stored.size() != kept.size() && editReplayed_) NoteInexactChange();
+      lines_->Put(y - 1, stored);
       const int w = autoIndent ? LeftSpacesEx(U8(left), true) : 0;
       const std::string indent = GetLeftSpacing(w, true);
       lines_->Insert(y, indent + U8(right));
@@ -748,7 +755,7 @@ void TCustomCodeEdit::DoTypeText(const std::u32string& Text) {
     if (Text.size() > 1) InvalidateGutter();
     return;
   }
-  if (LineCount() == 0) lines_->Add(std::string());
+  EnsureALine();
   const int y = IntMin(caretY_, LineCount());
   const int x = caretX_;
   std::u32string t = U32(LineStr(y));
@@ -781,7 +788,13 @@ void TCustomCodeEdit::DoTypeText(const std::u32string& Text) {
   const TPoint start(at + 1, y), stop(at + 1 + len, y);
   TUndoBlockScope block(*undoList_);
   if (padded) undoList_->AddChange(urReplace, start, TPoint(n + 1, y), std::string(), smNormal);
-  StoreLineTrimmed(y - 1, U8(t));
+  const std::string line = U8(t);
+  // Blanks typed at the end of a line that ends in none go again at once:
+  // the line stays as it was, as undo and redo of the item leave it too.
+  if (!padded && TrimOn() && TrimTrailingSpaces(line) == LineStr(y))
+    lines_->Put(y - 1, LineStr(y));
+  else
+    StoreLineTrimmed(y - 1, line);
   SetCaretInternal(stop);
   undoList_->AddChange(urInsert, start, stop, replaced, smNormal);
   if (host_ && CaretToDisplayColumn(CaretXY()).X >= leftChar_ + charsInWindow_)

@@ -44,6 +44,7 @@ void TCustomCodeEdit::CopyToClipboard() {
 
 void TCustomCodeEdit::CutToClipboard() {
   if (readOnly_ || !SelAvail()) return;
+  TEditScope edit(*this);
   TTextLinesScope textLines(*this);
   SetClipboardText(SelText());
   RecordSelectionDeletion(urDelete);
@@ -63,6 +64,7 @@ void TCustomCodeEdit::PasteFromClipboard() {
   FirePaintTransient(ttBefore);
   const TClipboardData data = Clipboard().GetData();
   TPaintLockScope lock(*this);
+  TEditScope edit(*this);
   TTextLinesScope textLines(*this);
   pasting_ = true;
   {
@@ -347,6 +349,7 @@ void TCustomCodeEdit::DragOver(TCustomCodeEdit* Source, int X, int Y, TDragState
 void TCustomCodeEdit::DragDrop(TCustomCodeEdit* Source, int X, int Y, TShiftState Shift) {
   if (readOnly_ || !Source || !Source->SelAvail()) return;
   TPaintLockScope lock(*this);
+  TEditScope edit(*this);
   ComputeCaret(X, Y);
   TTextLinesScope textLines(*this);
   TPoint newPos = CaretXY();

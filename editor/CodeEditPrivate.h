@@ -122,4 +122,26 @@ struct TCustomCodeEdit::TTextLinesScope {
   int pending;
 };
 
+// One edit of the editor's own, held for a scope: its changes of the lines
+// are checked against what it recorded when the outermost one ends.
+struct TCustomCodeEdit::TEditScope {
+  explicit TEditScope(TCustomCodeEdit& E) : e(E), pending(std::uncaught_exceptions()) {
+    e.BeginEdit();
+  }
+  TEditScope(const TEditScope&) = delete;
+  TEditScope& operator=(const TEditScope&) = delete;
+  ~TEditScope() noexcept(false) {
+    if (std::uncaught_exceptions() > pending) {
+      try {
+        e.EndEdit();
+      } catch (...) {
+      }
+    } else {
+      e.EndEdit();
+    }
+  }
+  TCustomCodeEdit& e;
+  int pending;
+};
+
 }  // namespace qv

@@ -10,6 +10,7 @@ using namespace codeedit;
 
 int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string& AReplace,
                                    TCodeSearchOptions AOptions) {
+  TEditScope edit(*this);
   if (OnSearchEngineOverride) {
     TCodeEditSearch* engine = searchEngine_;
     OnSearchEngineOverride(this, engine);

@@ -141,7 +141,11 @@ void TCustomCodeEdit::DeleteSelection() {
       std::string s = CharCopy(LineStr(b.Y), 1, b.X - 1);
       if (replaying_) s = U8(PadRight(U32(s), b.X - 1));
       if (e.Y <= count) s += CharCopy(LineStr(e.Y), e.X);
-      if (TrimOn() && HasOption(eoScrollPastEol)) s = TrimTrailingSpaces(s);
+      if (TrimOn() && HasOption(eoScrollPastEol)) {
+        const std::string trimmed = TrimTrailingSpaces(s);
+        if (trimmed.size() != s.size()) NoteInexactChange();
+        s = trimmed;
+      }
       lines_->Put(b.Y - 1, s);
       if (lastY > b.Y) lines_->DeleteLines(b.Y, lastY - b.Y);
       SetCaretInternal(b);
@@ -184,7 +188,7 @@ void TCustomCodeEdit::DeleteSelection() {
 // ---- inserting --------------------------------------------------------------------------------
 
 int TCustomCodeEdit::InsertTextNormal(const std::string& Value) {
-  if (LineCount() == 0) lines_->Add(std::string());
+  EnsureALine();
   const int y = IntClamp(caretY_, 1, LineCount());
   const int x = caretX_;
   const std::u32string line = U32(LineStr(y));
@@ -200,7 +204,11 @@ int TCustomCodeEdit::InsertTextNormal(const std::string& Value) {
   // The line the text starts in keeps what stood left of the caret as it
   // is; the lines the further pieces fill lose their trailing blanks.
   auto store = [&](int index, std::u32string s, bool trimIt) {
-    if (trimIt) s = TrimRight32(std::move(s));
+    if (trimIt) {
+      std::u32string trimmed = TrimRight32(s);
+      if (trimmed.size() != s.size()) NoteInexactChange();
+      s = std::move(trimmed);
+    }
     lines_->Put(index, U8(s));
     return int(s.size());
   };
@@ -228,7 +236,7 @@ void TCustomCodeEdit::InsertTextColumn(const std::string& Value, bool AddToUndoL
   const std::vector<std::string> pieces = SplitPieces(Value);
   const int y = IntMax(1, caretY_);
   const bool record = AddToUndoList || pasting_;
-  if (LineCount() == 0) lines_->Add(std::string());
+  EnsureALine();
   // Lines missing below the text are added first, as one insertion of line
   // breaks that undo takes away again.
   const int lastNeeded = y + int(pieces.size()) - 1;
@@ -238,6 +246,8 @@ void TCustomCodeEdit::InsertTextColumn(const std::string& Value, bool AddToUndoL
     for (int i = count; i < lastNeeded; ++i) lines_->Add(std::string());
     if (record)
       undoList_->AddChange(urInsert, endOfText, TPoint(1, lastNeeded), std::string(), smNormal);
+    else
+      NoteInexactChange();
   }
   // Every row goes to the caret's display column of its own line.
   const int display = CaretToDisplayColumn(TPoint(caretX_, y)).X;
@@ -268,21 +278,31 @@ int TCustomCodeEdit::InsertTextLine(const std::string& Value) {
   const std::vector<std::string> pieces = SplitPieces(Value);
   int y = IntMax(1, caretY_);
   const bool trim = TrimOn();
-  auto trimmed = [trim](const std::string& s) { return trim ? TrimTrailingSpaces(s) : s; };
+  auto trimmed = [this, trim](const std::string& s) {
+    if (!trim) return s;
+    std::string t = TrimTrailingSpaces(s);
+    if (t.size() != s.size()) NoteInexactChange();
+    return t;
+  };
   for (size_t i = 0; i + 1 < pieces.size(); ++i) {
     lines_->Insert(IntMin(y - 1, LineCount()), trimmed(pieces[i]));
     ++y;
   }
   const std::string& last = pieces.back();
-  if (y > LineCount())
+  if (y > LineCount()) {
+    // A line added after the last: the item, text from column 1, does not
+    // take the line away again.
+    NoteInexactChange();
     lines_->Add(trimmed(last));
-  else
+  } else {
     lines_->Put(y - 1, trimmed(last + LineStr(y)));
+  }
   SetCaretInternal(TPoint(int(UTF8CharCount(last)) + 1, y));
   return int(pieces.size()) - 1;
 }
 
 void TCustomCodeEdit::SetSelTextPrimitive(TCodeSelectionMode Mode, const std::string& Value) {
+  TEditScope edit(*this);
   TTextLinesScope textLines(*this);
   SetSelTextPrimitiveEx(Mode, Value, false);
 }
@@ -324,6 +344,7 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode Mode, const std::
 void TCustomCodeEdit::SetSelTextColumn(TPoint BB, TPoint BE, bool AddToUndoList,
                                        const std::string& Value) {
   TPaintLockScope lock(*this);
+  TEditScope edit(*this);
   SetCaretInternal(BB);
   blockBegin_ = BB;
   blockEnd_ = BE;
@@ -336,6 +357,7 @@ void TCustomCodeEdit::SetSelTextColumn(TPoint BB, TPoint BE, bool AddToUndoList,
 
 void TCustomCodeEdit::SetSelText(const std::string& Value) {
   if (readOnly_) return;
+  TEditScope edit(*this);
   TTextLinesScope textLines(*this);
   TUndoBlockScope block(*undoList_);
   if (SelAvail()) RecordSelectionDeletion(urDelete);
@@ -483,7 +505,11 @@ void TCustomCodeEdit::UndoItem() {
       // way the selection was made.
       const TPoint at = item->ChangeSelMode == smColumn ? TPoint(IntMin(s.X, e.X), IntMin(s.Y, e.Y))
                                                         : EarlierPoint(s, e);
-      while (LineCount() < at.Y) lines_->Add(std::string());
+      if (LineCount() < at.Y) {
+        // Lines added to reach the place: redo does not take them away.
+        NoteInexactChange();
+        while (LineCount() < at.Y) lines_->Add(std::string());
+      }
       blockBegin_ = blockEnd_ = at;
       SetCaretInternal(at);
       SetSelTextPrimitiveEx(item->ChangeSelMode, item->ChangeStr, false);
@@ -625,11 +651,20 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
   // list (the text that redoing them all brings back), redo gives the name
   // of the text it redid to the newest item it records on the undo list.
   auto step = [&] {
-    const int64_t state = from.PeekItem()->State;
-    const bool named = from.PeekItem()->ChangeReason != urGroupBreak;
+    const TCodeEditUndoItem* item = from.PeekItem();
+    const int64_t state = item->State;
+    const bool named = item->ChangeReason != urGroupBreak;
+    const bool inexact = item->Inexact;
     const uint64_t before = to.PushCount();
     Undoing ? UndoItem() : RedoItem();
     if (named) to.NamePushed(to.PushCount() - before, Undoing, state);
+    // An inexact item leaves the text off the record. No item fits the
+    // lines then, the one it recorded on the other list neither, so
+    // replaying any of them does the same.
+    if (inexact) {
+      offRecord_ = true;
+      MarkHistoryInexact();
+    }
   };
   auto moveBreaks = [&] {
     while (from.PeekItem() && from.PeekItem()->ChangeReason == urGroupBreak) {
@@ -638,6 +673,8 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
     }
   };
   TPaintLockScope lock(*this);
+  TEditScope edit(*this);
+  editReplayed_ = true;
   moveBreaks();
   const TCodeEditUndoItem* top = from.PeekItem();
   if (!top) return;

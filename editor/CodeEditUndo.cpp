@@ -12,6 +12,7 @@ void TCodeEditUndoItem::Assign(const TCodeEditUndoItem& Source) {
   ChangeStr = Source.ChangeStr;
   ChangeNumber = Source.ChangeNumber;
   State = Source.State;
+  Inexact = Source.Inexact;
 }
 
 TCodeEditUndoList::TCodeEditUndoList() = default;

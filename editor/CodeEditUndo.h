@@ -58,6 +58,12 @@ class TCodeEditUndoItem {
   // redone. 0 until the item is pushed onto a list, which names it anew;
   // undo and redo carry a name across the two lists (see TextState below).
   int64_t State = 0;
+  // Replaying the item may not give exactly the text its name stands for:
+  // the edit that recorded it also changed the lines in a way that undo
+  // and redo do not repeat (trailing blanks trimmed, a line added that no
+  // item takes away), or the lines changed under it without an item. The
+  // editor marks it; the list only keeps the mark.
+  bool Inexact = false;
 
   // Copies every field.
   void Assign(const TCodeEditUndoItem& Source);

@@ -465,12 +465,18 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheUndoList) {
 // is gone (the undo lists emptied under a modified text, a text marked
 // modified) it stays until the next save. No undo or redo takes back both
 // something done after the save and something done before it, and group
-// undo takes whole actions only. Each step reports a change of the flag
-// once. Steps: a letter typed at the caret, '>' the caret moved to the
-// line's end, '^' the line selected to its end, '*' all selected, 'u' undo,
-// 'r' redo, 's' saved, 'x' marked modified, 'e' the undo lists emptied, 'm'
-// the undo maximum lowered to 1, 'l' the lines set to "y" from outside.
-// Flags: the flag after each step.
+// undo takes whole actions only. A save takes no undo slot. Lines changed
+// from outside and blanks trimmed are in no undo item: the flag stays
+// until the next save, and comes back with an undo or redo past the edit
+// that trimmed or of anything recorded before the change from outside,
+// also where the text comes back to the saved one.
+// Each step reports a change of the flag once. Steps: a letter (or a
+// blank) typed at the caret, '>' the caret moved to the line's end, '^'
+// the line selected to its end, '*' all selected, 'u' undo, 'r' redo, 's'
+// saved, 'x' marked modified, 'e' the undo lists emptied, 'm' the undo
+// maximum lowered to 1, 'l' the lines set to "y" from outside, 'p' the
+// first line put as "y" from outside (the undo lists kept). Flags: the
+// flag after each step.
 TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
   const struct {
     const char* Name;
@@ -492,6 +498,15 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
       {"group undo takes a typed-over selection whole", "*abu", "0110", "x"},
       {"a lowered maximum cuts an action on the redo list", "*zsumr", "010111", ""},
       {"lines set from outside, then saved as a file opened", "lus", "110", "y"},
+      {"one undo slot: a save keeps it for the change", "masu", "0101", "x"},
+      {"a line put from outside, then undone and redone", "apur", "1111", "y"},
+      {"a line put from outside and saved: what came before it undone and redone keeps the mark",
+       "apsur", "11011", "y"},
+      {"a line put from outside and saved: what came after it undone", "apsbu", "11010", "y"},
+      {"a blank typed at a line's end goes at once, saved, undone and redone", "> sur", "01010",
+       "x"},
+      {"a blank typed past a line's end trimmed, saved, undone and redone: redo keeps the blanks",
+       ">  sur", "011011", "x "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -537,6 +552,9 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
           break;
         case 'l':
           f.edit.Lines().SetText("y");
+          break;
+        case 'p':
+          f.edit.Lines().Put(0, "y");
           break;
         default:
           f.Type(std::string(1, step));
@@ -597,9 +615,10 @@ TEST(CodeEditEditing, ModifiedFlagWhenAnEditTrimmedBlanksThatUndoKeeps) {
 // cut, Replace All, caret moves and selections, undo, redo, saves, the text
 // marked modified, the undo lists emptied, the text set through Lines (as
 // the program does it, followed by a save mark when a file was opened, or
-// on its own), and undo maximums of 0 to 6; each seed runs with group undo
-// and the trimming of trailing blanks on or off. A failure names the seed
-// and the steps since the last save.
+// on its own), a line put through Lines under the undo history, and undo
+// maximums of 0 to 6; each seed runs with group undo and the trimming of
+// trailing blanks on or off. The test keeps the text of each save and
+// open. A failure names the seed and the steps since the last save.
 TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
   constexpr int kSeeds = 80, kSteps = 5000;
   for (int seed = 1; seed <= kSeeds; ++seed) {
@@ -615,6 +634,7 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
     std::string saved = f.Lines();
     std::string trace;  // the steps since the last save
     bool namesHold = !trimmed;
+    bool historyFits = true;  // no line put from outside under the undo items
     auto line = [&] { return 1 + pick(f.edit.Lines().Count()); };
     auto point = [&] {
       const int y = line();
@@ -622,7 +642,7 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
     };
     for (int step = 0; step < kSteps; ++step) {
       // One step, drawn by weight (a letter as often as it stands here).
-      static const std::string kWeighted = "tttoooobdnliIpcRggsmuuuuurrrrSSSXXMELk";
+      static const std::string kWeighted = "tttoooobdnliIpcRggsmuuuuurrrrSSSXXMELkP";
       char what = kWeighted[size_t(pick(int(kWeighted.size())))];
       switch (what) {
         case 't':
@@ -699,6 +719,9 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
         case 'E':
           f.edit.EmptyUndoLists();
           break;
+        case 'P':  // one line put through Lines, the undo lists kept
+          f.edit.Lines().Put(line() - 1, pick(2) ? "put  " : "");
+          break;
         case 'L':  // the text set through Lines, and marked as opened or not
           f.edit.Lines().SetText(pick(2) ? "opened\r\n  text  \r\n" : "x");
           if (pick(2)) {
@@ -714,15 +737,18 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
           break;
       }
       trace += what;
-      if (what == 'L') namesHold = false;
-      if (what == 'S' || what == 'O') namesHold = !trimmed;
+      if (what == 'P') historyFits = false;
+      if (what == 'E' || what == 'L' || what == 'O') historyFits = true;
+      if (what == 'L' || what == 'P') namesHold = false;
+      if (what == 'S' || what == 'O') namesHold = !trimmed && historyFits;
       if (!f.edit.Modified()) {
         ASSERT_EQ(f.Lines(), saved)
             << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
       }
       // The undo history's own claim: where undo is exact (no blanks
-      // trimmed) and the lines were not set from outside since the save,
-      // the save point is reached by the saved text only.
+      // trimmed) and the lines were not set from outside since the save
+      // nor put from outside under the undo items, the save point is
+      // reached by the saved text only.
       if (namesHold && f.edit.UndoList().AtSavePoint()) {
         ASSERT_EQ(f.Lines(), saved)
             << "seed " << seed << ", step " << step << ", steps since the save: " << trace;

@@ -231,8 +231,10 @@ TEST(CodeEditWordWrap, MarksKeepTheirLineOfTheText) {
 // lines, cut, Replace All, selections (normal and by lines), undo and redo.
 // The wrapped editor is 1 to 30 characters wide, and switches word wrap off
 // and on again now and then; each seed runs with the trimming of trailing
-// blanks and group undo on or off, the later half with a highlighter. A
-// failure names the seed, the step, the steps so far and the rows.
+// blanks and group undo on or off, the later half with a highlighter.
+// Saves come between the steps: both editors show the same Modified mark,
+// clear only on the text saved last. A failure names the seed, the step,
+// the steps so far and the rows.
 TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
   constexpr int kSeeds = 48, kSteps = 600;
   const int widths[] = {1, 2, 5, 9, 14, 30};
@@ -258,6 +260,9 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
       for (int k = 0; k < 2; ++k) both[k]->edit.SetHighlighter(&highlighters[k]);
     wrapped.edit.SetWordWrap(true);
     std::string trace;
+    // The text at the last save (SetModified(false)).
+    std::string saved = JoinedText(plain.edit);
+    for (TEditorFixture* f : both) f->edit.SetModified(false);
     // A place in the text; on the wrapped editor either end of a wrap
     // break.
     auto point = [&] {
@@ -291,11 +296,16 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
       EXPECT_EQ(Place(RowToText(wrapped.edit, wrapped.edit.BlockEnd())),
                 Place(plain.edit.BlockEnd()))
           << where;
+      // The Modified mark is the same, and clear only on the saved text.
+      EXPECT_EQ(wrapped.edit.Modified(), plain.edit.Modified()) << where;
+      if (!wrapped.edit.Modified()) {
+        EXPECT_EQ(JoinedText(wrapped.edit), saved) << where;
+      }
       return !::testing::Test::HasFailure();
     };
     for (int step = 0; step < kSteps; ++step) {
       // One step, drawn by weight (a letter as often as it stands here).
-      static const std::string kWeighted = "tttttwwoobbdddnliIpPcgsuuurrrkxxCTRWUUOeEVY";
+      static const std::string kWeighted = "tttttwwoobbdddnliIpPcgsuuurrrkxxCTRWUUOeEVYSS";
       const char what = kWeighted[size_t(pick(int(kWeighted.size())))];
       trace += what;
       std::string cut[2];
@@ -415,6 +425,10 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
           for (TEditorFixture* f : both) f->Cmd(mode);
           break;
         }
+        case 'S':  // a save
+          for (TEditorFixture* f : both) f->edit.SetModified(false);
+          saved = JoinedText(plain.edit);
+          break;
         case 'u':
           for (TEditorFixture* f : both) f->edit.Undo();
           break;

@@ -1,8 +1,11 @@
 // Feeds random command sequences (with text) to the editor control: after
 // every command the buffer, caret, selection and marks must be consistent,
-// and at the end undoing everything must give back the text it started
-// with. The first bytes choose the options and the start text, the rest
-// are commands.
+// the Modified mark must be set whenever the lines are not those of the
+// last save (the target keeps them), and at the end undoing everything must
+// give back the text it started with. The first bytes choose the options
+// and the start text, the rest are commands, saves among them, and lines
+// put from outside under the undo history.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -183,9 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> start = Normal(e);
     e.EmptyUndoLists();
     // The start text is the one in the file: the Modified mark is clear
-    // only while the lines are exactly these.
+    // only while the lines are exactly these (until the next save).
     e.SetModified(false);
-    const std::vector<std::string> saved = Exact(e);
+    std::vector<std::string> saved = Exact(e);
+    bool putFromOutside = false;
 
     static const TCodeEditorCommand kCommands[] = {
         ecLeft,         ecRight,          ecUp,           ecDown,           ecWordLeft,
@@ -213,6 +217,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           e.CommandProcessor(kCommands[op - 100], 0, nullptr);
         } catch (const ECodeEditError&) {
           // A clipboard block of an unknown mode is refused.
+        }
+      } else if (op == 255) {
+        // Saved: these lines are now the ones in the file.
+        e.SetModified(false);
+        saved = Exact(e);
+      } else if (op == 247) {
+        // A line put through Lines, no undo item for it.
+        if (e.Lines().Count() > 0) {
+          const int index = r.Byte() % e.Lines().Count();
+          std::string line = Piece(r);
+          line.erase(std::remove_if(line.begin(), line.end(),
+                                    [](char c) { return c == '\r' || c == '\n'; }),
+                     line.end());
+          e.Lines().Put(index, line);
+          putFromOutside = true;
         }
       } else {
         switch (op % 8) {
@@ -271,7 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!e.Modified() && Exact(e) != saved)
         Fail("the Modified mark is clear on a changed text", e);
     }
-    if (e.UndoList().FullUndoImpossible()) return 0;
+    // Undo takes back only what it recorded.
+    if (e.UndoList().FullUndoImpossible() || putFromOutside) return 0;
     e.SetReadOnly(false);
     // Whatever is still on the redo list first, so the redo list is empty.
     int guard = 0;
