@@ -76,7 +76,13 @@ void CheckInvariants(TCustomCodeEdit& e) {
     if (!IsValidUTF8Text(s)) Fail("line is not UTF-8", e);
   }
   if (e.CaretY() < 1 || e.CaretY() > std::max(1, count)) Fail("caret line", e);
-  if (e.CaretX() < 1 || e.CaretX() > e.MaxLeftChar()) Fail("caret column", e);
+  // The column limit is MaxLeftChar; without eoScrollPastEol it is the
+  // caret line's length + 1, which a line longer than MaxLeftChar passes.
+  int caretLine = 0;
+  if (e.CaretY() <= count)
+    for (unsigned char c : e.Lines().Rec(e.CaretY() - 1).Text) caretLine += (c & 0xC0) != 0x80;
+  if (e.CaretX() < 1 || e.CaretX() > std::max(e.MaxLeftChar(), caretLine + 1))
+    Fail("caret column", e);
   for (TPoint p : {e.BlockBeginRaw(), e.BlockEndRaw()})
     if (p.Y < 1 || p.Y > std::max(1, count) || p.X < 1) Fail("selection end", e);
   if (e.TopLine() < 1 || e.LeftChar() < 1) Fail("view", e);
