@@ -16,6 +16,7 @@
 #include "app/AppControls.h"
 #include "app/FitFormHost.h"
 #include "app/SettingsPage.h"
+#include "chart/Chart.h"
 #include "engine/ModelParser.h"
 #include "engine/RandomValues.h"
 #include "engine/SearchReport.h"
@@ -233,6 +234,10 @@ void TFitForm::RunButtonClick() {
   const int shown = std::exchange(shownFunction_, -1);
   settingsPage_->ReadInto(settings_);
   engine_->Model.ModelFolder = fileName_.empty() ? std::string() : ExtractFileDir(fileName_);
+  // The chart's foot (the shown data set's statistics) goes with the run;
+  // a run refused before its search puts it back with the rest.
+  TStringList foot;
+  foot.Assign(FitChart().Foot().Text());
   ClearChartFoot();
   try {
     host_->Controller().Run(lines, settings_);
@@ -244,8 +249,12 @@ void TFitForm::RunButtonClick() {
   inRun_ = false;
   host_->RestoreCursor();
   if (SearchRunning()) SetRunningState(false);  // a run that failed without its report
-  // Refused before its search: the function shown stays the one shown.
-  if (!host_->Controller().SearchBegun()) shownFunction_ = shown;
+  // Refused before its search: the function shown and the chart's foot
+  // stay as they were.
+  if (!host_->Controller().SearchBegun()) {
+    shownFunction_ = shown;
+    FitChart().Foot().Text().Assign(foot);
+  }
   UnlockRunCommands();
   CloseAfterRun();
 }

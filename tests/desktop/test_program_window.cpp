@@ -678,12 +678,13 @@ double ReportValue(const std::string& Report, const std::string& Name) {
 
 // Sensor Drift Program.mff run to its stop criterion (3000 iterations,
 // from the settings file), then F9 again and Escape at the input form of
-// the held-out sensor's value: no message, and the report stays
-// (cancelled.png). F8, the value given, and F10 at once: the search went
-// on from the one that ended, so its best is no worse than the one shown
-// before. (The cancelled run had drawn a new population before the form
-// asked, Resume went on from that population, and the stopped search's
-// best was lost: the SSE after F8 was many times that before.)
+// the held-out sensor's value: no message, and the report and the chart
+// with its foot stay (stopped.png, cancelled.png). F8, the value given, and
+// F10 at once: the search went on from the one that ended, so its best is
+// no worse than the one shown before. (The cancelled run had drawn a new
+// population before the form asked, Resume went on from that population,
+// and the stopped search's best was lost: the SSE after F8 was many times
+// that before; the chart's foot was gone.)
 TEST(ProgramWindow, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
   QV_REQUIRE_PEER(std::filesystem::exists("/usr/bin/fpc"), "The Pascal compiler fpc");
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-test-value-cancelled");
@@ -715,6 +716,8 @@ TEST(ProgramWindow, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
   ASSERT_NE(report.find("Stop Reason: Maximum iterations reached"), std::string::npos) << report;
   const double sse = ReportValue(report, "Sum of Square Error (SSE): ");
   ASSERT_FALSE(std::isnan(sse)) << report;
+  const TPicture stopped = session.SettledPicture(main, session.Folder() + "/stopped.png");
+  ASSERT_FALSE(stopped.Empty());
 
   ASSERT_TRUE(session.Focus(main));
   session.Key("ctrl+Home");
@@ -724,8 +727,17 @@ TEST(ProgramWindow, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
   ASSERT_TRUE(session.Focus(form));
   session.Key("Escape");
   ASSERT_TRUE(session.WaitWindowGone("^Quorvane Input$")) << "Escape left the form open";
-  session.SettledPicture(main, session.Folder() + "/cancelled.png");
+  const TPicture cancelled = session.SettledPicture(main, session.Folder() + "/cancelled.png");
   EXPECT_TRUE(session.TopWindow(boxes).empty()) << "a message after the cancel";
+  // The lower half of the window, the chart with its foot (the data set's
+  // statistics) and the data sets' list, is as it was.
+  ASSERT_EQ(cancelled.Width, stopped.Width);
+  ASSERT_EQ(cancelled.Height, stopped.Height);
+  const int half = stopped.Height / 2;
+  const std::size_t row = std::size_t(stopped.Width) * 3;
+  EXPECT_TRUE(std::equal(stopped.Rgb.begin() + std::ptrdiff_t(row * half), stopped.Rgb.end(),
+                         cancelled.Rgb.begin() + std::ptrdiff_t(row * half)))
+      << "the chart changed (stopped.png, cancelled.png)";
   EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
 
   ASSERT_TRUE(session.Focus(main));

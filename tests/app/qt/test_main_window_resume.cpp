@@ -384,8 +384,9 @@ TEST_F(MainWindowResumeTest, NothingOfTheLastRunIsResumedUnderAnotherModel) {
 
 // A run, new or resumed, refused before its search leaves the search
 // stopped before it as it was: its population, its stop, the report
-// shown, the function results and list, the function shown on the chart
-// and, for a program model, the report each data set shows. Resume stays
+// shown, the function results and list, the function shown on the chart,
+// the chart's foot and, for a program model, the report each data set
+// shows. Resume stays
 // on, and once the cause is gone F8 goes on with that search: its best is
 // no worse than the stopped one's. The roads: a log that cannot be opened
 // (a folder of its name; in each mode: a fit stopped by the user, a fit by
@@ -393,8 +394,9 @@ TEST_F(MainWindowResumeTest, NothingOfTheLastRunIsResumedUnderAnotherModel) {
 // optimisation, which has the results log only, and a program model run to
 // its end), the input form of the test data sets' values cancelled, a
 // setting refused, and a data file gone. (A new run refused so drew a
-// population of its own, which Resume then went on with; a refused
-// resumption of a program model emptied the report its data sets show.)
+// population of its own, which Resume then went on with, and took the
+// chart's foot; a refused resumption of a program model emptied the report
+// its data sets show.)
 TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) {
   struct TRoad {
     const char* Road;
@@ -477,6 +479,7 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
       const int stopCode = form->Engine().Run.StopCode;
       const std::vector<TFunctionResult> results = form->FunctionResults();
       const int listed = list->topLevelItemCount();
+      const std::string foot = form->FitChart().Foot().Text().Text();
 
       road.Refuse();
       dialogs.ClearLog();
@@ -495,6 +498,7 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
         EXPECT_EQ(form->FunctionResults()[k].Text.AllLines(), results[k].Text.AllLines());
       EXPECT_EQ(list->topLevelItemCount(), listed);
       EXPECT_EQ(Report(), report);
+      EXPECT_EQ(form->FitChart().Foot().Text().Text(), foot);
       if (road.StopIn > 0) {
         // The X-Y chart is the first function's, as it was chosen.
         EXPECT_EQ(form->Engine().Model.CurrentFunction, 0);
@@ -507,6 +511,7 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
         EXPECT_EQ(form->ResultSeries()[0]->Count(), int(results[0].Observed.size()));
       }
       if (road.Model == program || road.Model == drift) {
+        EXPECT_FALSE(foot.empty()) << "the data sets' chart has no foot";
         // Another data set and back: the report of the first again.
         ASSERT_GE(list->topLevelItemCount(), 2);
         list->setCurrentItem(list->topLevelItem(1));
