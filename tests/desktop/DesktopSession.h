@@ -904,6 +904,18 @@ inline TPicture PictureColumns(const TPicture& P, int X0, int X1) {
   return part;
 }
 
+// The rows [Y0, Y1) of the picture, all its columns.
+inline TPicture PictureRows(const TPicture& P, int Y0, int Y1) {
+  TPicture part;
+  Y0 = std::clamp(Y0, 0, P.Height);
+  Y1 = std::clamp(Y1, Y0, P.Height);
+  part.Width = P.Width;
+  part.Height = Y1 - Y0;
+  if (part.Height > 0)
+    part.Rgb.assign(P.At(0, Y0), P.At(0, Y0) + std::size_t(P.Width) * std::size_t(part.Height) * 3);
+  return part;
+}
+
 // The mark "Modified" of the main window's status bar: where it stands and
 // how its place looks with the mark and without it, learned from two
 // pictures of the status bar (StatusStrip) that differ in the mark alone.

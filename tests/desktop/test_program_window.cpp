@@ -731,12 +731,10 @@ TEST(ProgramWindow, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
   EXPECT_TRUE(session.TopWindow(boxes).empty()) << "a message after the cancel";
   // The lower half of the window, the chart with its foot (the data set's
   // statistics) and the data sets' list, is as it was.
-  ASSERT_EQ(cancelled.Width, stopped.Width);
   ASSERT_EQ(cancelled.Height, stopped.Height);
   const int half = stopped.Height / 2;
-  const std::size_t row = std::size_t(stopped.Width) * 3;
-  EXPECT_TRUE(std::equal(stopped.Rgb.begin() + std::ptrdiff_t(row * half), stopped.Rgb.end(),
-                         cancelled.Rgb.begin() + std::ptrdiff_t(row * half)))
+  EXPECT_TRUE(PictureRows(cancelled, half, cancelled.Height) ==
+              PictureRows(stopped, half, stopped.Height))
       << "the chart changed (stopped.png, cancelled.png)";
   EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
 

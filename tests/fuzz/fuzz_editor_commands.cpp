@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/CodeEdit.h"
+#include "editor/CodeEditMiscProcs.h"
 #include "editor/CodeHighlighterSample.h"
 #include "platform/core/NullControlHost.h"
 #include "platform/core/RecordingCanvas.h"
@@ -78,9 +79,8 @@ void CheckInvariants(TCustomCodeEdit& e) {
   if (e.CaretY() < 1 || e.CaretY() > std::max(1, count)) Fail("caret line", e);
   // The column limit is MaxLeftChar; without eoScrollPastEol it is the
   // caret line's length + 1, which a line longer than MaxLeftChar passes.
-  int caretLine = 0;
-  if (e.CaretY() <= count)
-    for (unsigned char c : e.Lines().Rec(e.CaretY() - 1).Text) caretLine += (c & 0xC0) != 0x80;
+  const int caretLine =
+      e.CaretY() <= count ? int(UTF8CharCount(e.Lines().Rec(e.CaretY() - 1).Text)) : 0;
   if (e.CaretX() < 1 || e.CaretX() > std::max(e.MaxLeftChar(), caretLine + 1))
     Fail("caret column", e);
   for (TPoint p : {e.BlockBeginRaw(), e.BlockEndRaw()})
