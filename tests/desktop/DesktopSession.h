@@ -559,24 +559,26 @@ class TDesktopSession {
 
   // A picture of one window, read back for a look at its pixels (kept as
   // PngPath too when that is given); empty when it could not be taken.
+  // The picture tools wait for the X server, which a busy machine running
+  // sanitized programs keeps waiting: each gets the session's wait.
   TPicture WindowPicture(const std::string& Window, const std::string& PngPath = {}) {
     const std::string xwd = folder_ + "/window.xwd", ppm = folder_ + "/window.ppm";
     TProcessOptions o;
     o.Executable = "xwd";
     o.Arguments = {"-id", Window, "-silent", "-out", xwd};
     o.Environment = {{"DISPLAY", display_}};
-    o.TimeoutMs = 20000;
+    o.TimeoutMs = kWaitMs;
     if (!RunProcess(o).Succeeded()) return {};
     TProcessOptions c;
     c.Executable = "sh";
     c.Arguments = {"-c", "xwdtopnm \"$0\" 2>/dev/null | ppmtoppm > \"$1\"", xwd, ppm};
-    c.TimeoutMs = 20000;
+    c.TimeoutMs = kWaitMs;
     if (!RunProcess(c).Succeeded()) return {};
     if (!PngPath.empty()) {
       TProcessOptions p;
       p.Executable = "sh";
       p.Arguments = {"-c", "pnmtopng \"$0\" > \"$1\"", ppm, PngPath};
-      p.TimeoutMs = 20000;
+      p.TimeoutMs = kWaitMs;
       RunProcess(p);
     }
     return ReadPpm(ppm);
@@ -686,12 +688,12 @@ class TDesktopSession {
     o.Arguments = Which;
     o.Arguments.insert(o.Arguments.end(), {"-silent", "-out", xwd});
     o.Environment = {{"DISPLAY", display_}};
-    o.TimeoutMs = 20000;
+    o.TimeoutMs = kWaitMs;
     if (!RunProcess(o).Succeeded()) return false;
     TProcessOptions c;
     c.Executable = "sh";
     c.Arguments = {"-c", "xwdtopnm \"$0\" 2>/dev/null | pnmtopng > \"$1\"", xwd, PngPath};
-    c.TimeoutMs = 20000;
+    c.TimeoutMs = kWaitMs;
     std::error_code ec;
     return RunProcess(c).Succeeded() && std::filesystem::file_size(PngPath, ec) > 0;
   }

@@ -24,9 +24,11 @@ void WriteFile(const std::string& Path, const std::string& Bytes) {
   out << Bytes;
 }
 
-// The sheet window of a text file opened by qvsheet.
-std::string SheetWindow(TDesktopSession& Session, const std::string& File) {
-  return Session.WaitWindow("^Quorvane SpreadSheet - \\[" + Literal(File) + "\\]$");
+// The sheet window of a text file opened by qvsheet (a large file is read
+// before the window maps: TimeoutMs bounds that wait).
+std::string SheetWindow(TDesktopSession& Session, const std::string& File,
+                        int TimeoutMs = kWaitMs) {
+  return Session.WaitWindow("^Quorvane SpreadSheet - \\[" + Literal(File) + "\\]$", TimeoutMs);
 }
 
 // Ends a program of the session and waits for it.
@@ -150,7 +152,10 @@ TEST(SheetText, TheLastOfAMillionRowNumbersShowsWhole) {
   }
   pid_t program = session.Start(SheetProgram(), {file});
   ASSERT_GT(program, 0);
-  const std::string sheet = SheetWindow(session, file);
+  // Reading a million rows takes minutes in a sanitized build on a busy
+  // machine: the window and its painted last row get a longer bound.
+  constexpr int kMillionWaitMs = 5 * kWaitMs;
+  const std::string sheet = SheetWindow(session, file, kMillionWaitMs);
   ASSERT_FALSE(sheet.empty()) << "no sheet window";
   ASSERT_TRUE(session.Focus(sheet));
   session.Key("ctrl+End");
@@ -210,7 +215,7 @@ TEST(SheetText, TheLastOfAMillionRowNumbersShowsWhole) {
         title = findTitle(shown);
         return title.Right >= 0 && title.Glyphs.size() == 7u;
       },
-      kWaitMs);
+      kMillionWaitMs);
   ASSERT_GE(title.Right, 0) << "no marked row title at the bottom of the sheet (" << png << ")";
   // The title holds "1000000": seven glyphs of the digits' height, none cut
   // off at the title's edges, and no ellipsis (dots below the digits'
