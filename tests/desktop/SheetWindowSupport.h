@@ -3,11 +3,64 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "DesktopSession.h"
 
 namespace qv::desktop {
+
+// The first Count bytes of the file at Path (fewer when it is shorter).
+inline std::string FileBytes(const std::string& Path, std::size_t Count) {
+  std::ifstream in(Path, std::ios::binary);
+  std::string bytes(Count, '\0');
+  in.read(bytes.data(), std::streamsize(Count));
+  bytes.resize(std::size_t(in.gcount()));
+  return bytes;
+}
+
+// Tools › Spread Sheet Editor of the main window (the menu bar's fourth
+// menu, its first item), the sheet window moved beside the main window as
+// a user would; its window, or empty.
+inline std::string OpenSheetWindow(TDesktopSession& Session, const std::string& Main) {
+  if (!Session.OpenMenu(Main, 3)) return {};
+  Session.Key("Return");
+  const std::string sheet = Session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
+  // The program gives the sheet the keyboard once it is shown: a key meant
+  // for another window before then can reach the sheet.
+  if (sheet.empty() || !Session.WaitFocus(sheet)) return {};
+  Session.XDo({"windowmove", "--sync", sheet, "300", "300"});
+  return sheet;
+}
+
+// Keeps the picture of a box as Png once it is drawn (light, where a box
+// just shown is black); nothing when Png is empty.
+inline void KeepBoxPicture(TDesktopSession& Session, const std::string& Box,
+                           const std::string& Png) {
+  if (Png.empty()) return;
+  WaitUntil(
+      [&] {
+        return Session.WindowPicture(Box, Png).Count(
+                   [](int r, int g, int b) { return r + g + b > 600; }) > 1000;
+      },
+      kWaitMs);
+}
+
+// Waits for a "Warning" box of the session, keeps its picture as Png (none
+// when empty) and closes it with Return; false when none came.
+inline bool AcknowledgeWarning(TDesktopSession& Session, const std::string& Png) {
+  const std::string warning = Session.WaitWindow("^Warning$");
+  if (warning.empty()) return false;
+  KeepBoxPicture(Session, warning, Png);
+  return Session.CloseWithReturn(warning, "^Warning$");
+}
+
+// File, Exit of the sheet window (the menu's last item).
+inline void ExitSheet(TDesktopSession& Session, const std::string& Sheet) {
+  ASSERT_TRUE(Session.OpenMenu(Sheet, 0)) << "no File menu";
+  Session.Key("Up");
+  Session.Key("Return");
+}
 
 // Selects the sheet's cells from A1 over Cols x Rows and copies them; the
 // text this copy put on the clipboard (TAB between cells, CR LF after each

@@ -39,6 +39,10 @@ TEST(ModelCompletion, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   session.Key("ctrl+m");
   const std::string functions = session.WaitWindow("^Math Functions$");
   ASSERT_FALSE(functions.empty()) << "no list titled \"Math Functions\"";
+  // The list takes the keyboard once it is mapped: a key pressed before
+  // that reaches the editor (a Return there breaks the line instead of
+  // choosing the entry).
+  ASSERT_TRUE(session.WaitFocus(functions)) << "the list never took the keyboard";
   EXPECT_EQ(session.Geometry(functions).Width, 262);
   EXPECT_TRUE(session.WindowScreenshot(functions, session.Folder() + "/functions.png"));
   session.Key("Return");
@@ -52,6 +56,7 @@ TEST(ModelCompletion, CtrlMOffersTheFunctionsAndCtrlKTheKeyWords) {
   session.Key("ctrl+k");
   const std::string keywords = session.WaitWindow("^Key Words$");
   ASSERT_FALSE(keywords.empty()) << "no list titled \"Key Words\"";
+  ASSERT_TRUE(session.WaitFocus(keywords)) << "the list never took the keyboard";
   EXPECT_TRUE(session.WindowScreenshot(keywords, session.Folder() + "/keywords.png"));
   // "Var", "VarConst", "VarConstant", "Variable", ...: the third.
   session.Key("Down");
