@@ -706,6 +706,9 @@ void TCustomCodeEdit::LinesChanging() {
 void TCustomCodeEdit::LinesChanged() {
   stateFlags_ &= uint16_t(~sfLinesChanging);
   if (!modified_ && undoList_ && !destroying_) UpdateModified();
+  // Lines changed from outside may have left the caret below the text or
+  // past a line's end; the editor's own edits place it themselves.
+  if (editDepth_ == 0 && !destroying_) BringCaretIntoText();
   // The selection collapses to the caret, which stands at the end of what
   // was inserted; undo items read that end from the block. This holds with
   // or without a window.

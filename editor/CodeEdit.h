@@ -440,7 +440,9 @@ class TCustomCodeEdit : public TControlCore {
   // Replaces the selection by Value in Mode (no undo item of its own);
   // nothing on a read-only editor.
   void SetSelTextPrimitive(TCodeSelectionMode Mode, const std::string& Value);
-  // Caret and selection BB..BE in column mode, then the primitive.
+  // Caret and selection BB..BE in column mode, then the primitive. With
+  // AddToUndoList the block taken away and the rows put in are recorded as
+  // one action.
   void SetSelTextColumn(TPoint BB, TPoint BE, bool AddToUndoList, const std::string& Value);
   int SearchReplace(const std::string& ASearch, const std::string& AReplace,
                     TCodeSearchOptions AOptions);
@@ -680,6 +682,13 @@ class TCustomCodeEdit : public TControlCore {
   void ListPutted(int Index, const std::string& S);
   void ListDeleted(int Index);
   void ListCleared();
+  // Lines changed from outside may have taken the caret's line away, or
+  // shortened it (and an undo of items recorded before them may leave it
+  // below the text): the caret comes back into the text as SetCaretXY
+  // places it, on the last line when its own is gone, past the line's end
+  // only with eoScrollPastEol. With word wrap on it keeps its place in the
+  // text (its column on the last line of the text, not on the last row).
+  void BringCaretIntoText();
   // After lines were added or deleted at Index: the ranges from the line
   // before it on, until a stored range agrees again.
   void RescanFrom(int Index);

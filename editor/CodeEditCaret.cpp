@@ -77,6 +77,27 @@ void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, TPoint Value) {
   FirePaintTransient(ttAfter);
 }
 
+void TCustomCodeEdit::BringCaretIntoText() {
+  const int count = LineCount();
+  const bool lineGone = caretY_ > IntMax(1, count);
+  const bool pastEnd =
+      !HasOption(eoScrollPastEol) && caretY_ <= count && caretX_ > LineChars(caretY_) + 1;
+  if (!lineGone && !pastEnd) return;
+  TPoint p = CaretXY();
+  if (lineGone) {
+    // Rows past the end count as lines past the end: the caret's column is
+    // taken on the last line of the text, then to the row that holds it.
+    const std::vector<int> heads = LineHeads();
+    p = RowToText(p, heads);
+    p.Y = IntMin(p.Y, IntMax(1, int(heads.size())));
+    p = TextToRow(p, heads);
+  }
+  if (!HasOption(eoScrollPastEol)) p.X = IntMin(p.X, LineChars(p.Y) + 1);
+  // The system caret follows when the lock is released.
+  TPaintLockScope lock(*this);
+  SetCaretInternal(p);
+}
+
 // ---- selection -----------------------------------------------------------------------
 
 TPoint TCustomCodeEdit::BlockBegin() const { return EarlierPoint(blockBegin_, blockEnd_); }

@@ -351,7 +351,14 @@ void TCustomCodeEdit::SetSelTextColumn(TPoint BB, TPoint BE, bool AddToUndoList,
   // The places given are those of the rows.
   TTextLinesScope textLines(*this);
   selectionMode_ = smColumn;
-  SetSelTextPrimitiveEx(smColumn, Value, AddToUndoList);
+  if (AddToUndoList) {
+    // The block taken away is recorded with the rows put in, as one action.
+    TUndoBlockScope block(*undoList_);
+    if (SelAvail() && !readOnly_) RecordSelectionDeletion(urDelete);
+    SetSelTextPrimitiveEx(smColumn, Value, true);
+  } else {
+    SetSelTextPrimitiveEx(smColumn, Value, false);
+  }
   NoteStatusChange(scSelection);
 }
 
@@ -712,6 +719,12 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
   }
   moveBreaks();
   if (bracket && from.GetLastChangeReason() == partner) step();
+  // Items that no longer fit the lines (lines deleted from outside since
+  // they were recorded) may leave the caret or the selection below the
+  // text, where the next edit would not find them.
+  if (caretY_ > IntMax(1, LineCount())) BringCaretIntoText();
+  const int last = IntMax(1, LineCount());
+  if (blockBegin_.Y > last || blockEnd_.Y > last) CollapseSelection(CaretXY());
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 // and undo and redo.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "EditorTestSupport.h"
@@ -24,6 +25,15 @@ struct TEditCase {
   const char* Expected;
   TPoint ExpectedCaret;
 };
+
+// The lines of the text, "|" between them: with word wrap on, each row that
+// continues a line joined to it.
+std::string TextOf(const TCustomCodeEdit& E) {
+  std::string r;
+  for (int i = 0; i < E.Lines().Count(); ++i)
+    r += (i == 0 || E.Lines().IsContinuationLine(i) ? "" : "|") + E.Lines().Get(i);
+  return r;
+}
 
 void RunCase(TEditorFixture& f, const TEditCase& c) {
   f.SetLines(c.Text);
@@ -834,4 +844,163 @@ TEST(CodeEditEditing, WithoutAWindowTheInsertItemEndsAfterTheText) {
   EXPECT_FALSE(f.edit.SelAvail());
   f.edit.Undo();
   EXPECT_EQ(f.Lines(), "ab|cd");
+}
+
+// Lines deleted from outside (by a handler of the program's) while the
+// caret stands on them: the caret comes back to the last line of the text,
+// keeping its column (past the line's end only with eoScrollPastEol), and
+// an edit at the caret then records exactly what it does, whichever way
+// the lines went. From "line one|line two|line three" with the caret on
+// the third line, the two lines after the first are deleted and the text
+// saved; one undo of the edit gives back the saved text, a redo the edited
+// one.
+TEST(CodeEditEditing, EditsAtACaretLeftBelowTheTextRecordWhatTheyDo) {
+  using TEdit = std::function<void(TEditorFixture&)>;
+  auto command = [](TCodeEditorCommand C) -> TEdit { return [C](TEditorFixture& f) { f.Cmd(C); }; };
+  // "p", a break and "q" pasted in a selection mode.
+  auto paste = [](TCodeEditorCommand Mode) -> TEdit {
+    return [Mode](TEditorFixture& f) {
+      f.Cmd(Mode);
+      TClipboardData d;
+      d.Text = "p\r\nq";
+      f.clipboard.SetData(d);
+      f.Cmd(ecPaste);
+    };
+  };
+  struct TCase {
+    const char* Name;
+    TPoint Caret;                  // on the third line, before the deletion
+    TCodeEditorOptions Clear = 0;  // options taken away
+    TEdit Edit;
+    const char* Edited;
+    TPoint CaretAfterDeletion;
+  };
+  const TCase cases[] = {
+      {"tab", {3, 3}, 0, command(ecTab), "li      ne one", {3, 1}},
+      {"delete", {3, 3}, 0, command(ecDeleteChar), "lie one", {3, 1}},
+      {"delete to the line end", {3, 3}, 0, command(ecDeleteEOL), "li", {3, 1}},
+      {"delete to the line start", {3, 3}, 0, command(ecDeleteBOL), "ne one", {3, 1}},
+      {"delete word", {3, 3}, 0, command(ecDeleteWord), "lione", {3, 1}},
+      {"delete last word", {3, 3}, 0, command(ecDeleteLastWord), "ne one", {3, 1}},
+      {"paste in column mode", {3, 3}, 0, paste(ecColumnSelect), "lipne one|  q", {3, 1}},
+      {"paste in line mode", {3, 3}, 0, paste(ecLineSelect), "p|qline one", {3, 1}},
+      {"upper case", {3, 3}, 0, command(ecUpperCase), "LINE one", {3, 1}},
+      {"toggle case", {3, 3}, 0, command(ecToggleCase), "liNe one", {3, 1}},
+      // Past the end of the last line.
+      {"tab past the end", {11, 3}, 0, command(ecTab), "line one        ", {11, 1}},
+      {"typing at the end without scrolling past it",
+       {11, 3},
+       eoScrollPastEol,
+       [](TEditorFixture& f) { f.Type("x"); },
+       "line onex",
+       {9, 1}},
+  };
+  using TDelete = void (*)(TCodeEditStringList&);
+  const std::pair<const char*, TDelete> roads[] = {
+      {"one line at a time",
+       [](TCodeEditStringList& L) {
+         L.Delete(2);
+         L.Delete(1);
+       }},
+      {"both at once", [](TCodeEditStringList& L) { L.DeleteLines(1, 2); }},
+  };
+  for (const auto& [road, deleteLines] : roads) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + road);
+      TEditorFixture f("line one|line two|line three");
+      f.edit.SetOptions(f.edit.Options() & ~c.Clear);
+      f.Goto(c.Caret.X, c.Caret.Y);
+      deleteLines(f.edit.Lines());
+      f.edit.SetModified(false);
+      EXPECT_EQ(f.edit.CaretXY(), c.CaretAfterDeletion);
+      c.Edit(f);
+      EXPECT_EQ(f.Lines(), c.Edited);
+      f.edit.Undo();
+      EXPECT_EQ(f.Lines(), "line one");
+      EXPECT_FALSE(f.edit.Modified());
+      f.edit.Redo();
+      EXPECT_EQ(f.Lines(), c.Edited);
+      EXPECT_TRUE(f.edit.Modified());
+    }
+  }
+}
+
+// An edit made before lines were deleted from outside no longer fits the
+// text: its undo leaves the caret in the text all the same, so the edit
+// after it records what it does.
+TEST(CodeEditEditing, UndoOfAnEditThatNoLongerFitsLeavesTheCaretInTheText) {
+  TEditorFixture f("line one|line two|line three");
+  f.Goto(3, 3);
+  f.Type("x");
+  f.edit.Lines().DeleteLines(1, 2);
+  f.edit.Undo();
+  EXPECT_EQ(f.edit.CaretY(), 1);
+  EXPECT_EQ(f.edit.BlockBeginRaw(), f.edit.CaretXY());
+  EXPECT_EQ(f.edit.BlockEndRaw(), f.edit.CaretXY());
+  const std::string before = f.Lines();
+  f.Cmd(ecTab);
+  EXPECT_NE(f.Lines(), before);
+  f.edit.Undo();
+  EXPECT_EQ(f.Lines(), before);
+}
+
+// A line put shorter from outside leaves the caret past its end: with
+// eoScrollPastEol a place like any other, where typing pads the line;
+// without it the caret comes to the line's end, where SetCaretXY puts it.
+TEST(CodeEditEditing, CaretOnALineShortenedFromOutside) {
+  for (const bool pastEol : {true, false}) {
+    SCOPED_TRACE(pastEol ? "scrolling past the end" : "not scrolling past the end");
+    TEditorFixture f("line one|line two");
+    f.edit.SetOptions(pastEol ? f.edit.Options() | eoScrollPastEol
+                              : f.edit.Options() & ~eoScrollPastEol);
+    f.Goto(8, 2);
+    f.edit.Lines().Put(1, "li");
+    f.edit.SetModified(false);
+    EXPECT_EQ(f.edit.CaretXY(), pastEol ? TPoint(8, 2) : TPoint(3, 2));
+    f.Type("x");
+    EXPECT_EQ(f.Lines(), pastEol ? "line one|li     x" : "line one|lix");
+    f.edit.Undo();
+    EXPECT_EQ(f.Lines(), "line one|li");
+    EXPECT_FALSE(f.edit.Modified());
+  }
+}
+
+// SetSelTextColumn over a block, recorded for undo, records the block it
+// takes away with the rows it puts in, as one action: one undo gives back
+// the text, redo does the edit again. With word wrap on the places given
+// are rows (here those of the same places of the text).
+TEST(CodeEditEditing, SetSelTextColumnRecordsTheBlockItReplaces) {
+  const std::string text = "abc|parameters alpha, beta, gamma, delta, epsilon, zeta, eta|end";
+  const struct {
+    TPoint Begin, End;  // places of the text
+    const char* Value;
+    const char* Edited;
+  } cases[] = {
+      {{6, 2}, {4, 3}, ";", "abc|par;eters alpha, beta, gamma, delta, epsilon, zeta, eta|end"},
+      {{2, 1},
+       {3, 3},
+       "X\r\nY\r\nZ",
+       "aXc|pYrameters alpha, beta, gamma, delta, epsilon, zeta, eta|eZd"},
+  };
+  for (const bool wrap : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Value) + (wrap ? ", wrapped" : ""));
+      TEditorFixture f(text);
+      f.edit.SetWordWrap(wrap);
+      ASSERT_EQ(f.edit.Lines().Count(), wrap ? 4 : 3);
+      f.edit.SetModified(false);
+      // Line 3, one row, is the last row; the places on lines 1 and 2 lie
+      // on their first rows.
+      auto row = [&](TPoint P) { return P.Y == 3 ? TPoint(P.X, f.edit.Lines().Count()) : P; };
+      f.edit.SetSelTextColumn(row(c.Begin), row(c.End), true, c.Value);
+      EXPECT_EQ(TextOf(f.edit), c.Edited);
+      f.edit.Undo();
+      EXPECT_EQ(TextOf(f.edit), text);
+      EXPECT_FALSE(f.edit.Modified());
+      f.edit.Redo();
+      EXPECT_EQ(TextOf(f.edit), c.Edited);
+      f.edit.Undo();
+      EXPECT_EQ(TextOf(f.edit), text);
+    }
+  }
 }

@@ -219,6 +219,55 @@ TEST(CodeEditWordWrap, MarksKeepTheirLineOfTheText) {
   EXPECT_EQ(Place(TPoint(x, y)), "2,1");
 }
 
+// The selected text set over a selection that crosses a wrap break is put
+// in the line of the text: the blank at a later break lies inside the line
+// and stays, although trimming takes the blanks at a line's end.
+TEST(CodeEditWordWrap, SelectedTextSetAcrossAWrapBreakKeepsTheBlankAtALaterBreak) {
+  TEditorFixture f("aaaa bbbb cccc dddd");
+  ASSERT_TRUE(f.edit.HasOption(eoTrimTrailingSpaces));
+  SetColumns(f, 7);
+  f.edit.SetWordWrap(true);
+  ASSERT_EQ(Rows(f.edit), "aaaa +bbbb +cccc +dddd");
+  f.Select(TPoint(3, 1), TPoint(2, 2));
+  f.edit.SetSelText("x");
+  EXPECT_EQ(JoinedText(f.edit), "aaxbbb cccc dddd");
+  f.edit.Undo();
+  EXPECT_EQ(JoinedText(f.edit), "aaaa bbbb cccc dddd");
+  f.edit.Redo();
+  EXPECT_EQ(JoinedText(f.edit), "aaxbbb cccc dddd");
+}
+
+// The offsets of the selection in the whole text count its characters and
+// line breaks: with word wrap on they are those without it, a wrap break
+// counting nothing. Each selection is made at the same places of the text
+// (on the wrapped editor at either end of a wrap break); an empty one
+// gives the caret's offset.
+TEST(CodeEditWordWrap, SelectionOffsetsAreThoseOfTheTextWithoutWrap) {
+  const std::string text = "aaaa bbbb cccc|dd ee ff gg|h|ii jj";
+  TEditorFixture plain(text), wrapped(text);
+  SetColumns(wrapped, 5);
+  wrapped.edit.SetWordWrap(true);
+  ASSERT_EQ(Rows(wrapped.edit), "aaaa +bbbb +cccc|dd +ee +ff gg|h|ii jj");
+  const struct {
+    TPoint From, To;
+  } selections[] = {
+      {{1, 1}, {1, 1}},  {{7, 1}, {7, 1}},  {{6, 1}, {6, 1}},   {{15, 1}, {15, 1}},
+      {{3, 1}, {12, 1}}, {{12, 1}, {4, 2}}, {{10, 2}, {2, 4}},  {{1, 3}, {4, 4}},
+      {{5, 4}, {2, 2}},  {{11, 1}, {8, 2}}, {{12, 2}, {12, 2}}, {{4, 4}, {6, 4}},
+  };
+  for (const auto& s : selections) {
+    for (const bool later : {false, true}) {
+      SCOPED_TRACE(Place(s.From) + " to " + Place(s.To) + (later ? ", later rows" : ""));
+      plain.Select(s.From, s.To);
+      wrapped.Select(TextToRow(wrapped.edit, s.From, later), TextToRow(wrapped.edit, s.To, later));
+      ASSERT_EQ(Place(RowToText(wrapped.edit, wrapped.edit.CaretXY())),
+                Place(plain.edit.CaretXY()));
+      EXPECT_EQ(wrapped.edit.GetSelStart(), plain.edit.GetSelStart());
+      EXPECT_EQ(wrapped.edit.GetSelEnd(), plain.edit.GetSelEnd());
+    }
+  }
+}
+
 // Long random edits made alike on an editor without word wrap and on one
 // with it, the places (caret, selections) given as places of the text:
 // after every step the two hold the same lines of the text, the caret and
@@ -228,13 +277,18 @@ TEST(CodeEditWordWrap, MarksKeepTheirLineOfTheText) {
 // a selection, in overwrite mode and from an input method), Backspace,
 // Delete, deleting words and line parts, line breaks, line delete, block
 // indent and unindent, tab and shift-tab, case changes, pastes of several
-// lines, cut, Replace All, selections (normal and by lines), undo and redo.
+// lines, cut, Replace All, selections (normal and by lines), a column block
+// replaced through SetSelTextColumn (recorded), undo and redo; and from
+// outside, through Lines, the lines from one on to the end deleted with
+// the caret on one of them (left below the text), lines added at the end,
+// and then a save, as a program's handler does it.
 // The wrapped editor is 1 to 30 characters wide, and switches word wrap off
 // and on again now and then; each seed runs with the trimming of trailing
 // blanks and group undo on or off, the later half with a highlighter.
 // Saves come between the steps: both editors show the same Modified mark,
-// clear only on the text saved last. A failure names the seed, the step,
-// the steps so far and the rows.
+// clear only on the text saved last, also at each step of an undo of
+// everything, so undo gives back the text saved. A failure names the seed,
+// the step, the steps so far and the rows.
 TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
   constexpr int kSeeds = 48, kSteps = 600;
   const int widths[] = {1, 2, 5, 9, 14, 30};
@@ -263,6 +317,7 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
     // The text at the last save (SetModified(false)).
     std::string saved = JoinedText(plain.edit);
     for (TEditorFixture* f : both) f->edit.SetModified(false);
+    bool historyFits = true;  // no lines changed from outside under the undo items
     // A place in the text; on the wrapped editor either end of a wrap
     // break.
     auto point = [&] {
@@ -305,7 +360,7 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
     };
     for (int step = 0; step < kSteps; ++step) {
       // One step, drawn by weight (a letter as often as it stands here).
-      static const std::string kWeighted = "tttttwwoobbdddnliIpPcgsuuurrrkxxCTRWUUOeEVYSS";
+      static const std::string kWeighted = "tttttwwoobbdddnliIpPcgsuuurrrkxxCTRWUUOeEVYSSDDKK";
       const char what = kWeighted[size_t(pick(int(kWeighted.size())))];
       trace += what;
       std::string cut[2];
@@ -429,6 +484,54 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
           for (TEditorFixture* f : both) f->edit.SetModified(false);
           saved = JoinedText(plain.edit);
           break;
+        case 'K': {  // a column block replaced, recorded for undo
+          const TPoint from = point(), to = point();
+          const char* texts[] = {";", "ab\r\ncd", "", "x\r\n\r\ny z\r\nw"};
+          const std::string text = texts[pick(4)];
+          plain.edit.SetSelTextColumn(from, to, true, text);
+          wrapped.edit.SetSelTextColumn(rowOf(from), rowOf(to), true, text);
+          // Word wrap keeps to normal selections.
+          for (TEditorFixture* f : both) f->Cmd(ecNormalSelect);
+          break;
+        }
+        case 'D': {  // lines deleted from outside, the caret's among them
+          const std::vector<std::string> lines = TextLines(plain.edit);
+          const int count = int(lines.size());
+          if (count < 2) break;
+          const int first = 2 + pick(count - 1), at = first + pick(count - first + 1);
+          // The caret on the first row of its line, so that it stands at the
+          // same place of the text in both editors.
+          const TPoint head = TextToRow(wrapped.edit, TPoint(1, at), false);
+          const int x = 1 + pick(Chars(wrapped.edit.Lines().Get(head.Y - 1)) + 1);
+          plain.Goto(x, at);
+          wrapped.Goto(x, head.Y);
+          const int firstRow = TextToRow(wrapped.edit, TPoint(1, first), false).Y;
+          const bool oneByOne = pick(2) == 0;
+          for (auto [f, from] : {std::pair(&plain, first), std::pair(&wrapped, firstRow)}) {
+            TCodeEditStringList& list = f->edit.Lines();
+            if (oneByOne) {
+              list.BeginUpdate();
+              while (list.Count() >= from) list.Delete(list.Count() - 1);
+              list.EndUpdate();
+            } else {
+              list.DeleteLines(from - 1, list.Count() - from + 1);
+            }
+          }
+          if (!expectAlike(step, "lines deleted from outside")) return;
+          if (pick(2)) {
+            const std::string added = pick(2) ? "added, from outside" : "";
+            for (TEditorFixture* f : both) f->edit.Lines().Add(added);
+          }
+          // The undo items before do not fit the lines now; a program that
+          // takes a text in empties the undo lists.
+          historyFits = pick(2) == 0;
+          for (TEditorFixture* f : both) {
+            if (historyFits) f->edit.EmptyUndoLists();
+            f->edit.SetModified(false);
+          }
+          saved = JoinedText(plain.edit);
+          break;
+        }
         case 'u':
           for (TEditorFixture* f : both) f->edit.Undo();
           break;
@@ -439,13 +542,16 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
           for (TEditorFixture* f : both) f->RedoAll();
           if (!expectAlike(step, "all redone first")) return;
           const std::string before = JoinedText(plain.edit);
-          for (TEditorFixture* f : both) f->UndoAll();
-          if (!expectAlike(step, "all undone")) return;
+          while (plain.edit.UndoList().CanUndo() || wrapped.edit.UndoList().CanUndo()) {
+            for (TEditorFixture* f : both) f->edit.Undo();
+            if (!expectAlike(step, "undoing all")) return;
+          }
           for (TEditorFixture* f : both) f->RedoAll();
           if (!expectAlike(step, "all redone")) return;
           // Blanks trimmed by an edit have no undo item: only without
-          // trimming does the round trip give back the very text.
-          if (!trimmed) {
+          // trimming, and without lines changed from outside under the
+          // undo items, does the round trip give back the very text.
+          if (!trimmed && historyFits) {
             ASSERT_EQ(JoinedText(plain.edit), before) << "seed " << seed << ", step " << step;
           }
           break;

@@ -4,7 +4,8 @@
 // last save (the target keeps them), and at the end undoing everything must
 // give back the text it started with. The first bytes choose the options
 // and the start text, the rest are commands, saves among them, and lines
-// put from outside under the undo history.
+// put or deleted from outside under the undo history (a deletion may take
+// the caret's line away).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -195,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // only while the lines are exactly these (until the next save).
     e.SetModified(false);
     std::vector<std::string> saved = Exact(e);
-    bool putFromOutside = false;
+    bool changedFromOutside = false;
 
     static const TCodeEditorCommand kCommands[] = {
         ecLeft,         ecRight,          ecUp,           ecDown,           ecWordLeft,
@@ -237,7 +238,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     [](char c) { return c == '\r' || c == '\n'; }),
                      line.end());
           e.Lines().Put(index, line);
-          putFromOutside = true;
+          changedFromOutside = true;
+        }
+      } else if (op == 246) {
+        // Lines deleted through Lines, from one on to the end or one alone.
+        if (e.Lines().Count() > 0) {
+          const int index = r.Byte() % e.Lines().Count();
+          if (r.Byte() & 1)
+            e.Lines().DeleteLines(index, e.Lines().Count() - index);
+          else
+            e.Lines().Delete(index);
+          changedFromOutside = true;
         }
       } else {
         switch (op % 8) {
@@ -297,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("the Modified mark is clear on a changed text", e);
     }
     // Undo takes back only what it recorded.
-    if (e.UndoList().FullUndoImpossible() || putFromOutside) return 0;
+    if (e.UndoList().FullUndoImpossible() || changedFromOutside) return 0;
     e.SetReadOnly(false);
     // Whatever is still on the redo list first, so the redo list is empty.
     int guard = 0;
