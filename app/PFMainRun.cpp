@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "app/AppControls.h"
 #include "app/FitFormHost.h"
@@ -47,6 +49,30 @@ int MessageBoxOfKind(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons B
     default:
       return Dialogs().MessageBox(Text, "Information", mtInformation, Buttons);
   }
+}
+
+// A results list's items, their measures and colours with them, and the
+// current one.
+struct TListItems {
+  std::vector<std::unique_ptr<QTreeWidgetItem>> Items;
+  int Current = -1;
+};
+
+TListItems KeepListItems(const QTreeWidget& List) {
+  TListItems kept;
+  for (int i = 0; i < List.topLevelItemCount(); ++i)
+    kept.Items.emplace_back(List.topLevelItem(i)->clone());
+  kept.Current = List.currentItem() ? List.indexOfTopLevelItem(List.currentItem()) : -1;
+  return kept;
+}
+
+// The list's signals are blocked: putting its items back is no click on
+// it (the engine's data set and function come back with the search).
+void PutBackListItems(QTreeWidget& List, TListItems& Kept) {
+  const QSignalBlocker block(&List);
+  List.clear();
+  for (auto& item : Kept.Items) List.addTopLevelItem(item.release());
+  List.setCurrentItem(Kept.Current >= 0 ? List.topLevelItem(Kept.Current) : nullptr);
 }
 
 // The panels and groups a run disables.
@@ -179,7 +205,6 @@ void TFitForm::Pump(bool Force) {
 // ---- Run, Stop, Resume ------------------------------------------------------------
 
 void TFitForm::LockRunCommands() {
-  resumeBeforeRun_ = Get<QToolButton>("ResumeBT1")->isEnabled();
   for (const char* n : {"RunButton", "ResumeBT1"}) Get<QToolButton>(n)->setEnabled(false);
   for (const char* n : {"Run1", "ResumeBT"}) Action(n)->setEnabled(false);
   // Stop is offered from here on: a program model is compiled and its
@@ -198,12 +223,6 @@ void TFitForm::UnlockRunCommands() {
   Get<QToolButton>("RunButton")->setEnabled(true);
   Action("Run1")->setEnabled(true);
   EnableMenuCommands(true);
-  // A run, new or resumed, that never reached its search left the search
-  // stopped before it as it was: Resume stays as it was.
-  if (!host_->Controller().SearchBegun()) {
-    Get<QToolButton>("ResumeBT1")->setEnabled(resumeBeforeRun_);
-    Action("ResumeBT")->setEnabled(resumeBeforeRun_);
-  }
 }
 
 bool TFitForm::ProgramRunAllowed(const std::vector<std::string>& Lines) {
@@ -228,19 +247,67 @@ void TFitForm::RunButtonClick() {
   if (inRun_ || SearchRunning()) return;
   const std::vector<std::string> lines = CodeLines();
   if (!ProgramRunAllowed(lines)) return;
+  RunCommand(false, lines);
+}
+
+// What the window shows of the search stopped before a run command, which
+// the command changes before its search begins: the finished function the
+// chart shows, the chart's foot (the shown data set's statistics), whether
+// Resume is offered, the user's entries that search ran with, and the
+// items of the two results lists (a resumed fit by functions lists the
+// functions still to run). The engine keeps the search itself
+// (TEngineState::KeepStoppedSearch) and the typed settings it ran with
+// (TRunController::Settings). The boxes of the settings page that the
+// run's settings read changed (a clamped neighbourhood, automatic
+// detection for an optimisation with an objective) are not put back: they
+// are the user's settings for the next run.
+struct TFitForm::TShownSearch {
+  int ShownFunction = -1;  // shownFunction_
+  TStringList ChartFoot;
+  bool ResumeOffered = false;
+  TFitSettings Entries;  // settings_
+  TListItems Functions, Outputs;
+};
+
+void TFitForm::KeepShownSearch(TShownSearch& Kept) {
+  Kept.ShownFunction = shownFunction_;
+  Kept.ChartFoot.Assign(FitChart().Foot().Text());
+  Kept.ResumeOffered = Get<QToolButton>("ResumeBT1")->isEnabled();
+  Kept.Entries = settings_;
+  Kept.Functions = KeepListItems(*functionList_);
+  Kept.Outputs = KeepListItems(*outItemList_);
+}
+
+void TFitForm::PutBackShownSearch(TShownSearch& Kept) {
+  shownFunction_ = Kept.ShownFunction;
+  FitChart().Foot().Text().Assign(Kept.ChartFoot);
+  Get<QToolButton>("ResumeBT1")->setEnabled(Kept.ResumeOffered);
+  Action("ResumeBT")->setEnabled(Kept.ResumeOffered);
+  settings_ = Kept.Entries;
+  PutBackListItems(*functionList_, Kept.Functions);
+  PutBackListItems(*outItemList_, Kept.Outputs);
+}
+
+void TFitForm::RunCommand(bool Resumption, const std::vector<std::string>& Lines) {
   inRun_ = true;
+  TShownSearch kept;
+  KeepShownSearch(kept);
   LockRunCommands();
   runLayoutDone_ = false;
-  const int shown = std::exchange(shownFunction_, -1);
+  shownFunction_ = -1;
   settingsPage_->ReadInto(settings_);
-  engine_->Model.ModelFolder = fileName_.empty() ? std::string() : ExtractFileDir(fileName_);
-  // The chart's foot (the shown data set's statistics) goes with the run;
-  // a run refused before its search puts it back with the rest.
-  TStringList foot;
-  foot.Assign(FitChart().Foot().Text());
-  ClearChartFoot();
+  // A resumed fit by functions lists every function again; a new run's
+  // chart has no foot until its search shows one.
+  if (Resumption)
+    RestoreFunctionItems();
+  else
+    ClearChartFoot();
   try {
-    host_->Controller().Run(lines, settings_);
+    if (Resumption)
+      host_->Controller().Resume(settings_);
+    else
+      host_->Controller().Run(Lines, settings_,
+                              fileName_.empty() ? std::string() : ExtractFileDir(fileName_));
   } catch (const std::exception& e) {
     MessageBoxOfKind(e.what(), mtError, mbOK);
   }
@@ -249,13 +316,10 @@ void TFitForm::RunButtonClick() {
   inRun_ = false;
   host_->RestoreCursor();
   if (SearchRunning()) SetRunningState(false);  // a run that failed without its report
-  // Refused before its search: the function shown and the chart's foot
-  // stay as they were.
-  if (!host_->Controller().SearchBegun()) {
-    shownFunction_ = shown;
-    FitChart().Foot().Text().Assign(foot);
-  }
   UnlockRunCommands();
+  // Refused before its search: the window shows the stopped search as
+  // before, and Resume goes on with it.
+  if (!host_->Controller().SearchBegun()) PutBackShownSearch(kept);
   CloseAfterRun();
 }
 
@@ -284,25 +348,7 @@ void TFitForm::StopButtonClick() {
 void TFitForm::Resume1Click() {
   if (inRun_ || SearchRunning() || engine_->Model.ModelMode == TModelMode::None) return;
   if (!Get<QToolButton>("ResumeBT1")->isEnabled()) return;
-  inRun_ = true;
-  LockRunCommands();
-  const int shown = std::exchange(shownFunction_, -1);
-  settingsPage_->ReadInto(settings_);
-  RestoreFunctionItems();
-  try {
-    host_->Controller().Resume(settings_);
-  } catch (const std::exception& e) {
-    MessageBoxOfKind(e.what(), mtError, mbOK);
-  }
-  TrimFunctionItems();
-  SetComponentTag(functionList_, 1);
-  inRun_ = false;
-  host_->RestoreCursor();
-  if (SearchRunning()) SetRunningState(false);
-  // Refused before its search: the function shown stays the one shown.
-  if (!host_->Controller().SearchBegun()) shownFunction_ = shown;
-  UnlockRunCommands();
-  CloseAfterRun();
+  RunCommand(true, {});
 }
 
 // ---- the window around a run ---------------------------------------------------

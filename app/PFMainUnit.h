@@ -200,10 +200,12 @@ class TFitForm : public QMainWindow {
   TChart& FitChart();
   TSettingsPage& SettingsPage() { return *settingsPage_; }
   TEngineState& Engine() { return *engine_; }
-  // The user's entries as the settings page held them at the last run (or
-  // at the last change a run made of them).
+  // The user's entries of the search the window shows, as the settings
+  // page held them when its run started (with the changes that run made of
+  // them); a run refused before its search leaves them.
   TFitSettings& Settings() { return settings_; }
-  // The typed settings the last run read from the controls.
+  // The typed settings of the search the window shows, read from the
+  // controls by its run.
   const TSearchSettings& RunSettings() const;
   TStringList& ReopenFileList() { return reopenFiles_; }
   TFormStorage& FormStorage1() { return *storage_; }
@@ -435,11 +437,20 @@ class TFitForm : public QMainWindow {
   // Run and Resume are off from the moment a run command starts (reading
   // and compiling the model come before the search) until it has ended.
   void LockRunCommands();
+  // What the window shows of the search stopped before a run command
+  // (PFMainRun.cpp).
+  struct TShownSearch;
+  // The one road of Run (Resumption false, the editor's Lines) and Resume:
+  // the run commands locked, what the window shows of the stopped search
+  // kept aside (KeepShownSearch), the engine's run or resumption, and that
+  // put back (PutBackShownSearch) when the command's search never began.
+  void RunCommand(bool Resumption, const std::vector<std::string>& Lines);
+  void KeepShownSearch(TShownSearch& Kept);
+  void PutBackShownSearch(TShownSearch& Kept);
   // A program model opened from a file asks once before it is first
   // compiled and run; false when the user said no.
   bool ProgramRunAllowed(const std::vector<std::string>& Lines);
-  // After Run or Resume: the run commands are offered again; a run refused
-  // before its search leaves Resume as it was.
+  // After Run or Resume: the run commands are offered again.
   void UnlockRunCommands();
   // At the end of a run command: the close asked for during its search
   // comes now, once.
@@ -530,7 +541,6 @@ class TFitForm : public QMainWindow {
   bool inRun_ = false;
   bool closeAfterRun_ = false;
   bool closing_ = false;
-  bool resumeBeforeRun_ = false;
   // From the start of a run command until its search has ended.
   bool stopBeforeSearch_ = false;
   bool askBeforeProgram_ = false;

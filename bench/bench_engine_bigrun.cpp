@@ -114,15 +114,15 @@ class TQuietHost : public TRecordingFitHost {
 };
 
 // Runs one iteration of the model per benchmark iteration, StartRun
-// starting the run on the controller with the host's settings, and writes
-// the report as the console driver does.
+// starting the run on the controller with the host's settings (its data
+// files read from Folder()), and writes the report as the console driver
+// does.
 template <class TStartRun>
 void RunOneIteration(benchmark::State& state, int rows, TStartRun&& StartRun) {
   FormatSettings() = TFormatSettings::Invariant();
   std::streamsize written = 0;
   for (auto _ : state) {
     TEngineState S;
-    S.Model.ModelFolder = Folder();
     SeedEngineRandom(S, 1);
     TQuietHost host;
     host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
@@ -152,7 +152,7 @@ void BM_RunOneIteration(benchmark::State& state) {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
   }
   RunOneIteration(state, rows, [&](TRunController& controller, const TFitSettings& options) {
-    controller.Run(lines, options);
+    controller.Run(lines, options, Folder());
   });
 }
 BENCHMARK(BM_RunOneIteration)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
@@ -163,7 +163,7 @@ void BM_RunOneIterationInline(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const std::string model = InlineModel(rows);
   RunOneIteration(state, rows, [&](TRunController& controller, const TFitSettings& options) {
-    controller.RunText(FileText(model), options);
+    controller.RunText(FileText(model), options, Folder());
   });
 }
 BENCHMARK(BM_RunOneIterationInline)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);

@@ -148,7 +148,6 @@ void BM_SearchInWorker(benchmark::State& st) {
     TEngineState s;
     TRecordingFitHost host;
     FormatSettings() = TFormatSettings::Invariant();
-    s.Model.ModelFolder = ExtractFilePath(ExamplePath(k));
     SeedEngineRandom(s, 5);
     host.Options.SetItemIndex(TSettingName::Algorithm, static_cast<int>(st.range(1)));
     host.Options.SetText(TSettingName::DePopulationSize, "30");
@@ -160,7 +159,7 @@ void BM_SearchInWorker(benchmark::State& st) {
       return;
     }
     TRunController c(s, host);
-    c.Run(ModelLines(ExamplePath(k)), host.Options);
+    c.Run(ModelLines(ExamplePath(k)), host.Options, ExtractFilePath(ExamplePath(k)));
     if (c.Outcome() != TRunOutcome::roSearched) return st.SkipWithError("the search did not run");
     members += static_cast<long long>(s.Run.Iteration + 1) * 30;
     FreeFitDll(s);

@@ -38,26 +38,19 @@ int TEngineModel::DimParameter(int d) const {
   return shared + (d - ParameterCount) % VarParameterCount;
 }
 
-// What KeepStoppedSearch moves aside: the stopped search's model and
-// population, and what the run part holds of it.
+// What KeepStoppedSearch moves aside: the stopped search's model, its
+// population and the run part's record of it, each whole.
+//
+// The random generator stays with the run: it is seeded once per program
+// run and every draw comes from its one stream, so putting it back would
+// only make the next run repeat the draws of the run refused. The logs,
+// the caches and the read's pacing stay too: they belong to the program,
+// not to one search.
 struct TEngineState::TKeptSearch {
+  bool Resumption = false;  // the run reads the kept model's text again
   TEngineModel Model;
-  bool HasPopulation = false;  // a new run: its population was moved here
   TPopulation Pop;
-  // A resumption: what reading the model again sizes anew of the
-  // population, the best member's values and their statistics.
-  decltype(TPopulation::BestCalculated) BestCalculated;
-  decltype(TPopulation::CalculatedMean) CalculatedMean, CalculatedMin, CalculatedMax;
-  bool Resuming = false;
-  int PopulationFunction = -1;
-  int StopCode = 0;
-  TAlgorithm Algorithm = TAlgorithm::DifferentialEvolution;
-  int Iteration = 0;
-  int DisplayRound = 0;
-  TRunClock::time_point StartTime{}, StopTime{};
-  bool ExclusiveExhausted = false;
-  std::vector<TFunctionResult> FunctionResults;
-  TResultReport Report;
+  TSearchRecord Record;
 };
 
 TEngineState::TEngineState() = default;
@@ -65,10 +58,10 @@ TEngineState::~TEngineState() = default;
 
 void TEngineState::KeepStoppedSearch(bool Resumption) {
   auto k = std::make_unique<TKeptSearch>();
+  k->Resumption = Resumption;
   k->Model = std::move(Model);
   Model = TEngineModel();
   TEngineModel& kept = k->Model;
-  Model.ModelFolder = kept.ModelFolder;
   Model.ModelMode = kept.ModelMode;
   Model.EncodeDecode = kept.EncodeDecode;
   Model.GeneBase = kept.GeneBase;
@@ -76,31 +69,23 @@ void TEngineState::KeepStoppedSearch(bool Resumption) {
   // The values last given for the test data sets are offered again.
   Model.ProgramRuntime().TestValues = kept.ProgramRuntime().TestValues;
   if (Resumption) {
-    // The prepared text goes to the run and comes back with a refusal; the
+    // The kept model's data are read again, from its own folder. The
+    // prepared text goes to the run and comes back with a refusal; the
     // inline rows an earlier read took out of it stay in the kept columns,
     // which the run's read shares.
+    Model.ModelFolder = kept.ModelFolder;
     std::swap(Model.workLines_, kept.workLines_);
     Model.DataColumns = kept.DataColumns;
-    k->BestCalculated = Pop.BestCalculated;
-    k->CalculatedMean = Pop.CalculatedMean;
-    k->CalculatedMin = Pop.CalculatedMin;
-    k->CalculatedMax = Pop.CalculatedMax;
+    // The run searches the kept population, and reading the model again
+    // sizes its best member's values anew: the kept one is a copy. Beyond
+    // those values (a number per row, copied for their sake alone before)
+    // it costs the member arrays, small next to the data.
+    k->Pop = Pop;
   } else {
-    k->HasPopulation = true;
     k->Pop = std::move(Pop);
     Pop = TPopulation();
   }
-  k->Resuming = Run.Resuming;
-  k->PopulationFunction = Run.PopulationFunction;
-  k->StopCode = Run.StopCode;
-  k->Algorithm = Run.Algorithm;
-  k->Iteration = Run.Iteration;
-  k->DisplayRound = Run.DisplayRound;
-  k->StartTime = Run.StartTime;
-  k->StopTime = Run.StopTime;
-  k->ExclusiveExhausted = Run.ExclusiveExhausted;
-  k->FunctionResults = Run.FunctionResults;
-  k->Report = Run.Report;
+  k->Record = static_cast<const TSearchRecord&>(Run);
   kept_ = std::move(k);
 }
 
@@ -110,27 +95,10 @@ bool TEngineState::PutBackStoppedSearch() {
   if (!kept_) return false;
   std::unique_ptr<TKeptSearch> k = std::move(kept_);
   // A resumption's run holds the prepared text.
-  if (!k->HasPopulation) std::swap(Model.workLines_, k->Model.workLines_);
+  if (k->Resumption) std::swap(Model.workLines_, k->Model.workLines_);
   Model = std::move(k->Model);
-  if (k->HasPopulation) {
-    Pop = std::move(k->Pop);
-  } else {
-    Pop.BestCalculated = std::move(k->BestCalculated);
-    Pop.CalculatedMean = std::move(k->CalculatedMean);
-    Pop.CalculatedMin = std::move(k->CalculatedMin);
-    Pop.CalculatedMax = std::move(k->CalculatedMax);
-  }
-  Run.Resuming = k->Resuming;
-  Run.PopulationFunction = k->PopulationFunction;
-  Run.StopCode = k->StopCode;
-  Run.Algorithm = k->Algorithm;
-  Run.Iteration = k->Iteration;
-  Run.DisplayRound = k->DisplayRound;
-  Run.StartTime = k->StartTime;
-  Run.StopTime = k->StopTime;
-  Run.ExclusiveExhausted = k->ExclusiveExhausted;
-  Run.FunctionResults = std::move(k->FunctionResults);
-  Run.Report = std::move(k->Report);
+  Pop = std::move(k->Pop);
+  static_cast<TSearchRecord&>(Run) = std::move(k->Record);
   return true;
 }
 

@@ -44,28 +44,31 @@ class TEngineState {
   // ---- The stopped search while a run prepares -----------------------------
   // A run, new or resumed, reads the model again, draws its population
   // (a new run), asks for test values, checks its settings and opens its
-  // logs before its search begins, and any of these may refuse it. A run
-  // refused there must leave the search stopped before it as it was: its
-  // model, population, bests, results, report, current function, data set
-  // and output, and how it stopped, so that the window shows it as before
-  // and Resume goes on with it.
+  // logs before its search begins, and any of these may refuse it. Until
+  // then everything it prepares is its own: the search stopped before it
+  // stays as it was (its model, population, bests, results, report, current
+  // function, data set and output, and how it stopped), so that the window
+  // shows it as before and Resume goes on with it.
   //
-  // KeepStoppedSearch moves that search aside and gives the run a model of
-  // its own: a new run a model with nothing read yet, a resumption one that
-  // reads again the kept model's prepared text (with the inline data that
-  // an earlier read took out of it, shared, not copied). Either carries the
-  // kept model's folder, mode and gene coding and the test data sets'
-  // values, and gets a program library of its own. A new run also gets an
-  // empty population; a resumption searches the kept one, of which only
-  // the best member's calculated values and their statistics are made anew
-  // before its search (by the read), and are kept. The model and a new
-  // run's population are moved, not copied; the run part's results are
-  // copied (the report's columns are shared).
+  // KeepStoppedSearch moves that search aside whole: its model, its
+  // population and the run part's record of it (TSearchRecord), and gives
+  // the run a model of its own. A new run gets a model with nothing read
+  // yet, without a folder (the run command sets the folder its data files
+  // are read from), and an empty population. A resumption gets a model
+  // that reads again the kept model's prepared text (with the inline data
+  // that an earlier read took out of it, shared, not copied) from the kept
+  // model's folder, and searches a copy of the kept population. Either
+  // carries the kept model's mode and gene coding and the test data sets'
+  // values, gets a program library of its own, and starts from a copy of
+  // the kept record. The model and a new run's population are moved, not
+  // copied; a copied report shares its columns.
   //
   // DropStoppedSearch forgets what was kept once the search has begun
   // (BeginSearch, engine/RunOutcome.h); PutBackStoppedSearch puts it back
   // whole (the model, its program library and prepared text included) when
   // the run ended without a search, and says whether anything was kept.
+  // What the program keeps across searches (the running flag, the random
+  // generator, the logs, the caches, the read's pacing) is not kept aside.
   void KeepStoppedSearch(bool Resumption);
   void DropStoppedSearch();
   bool PutBackStoppedSearch();

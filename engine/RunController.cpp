@@ -41,19 +41,25 @@ bool TRunController::Exclusive(const std::function<bool()>& Routine) {
   return Routine();
 }
 
-bool TRunController::Run(const std::vector<std::string>& CodeLines, const TFitSettings& Entries) {
-  return NewRun(Entries, [&] { return ReadModel(state_, host_, CodeLines, entries_); });
+bool TRunController::Run(const std::vector<std::string>& CodeLines, const TFitSettings& Entries,
+                         const std::string& ModelFolder) {
+  return NewRun(Entries, ModelFolder,
+                [&] { return ReadModel(state_, host_, CodeLines, entries_); });
 }
 
-bool TRunController::RunText(std::string Text, const TFitSettings& Entries) {
-  return NewRun(Entries, [&] { return ReadModelText(state_, host_, std::move(Text), entries_); });
+bool TRunController::RunText(std::string Text, const TFitSettings& Entries,
+                             const std::string& ModelFolder) {
+  return NewRun(Entries, ModelFolder,
+                [&] { return ReadModelText(state_, host_, std::move(Text), entries_); });
 }
 
-bool TRunController::NewRun(const TFitSettings& Entries,
+bool TRunController::NewRun(const TFitSettings& Entries, const std::string& ModelFolder,
                             const std::function<bool()>& ReadTheModel) {
   return Exclusive([&] {
     entries_ = Entries;
     return KeepingStoppedSearch(false, [&] {
+      // The run's own model, the stopped search's aside.
+      state_.Model.ModelFolder = ModelFolder;
       outcome_ = TRunOutcome::roModelRefused;
       state_.Run.Resuming = false;
       state_.Run.Report = TResultReport();
@@ -88,14 +94,20 @@ bool TRunController::KeepingStoppedSearch(bool Resumption, const std::function<b
   // The search stopped before this run goes aside until this run's search
   // begins (BeginSearch drops it then); a run that ends before, by a
   // refusal, a stop while its model is read or compiled, or a fault, puts
-  // it back as it was. An exception that Guarded does not take puts it
-  // back on its way out too.
+  // it back as it was. The typed settings it ran with go with it: the run
+  // reads its own into the controller, and the stopped search's report is
+  // built again from them (a program model's data set shown). An exception
+  // that Guarded does not take puts both back on its way out too.
   state_.KeepStoppedSearch(Resumption);
   searchBegun_ = false;
   struct TPutBack {
     TEngineState& State;
-    ~TPutBack() { State.PutBackStoppedSearch(); }
-  } putBack{state_};
+    TSearchSettings& Settings;
+    TSearchSettings Kept;
+    ~TPutBack() {
+      if (State.PutBackStoppedSearch()) Settings = std::move(Kept);
+    }
+  } putBack{state_, settings_, settings_};
   const bool ran = Guarded(Routine);
   searchBegun_ = !state_.HoldsStoppedSearch();
   return ran;

@@ -3,23 +3,29 @@
 // settings; the engine state (with the logs of the run) and the host belong
 // to the caller.
 //
-//   Run(code lines, entries)
-//                    prepares and classifies the text, reads the model and
-//                    runs the mode routine (fitting, optimisation or
+//   Run(code lines, entries, folder)
+//                    prepares and classifies the text, reads the model (its
+//                    data files from the folder given: the model file's)
+//                    and runs the mode routine (fitting, optimisation or
 //                    program mode) with the user's settings entries;
 //   Stop()           only sets the stop code 10 and clears the running flag:
 //                    the loop leaves right after its next pump and writes the
 //                    report once; while the model is read, the read ends at
 //                    its next pump (ModelReadStopped, engine/ModelParser.h)
 //                    and the run with it (outcome roStopped);
-//   Resume(entries)  continues the last run with the kept population.
+//   Resume(entries)  continues the last run with the kept population, its
+//                    data read again from that run's folder.
 //
-// A run, new or resumed, that ends before its search begins (a model, a
-// setting or a log refused, the test values not given, a stop while the
-// model is read or compiled, a fault) changes nothing of the search stopped
-// before it: its model, population, bests, results, report, current
-// function, data set and output, and how it stopped stay as they were
-// (TEngineState::KeepStoppedSearch), so Resume goes on with that search.
+// Everything a run, new or resumed, prepares is its own until its search
+// begins. A run that ends before (a model, a setting or a log refused, the
+// test values not given, a stop while the model is read or compiled, a
+// fault) changes nothing of the search stopped before it: its model (with
+// its folder and gene coding), population, bests, results, report, current
+// function, data set and output, how it stopped
+// (TEngineState::KeepStoppedSearch) and the typed settings it ran with
+// (Settings(), which its report names) stay as they were, so Resume goes
+// on with that search. What the controller says of the last run itself
+// (Outcome, SearchBegun) is that run's.
 //
 // The settings flow one way: the caller hands the controller its entries
 // (a copy is kept for the run), the controller reads the typed settings
@@ -51,15 +57,21 @@ class TRunController {
   TRunController& operator=(const TRunController&) = delete;
 
   // The run command: false when the model or the settings were refused.
-  bool Run(const std::vector<std::string>& CodeLines, const TFitSettings& Entries);
+  // ModelFolder: the folder the model's data files are read from (the
+  // model file's; empty: the working folder), given to the new run's own
+  // model.
+  bool Run(const std::vector<std::string>& CodeLines, const TFitSettings& Entries,
+           const std::string& ModelFolder = {});
   // The same on a model's whole text (the console driver reads a model file
   // as one text): its data rows are read where they stand in it.
-  bool RunText(std::string Text, const TFitSettings& Entries);
+  bool RunText(std::string Text, const TFitSettings& Entries, const std::string& ModelFolder = {});
   // The stop command (safe to call from the pump).
   void Stop();
   // Continues the last run's mode with the kept population.
   bool Resume(const TFitSettings& Entries);
 
+  // The typed settings of the search the state holds: those the last run
+  // whose search began read (a run refused before leaves them).
   TSearchSettings& Settings() { return settings_; }
   TSearchLogs& Logs() { return state_.Run.Logs; }
   TRunOutcome Outcome() const { return outcome_; }
@@ -108,16 +120,18 @@ class TRunController {
   // Keeps what one function of a multi-function fit leaves (FunctionResults).
   void KeepFunctionResult();
   bool RunModeRoutine(bool Parse);
-  // A new run: takes the entries, reads the model with ReadTheModel (after
-  // the entries are kept, so the reader sees them) and runs it.
-  bool NewRun(const TFitSettings& Entries, const std::function<bool()>& ReadTheModel);
+  // A new run: takes the entries, gives its own model the folder, reads the
+  // model with ReadTheModel (after the entries are kept, so the reader sees
+  // them) and runs it.
+  bool NewRun(const TFitSettings& Entries, const std::string& ModelFolder,
+              const std::function<bool()>& ReadTheModel);
   // False, the outcome roStopped when the user stopped the read of the
   // model, else roModelRefused.
   bool ModelNotRead();
   // Runs Routine unless the controller is busy (then false), busy meanwhile.
   bool Exclusive(const std::function<bool()>& Routine);
-  // Runs Routine (Guarded) with the stopped search kept aside, and puts it
-  // back unless the routine's search began.
+  // Runs Routine (Guarded) with the stopped search and the typed settings
+  // kept aside, and puts both back unless the routine's search began.
   bool KeepingStoppedSearch(bool Resumption, const std::function<bool()>& Routine);
   TRunOutcome outcome_ = TRunOutcome::roNotRun;
   bool searchBegun_ = false;

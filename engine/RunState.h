@@ -1,9 +1,11 @@
 // The run part of the engine state: what happens while a search runs and
-// what it leaves for the reports: the running and resume flags, the stop
-// code, the chosen algorithm family, the iteration counters, the run timer,
-// the engine's random generator, the two logs and the caches of one search
-// loop. The search settings (engine/SearchState.h) say what the user chose;
-// this says where the run stands.
+// what it leaves for the reports. TSearchRecord is what one search leaves:
+// the resume flag, the stop code, the chosen algorithm family, the
+// iteration counters, the run timer, its results and report. TRunState adds
+// what the program keeps across searches: the running flag, the engine's
+// random generator, the pacing of a model's read, the two logs and the
+// caches of one search loop. The search settings (engine/SearchState.h)
+// say what the user chose; this says where the run stands.
 #pragma once
 
 #include <chrono>
@@ -45,8 +47,11 @@ struct TFunctionResult {
   TLineEnds Line;                    // observed-against-calculated line
 };
 
-struct TRunState {
-  bool SearchRunning = false;
+// What one search leaves in the run part. A run that prepares moves the
+// stopped search aside with this record whole and puts it back whole when
+// its own search never began (TEngineState::KeepStoppedSearch): a member
+// added here goes aside and comes back with the others.
+struct TSearchRecord {
   bool Resuming = false;  // the next run continues with the kept population
   // The function of a fit by functions whose search drew the kept
   // population (Resume continues that function's search); -1 for none.
@@ -57,11 +62,6 @@ struct TRunState {
   int DisplayRound = 0;  // progress displays so far
   TRunClock::time_point StartTime{};
   TRunClock::time_point StopTime{};  // the last display or the stop
-
-  // The engine's one uniform generator, seeded once by the owner of the
-  // state; every random draw of the search and of the expression words
-  // "random" and "randg" comes from it.
-  TRandomGenerator Random;
   // Set when an "exclusive" model ran out of distinct values while drawing.
   bool ExclusiveExhausted = false;
 
@@ -72,6 +72,17 @@ struct TRunState {
   // The last report the engine built (the final report, or the progress
   // text of an optimisation search); hosts are shown it, and it stays here.
   TResultReport Report;
+};
+
+// The run part: the record of the search the state holds, and what stays
+// with the program from one search to the next.
+struct TRunState : TSearchRecord {
+  bool SearchRunning = false;
+
+  // The engine's one uniform generator, seeded once by the owner of the
+  // state; every random draw of the search and of the expression words
+  // "random" and "randg" comes from it.
+  TRandomGenerator Random;
 
   // The pace of the pump while a model is read (ModelReadStopped,
   // engine/ModelParser.h): the work done since the clock was last looked

@@ -107,6 +107,8 @@ struct TSearchSettings {
   int KeptCount = 0;       // K0 = PopSize - T
   int RankSum = 0;         // 1 + 2 + ... + PopSize
   double ConstrictionK = 0;
+
+  bool operator==(const TSearchSettings&) const = default;
 };
 
 }  // namespace qv

@@ -10,7 +10,10 @@
 // text that is not the saved one. A resumption refused because its log
 // cannot be opened, and a new run cancelled at its test value, leave the
 // search to resume, from where it was, once the cause is gone. A results
-// log that is a named pipe gets every record of the search.
+// log that is a named pipe gets every record of the search. A new run
+// refused after Save As into another folder leaves the stopped search its
+// own data, and one refused after another scheme was chosen leaves the
+// scheme its report names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -839,5 +842,176 @@ TEST(ProgramWindow, ASaveBeyondTheFileSizeLimitSaysWhyAndKeepsTheModel) {
       << "Exit asked nothing about the model the save did not write";
   EXPECT_EQ(FileBytes(model), original);
 }
+
+// The rows of a fitting report's table: the lines after its "Output
+// Results" line that begin with their number and hold three fields; -1
+// when the report has no table.
+int TableRows(const std::string& Report) {
+  const std::vector<std::string> lines = TextLines(Report);
+  auto at = std::find(lines.begin(), lines.end(), "====== Output Results =====");
+  if (at == lines.end()) return -1;
+  return int(std::count_if(at + 1, lines.end(), [](const std::string& l) {
+    return !l.empty() && l[0] >= '0' && l[0] <= '9' && std::count(l.begin(), l.end(), '\t') >= 2;
+  }));
+}
+
+// A fit of a data file read from the model's folder A (5 rows), run to its
+// stop criterion with a results log; File › Save As into folder B, where a
+// file of the data file's name holds 7 other rows; F9 refused because the
+// log has become a folder. The report stays, and once the folder is gone F8
+// goes on with the stopped search on its own data: its table has A's 5
+// rows. (The refused run gave the stopped search B's folder, and F8 fitted
+// B's 7 rows.)
+TEST(ProgramWindow, ANewRunRefusedAfterSaveAsLeavesTheSearchItsData) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-refused-save-as");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string a = session.Folder() + "/A", b = session.Folder() + "/B";
+  std::filesystem::create_directories(a);
+  std::filesystem::create_directories(b);
+  std::ofstream(a + "/Line.mff")
+      << "variables x, y;\nparameters a, b;\nfunction y = a*x + b;\ndatafile d.txt;\n";
+  std::ofstream(a + "/d.txt") << "1 3.1\n2 4.9\n3 7.2\n4 8.8\n5 11.1\n";
+  std::ofstream(b + "/d.txt") << "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n";
+  const std::string log = session.Folder() + "/R.csv";
+  const std::string config = session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(config);
+  // 200 iterations; an update rate that is no number, refused at the first
+  // F9, which shows the box, and the results log's name after it.
+  std::ofstream(config + "/Quorvane.INI")
+      << "[TFitForm]\nRB1_Checked=False\nRB2_Checked=True\nRB3_Checked=False\n"
+         "RB4_Checked=False\nComboBox1_Text=200\nCBB2_Text=x\n";
+  const std::string main = session.StartMainWindow({a + "/Line.mff"}, ".*/A/Line\\.mff");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  session.Key("F9");
+  ASSERT_TRUE(Answer(session, "^Information$", "Return")) << "the update rate was not refused";
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+a");
+  ASSERT_TRUE(session.TypeLine("100"));
+  session.Key("Tab");
+  ASSERT_TRUE(session.TypeLine(log));
+
+  session.Key("F9");
+  const std::string report = session.AreaText(main, {"Stop Reason: "});
+  ASSERT_FALSE(report.empty()) << "the run did not report";
+  ASSERT_EQ(TableRows(report), 5) << report;
+
+  // File › Save As (its fourth item) into B.
+  ASSERT_TRUE(session.OpenMenu(main, 0));
+  for (int i = 0; i < 3; ++i) session.Key("Down");
+  session.Key("Return");
+  const std::string dialog = session.WaitWindow("^Save Program File As");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog";
+  ASSERT_TRUE(session.Focus(dialog));
+  session.Key("ctrl+a");
+  ASSERT_TRUE(session.TypeLine(b + "/Line.mff"));
+  session.Key("Return");
+  ASSERT_TRUE(session.WaitWindowGone("^Save Program File As"));
+  ASSERT_FALSE(session.WaitWindow("^Quorvane - .*/B/Line\\.mff").empty()) << "not saved in B";
+
+  std::filesystem::remove(log);
+  std::filesystem::create_directory(log);
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F9");
+  const std::string box = session.WaitWindow("^Error$");
+  ASSERT_FALSE(box.empty()) << "F9 was not refused";
+  ASSERT_TRUE(session.CloseWithReturn(box, "^Error$"));
+  EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
+
+  // F8 once the log can be opened: the resumed search's records (its
+  // header and one after iterations 1, 101 and 201) are in the log before
+  // its report.
+  std::filesystem::remove(log);
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F8");
+  ASSERT_TRUE(WaitUntil([&] { return TextLines(FileBytes(log)).size() >= 4; }, kWaitMs))
+      << "F8 resumed nothing: " << FileBytes(log);
+  const std::string resumed = session.AreaText(main, {"Stop Reason: "});
+  ASSERT_FALSE(resumed.empty()) << "no report of the resumed search";
+  EXPECT_EQ(TableRows(resumed), 5) << resumed;
+  EXPECT_TRUE(session.TopWindow("^(Error|Information|Warning)$").empty());
+}
+
+// A program model of three data sets, one held out, run to its stop
+// criterion with differential evolution's scheme 1; then, on the settings
+// page (Ctrl+Shift+Tab from the results), scheme 5, and F9, whose run is
+// cancelled at the input form of the held-out data set's value. The data
+// sets' list (Ctrl+Tab), data set B and back to A: the report is the
+// stopped search's, which names scheme 1. F8 goes on with that search
+// under scheme 5, the one chosen. (The report built for a data set named
+// the refused run's scheme 5.)
+TEST(ProgramWindow, ANewRunRefusedAfterASchemeChangeLeavesTheSchemeOfTheReport) {
+  QV_REQUIRE_PEER(std::filesystem::exists("/usr/bin/fpc"), "The Pascal compiler fpc");
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-refused-scheme");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  const std::string model = session.Folder() + "/Held Out.mff";
+  std::ofstream(model) << "variables r, v;\nparameters g [0, 5];\nvarparameter o [-2, 2];\n"
+                          "startprogram;\nvar i: integer;\nbegin\n"
+                          "  for i := 0 to DataLength - 1 do\n    v[i] := g*r[i] + o;\nend;\n"
+                          "endprogram;\n"
+                          "data \"A\";\n1 2.1\n2 4.0\n3 6.2\n4 7.9\n"
+                          "data \"B\";\n1 2.6\n2 4.4\n3 6.5\n4 8.6\n"
+                          "data \"C\" [test];\n1 2.3\n2 4.2\n3 6.3\n4 8.1\n";
+  const std::string config = session.Folder() + "/config/quorvane";
+  std::filesystem::create_directories(config);
+  std::ofstream(config + "/Quorvane.INI")
+      << "[TFitForm]\nRB1_Checked=False\nRB2_Checked=True\nRB3_Checked=False\n"
+         "RB4_Checked=False\nComboBox1_Text=300\n";
+  const std::string main = session.StartMainWindow({model}, ".*Held Out");
+  ASSERT_FALSE(main.empty()) << session.Error();
+  const std::string scheme1 = "Algorithms: Differential Evoluation(Scheme 1, Route 1)";
+  const std::string scheme5 = "Algorithms: Differential Evoluation(Scheme 5, Route 1)";
+  // The input form, its value typed and taken.
+  auto giveValue = [&] {
+    const std::string form = session.WaitWindow("^Quorvane Input$", 240000);
+    ASSERT_FALSE(form.empty()) << "no input form";
+    ASSERT_TRUE(session.Focus(form));
+    session.Type("0.3");
+    session.Key("Return");
+    session.Key("alt+o");
+    ASSERT_TRUE(session.WaitWindowGone("^Quorvane Input$"));
+  };
+
+  session.Key("F9");
+  ASSERT_TRUE(Answer(session, "^Confirmation$", "Return")) << "no question before the compile";
+  ASSERT_NO_FATAL_FAILURE(giveValue());
+  const std::string report = session.AreaText(main, {"Stop Reason: "}, 240000);
+  ASSERT_NE(report.find(scheme1), std::string::npos) << report;
+
+  // The settings page: its first control, then the buttons of its two
+  // views, the algorithm's choice, the population, F, the crossover rate
+  // and the scheme, four items down.
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("ctrl+shift+Tab");
+  for (int i = 0; i < 6; ++i) session.Key("Tab");
+  for (int i = 0; i < 4; ++i) session.Key("Down");
+  session.Key("F9");
+  const std::string form = session.WaitWindow("^Quorvane Input$", 240000);
+  ASSERT_FALSE(form.empty()) << "no input form for the second run";
+  ASSERT_TRUE(session.Focus(form));
+  session.Key("Escape");
+  ASSERT_TRUE(session.WaitWindowGone("^Quorvane Input$")) << "Escape left the form open";
+
+  // Data set B, then A again.
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Tab");
+  session.Key("Down");
+  session.Key("Up");
+  const std::string shown = session.AreaText(main, {"Stop Reason: "});
+  EXPECT_NE(shown.find(scheme1), std::string::npos) << shown;
+  EXPECT_EQ(shown, report);
+  EXPECT_TRUE(session.TopWindow("^(Error|Information|Warning)$").empty()) << "a message came";
+
+  ASSERT_TRUE(session.Focus(main));
+  session.Key("ctrl+Home");
+  session.Key("F8");
+  ASSERT_NO_FATAL_FAILURE(giveValue());
+  const std::string resumed = session.AreaText(main, {scheme5, "Stop Reason: "});
+  EXPECT_FALSE(resumed.empty()) << "no report of the resumed search under scheme 5: "
+                                << session.AreaText(main, {"Stop Reason: "});
+}
+
 }  // namespace
 }  // namespace qv::desktop

@@ -123,6 +123,8 @@ struct TSearchRunOf {
   TEngineState State;
   THost Host;
   std::unique_ptr<TRunController> Controller;
+  // The folder a new run reads the model's data files from.
+  std::string ModelFolder;
 
   explicit TSearchRunOf(const std::map<std::string, std::string>& settings = {},
                         uint32_t seed = 1) {
@@ -145,7 +147,9 @@ struct TSearchRunOf {
     }
   }
   // Runs and resumes with the host's options as the user's settings.
-  bool Run(const std::string& model) { return Controller->Run(ModelLines(model), Host.Options); }
+  bool Run(const std::string& model) {
+    return Controller->Run(ModelLines(model), Host.Options, ModelFolder);
+  }
   bool Resume() { return Controller->Resume(Host.Options); }
   // The texts of the messages shown, in order.
   std::vector<std::string> Messages() const { return Host.MessageTexts(); }

@@ -49,7 +49,6 @@ TEST(DataColumns, CopiesShareAndAChangeCopiesFirst) {
 TEST(DataColumns, TheValuesReadAreKeptOnce) {
   fronttest::FixLocale();
   TEngineState S;
-  S.Model.ModelFolder = fronttest::DataDir();
   SeedEngineRandom(S, 3);
   TRecordingFitHost host;
   host.Options.SetChecked(TSettingName::StopByMaxIterations, true);
@@ -58,7 +57,7 @@ TEST(DataColumns, TheValuesReadAreKeptOnce) {
   ASSERT_TRUE(run.Run(fronttest::Lines("variables x, y, z;\nparameters a [0, 5], b [0, 5];\n"
                                        "function y = a*x+b;\nfunction z = a*x-b;\n"
                                        "datafile three_columns.csv;\n"),
-                      host.Options));
+                      host.Options, fronttest::DataDir()));
   ASSERT_EQ(run.Outcome(), TRunOutcome::roSearched);
   const Column2Array& read = S.Model.DataColumns[0];
   ASSERT_EQ(read.size(), 3u);

@@ -1,8 +1,10 @@
 // A run, new or resumed, that is refused before its search begins changes
-// nothing of the search stopped before it: its model, population, bests,
-// results, report, current function and data set and how it stopped stay
+// nothing of the search stopped before it: its model (with the folder its
+// data are read from), population, bests, results, report, current
+// function and data set, how it stopped and the settings it ran with stay
 // as they were, and a resumption afterwards goes on with that search
-// exactly as it would have gone on without the refused run between.
+// exactly as it would have gone on without the refused run between. A run
+// whose search began is its own from then on, also when it then fails.
 //
 // The program-model cases need Free Pascal (fpc).
 #include <gtest/gtest.h>
@@ -109,6 +111,14 @@ std::string Stopped(const TEngineState& S) {
   return o.str();
 }
 
+// The settings a report names, for a failure's message.
+std::string Named(const TSearchSettings& S) {
+  return "algorithm " + std::to_string(int(S.Algorithm)) + " scheme " + std::to_string(S.DeScheme) +
+         " size " + std::to_string(S.PopulationSize) + " log \"" +
+         (S.SaveResults ? S.ResultsFileName : std::string()) + "\" iterations " +
+         std::to_string(S.MaxIterations);
+}
+
 // A report's lines but for its elapsed time.
 std::vector<std::string> WithoutTime(std::vector<std::string> Lines) {
   std::erase_if(Lines, [](const std::string& l) { return l.rfind("Elapsed Time", 0) == 0; });
@@ -167,9 +177,10 @@ class RefusedRun : public ::testing::Test {
 // Every road that refuses a run before its search, new and resumed, on a
 // search stopped by the user (in the second function of a fit by two
 // functions, a program model's search run to its end). After the refusal
-// the state is as the stopped search left it, and the search goes on, once
-// the cause is gone, exactly as a twin engine's search that was never
-// refused goes on.
+// the state and the controller's settings are as the stopped search left
+// them (a new run is given its folder spelt another way, which the stopped
+// model must not take), and the search goes on, once the cause is gone,
+// exactly as a twin engine's search that was never refused goes on.
 TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
   struct TRoad {
     const char* Road;
@@ -273,7 +284,7 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
     TRun run({{"RB2", "True"}, {"ComboBox1", "100000000"}, {"DESizeBox", "20"}}, 3);
     TRun twin({{"RB2", "True"}, {"ComboBox1", "100000000"}, {"DESizeBox", "20"}}, 3);
     for (TRun* r : {&run, &twin}) {
-      r->State.Model.ModelFolder = Dir.string();
+      r->ModelFolder = Dir.string();
       r->Host.TestValues = {0.3};
       if (program) {
         r->Apply({{"ComboBox1", "30"}});
@@ -295,8 +306,10 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
     const std::string stopped = Stopped(run.State);
     ASSERT_EQ(Stopped(twin.State), stopped);
     const std::vector<std::string> shown = run.Host.Result;
+    const TSearchSettings settings = run.Settings();
 
     road.Refuse(run);
+    run.ModelFolder = Dir.string() + "/.";
     run.Host.Messages.clear();
     run.Host.Calls.clear();
     const bool ran =
@@ -309,6 +322,7 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
       EXPECT_NE(run.Messages()[0].find(road.Message), std::string::npos) << run.Messages()[0];
     }
     EXPECT_EQ(Stopped(run.State), stopped);
+    EXPECT_TRUE(run.Settings() == settings) << Named(run.Settings()) << " for " << Named(settings);
     EXPECT_EQ(run.Host.Result, shown) << "the report shown changed";
     EXPECT_FALSE(run.State.Run.SearchRunning);
 
@@ -326,17 +340,97 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
     EXPECT_TRUE(resumed);
     if (resumed) {
       EXPECT_EQ(Stopped(run.State), Stopped(twin.State));
+      EXPECT_TRUE(run.Settings() == twin.Settings())
+          << Named(run.Settings()) << " for " << Named(twin.Settings());
       EXPECT_EQ(WithoutTime(run.Host.Result), WithoutTime(twin.Host.Result));
     }
   }
 }
 
+// A run whose search began is the run's own from then on, also when it
+// fails afterwards: SearchBegun says so, and the search stopped before it
+// does not come back. The roads: a new fit by two functions whose second
+// function's log cannot be opened (it became a folder when the first
+// function's search ended), and a resumption whose pump throws once its
+// search runs.
+TEST_F(RefusedRun, ASearchThatBeganAndThenFailedIsTheRunsOwn) {
+  const std::string log = Path("log.csv");
+  struct TRoad {
+    const char* Road;
+    std::string Model;
+    bool Resumed;
+    std::function<void(TRun&)> Fail;
+    std::string Message;  // a text in the failure's message
+    std::function<void(const TRun&)> Check;
+  };
+  const std::vector<TRoad> roads = {
+      {"a log that fails at the second function", test::kTwoFunctions, false,
+       [&](TRun& run) {
+         run.Apply({{"FileEdit", log}, {"SREdit", "1"}, {"ComboBox1", "20"}});
+         run.Host.OnSearchEnded = [&](TSearchEnd How) {
+           if (How != TSearchEnd::FunctionDone) return;
+           fs::remove(log);
+           fs::create_directories(log);
+         };
+       },
+       "Cannot open file \"" + log + "\". Is a directory",
+       [](const TRun& run) {
+         // The first function's search of this run, not the two of the
+         // stopped one.
+         ASSERT_EQ(run.State.Run.FunctionResults.size(), 1u);
+         EXPECT_EQ(run.State.Model.CurrentFunction, 1);
+       }},
+      {"a resumption whose pump throws", kLine, true,
+       [](TRun& run) {
+         run.Host.OnPump = [&run](int) {
+           if (run.State.Run.SearchRunning) throw std::runtime_error("The pump broke.");
+         };
+       },
+       "The pump broke.",
+       [](const TRun& run) {
+         EXPECT_EQ(run.State.Run.StopCode, scFailed);
+         EXPECT_TRUE(run.State.Run.Resuming);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    TRun run({{"RB2", "True"}, {"ComboBox1", "50"}, {"DESizeBox", "20"}}, 5);
+    // Stopped by the user (in the second function of the fit by two).
+    run.Host.OnPump = [&run](int) {
+      if (run.State.Model.CurrentFunction == run.State.Model.FunctionCount - 1 &&
+          run.State.Run.Iteration >= 10)
+        run.Controller->Stop();
+    };
+    ASSERT_TRUE(run.Run(road.Model)) << run.Host.AllMessages();
+    ASSERT_EQ(run.State.Run.StopCode, scUserStop);
+    run.Host.OnPump = nullptr;
+    const std::string stopped = Stopped(run.State);
+
+    road.Fail(run);
+    run.Host.Messages.clear();
+    if (road.Resumed)
+      run.Resume();
+    else
+      run.Run(road.Model);
+    EXPECT_TRUE(run.Controller->SearchBegun());
+    EXPECT_EQ(run.Controller->Outcome(), TRunOutcome::roFailed);
+    ASSERT_FALSE(run.Messages().empty());
+    EXPECT_NE(run.Messages().back().find(road.Message), std::string::npos)
+        << run.Host.AllMessages();
+    EXPECT_FALSE(run.State.Run.SearchRunning);
+    EXPECT_NE(Stopped(run.State), stopped);
+    road.Check(run);
+  }
+}
+
 // Random runs and resumptions of several models, each under random
-// settings and causes of refusal, against a plain account of the truth:
-// the search stopped last is the state that the last run whose search
-// began left (nothing, before the first). A run whose search does not
-// begin leaves exactly that; a resumption whose search begins starts from
-// that search's population and model.
+// settings, folders and causes of refusal, against a plain account of the
+// truth: the search stopped last is the state and the settings that the
+// last run whose search began left (nothing, before the first). A run
+// whose search does not begin leaves exactly that; a resumption whose
+// search begins starts from that search's population and model.
 TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
   const std::string folder = Path("folder.csv");
   const std::vector<std::string> models = {
@@ -360,8 +454,8 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
     };
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     TRun run({}, seed);
-    run.State.Model.ModelFolder = Dir.string();
     std::string truth = Stopped(run.State);
+    TSearchSettings truthSettings = run.Settings();
     Double2Array truthPopulation;
     String1Array truthParameters;
     bool fileAway = false;
@@ -382,6 +476,8 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
                    Path(fileAway ? "line.txt" : "gone.txt"));
         fileAway = !fileAway;
       }
+      // The same folder, spelt one way or another.
+      run.ModelFolder = Dir.string() + (chance(0.5) ? "" : "/.");
       run.Host.Pumps = 0;
       run.Host.StopAfterPumps = chance(0.3) ? 1 + pick(20) : -1;
       const bool resume = chance(0.5);
@@ -405,6 +501,8 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
       EXPECT_FALSE(run.State.Run.SearchRunning);
       if (!started) {
         ASSERT_EQ(Stopped(run.State), truth) << (resume ? "resumed" : model);
+        ASSERT_TRUE(run.Settings() == truthSettings)
+            << Named(run.Settings()) << " for " << Named(truthSettings);
         continue;
       }
       if (resume) {
@@ -412,6 +510,7 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
         EXPECT_EQ(startParameters, truthParameters);
       }
       truth = Stopped(run.State);
+      truthSettings = run.Settings();
       truthPopulation = run.State.Pop.Population;
       truthParameters = run.State.Model.ParameterNames;
     }

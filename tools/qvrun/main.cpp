@@ -448,7 +448,6 @@ int Run(int argc, char** argv, const char*& Output) {
   std::string text;
   if (!ReadModelFileText(model, text)) return 1;  // the reason is on stderr
   TEngineState state;
-  state.Model.ModelFolder = ExtractFilePath(model);
   TConsoleHost host;
   host.TestValues = testValues;
   TFitSettings entries;
@@ -466,7 +465,7 @@ int Run(int argc, char** argv, const char*& Output) {
   host.Controller = &controller;
   CatchInterrupt();
   try {
-    controller.RunText(std::move(text), entries);
+    controller.RunText(std::move(text), entries, ExtractFilePath(model));
   } catch (const std::exception& e) {
     gReading = 0;
     std::cerr << "error: " << e.what() << std::endl;

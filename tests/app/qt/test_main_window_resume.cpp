@@ -385,18 +385,21 @@ TEST_F(MainWindowResumeTest, NothingOfTheLastRunIsResumedUnderAnotherModel) {
 // A run, new or resumed, refused before its search leaves the search
 // stopped before it as it was: its population, its stop, the report
 // shown, the function results and list, the function shown on the chart,
-// the chart's foot and, for a program model, the report each data set
-// shows. Resume stays
-// on, and once the cause is gone F8 goes on with that search: its best is
-// no worse than the stopped one's. The roads: a log that cannot be opened
-// (a folder of its name; in each mode: a fit stopped by the user, a fit by
-// two functions stopped in the second with the first shown, an
+// the chart's foot, the settings it ran with and, for a program model, the
+// report each data set shows. Resume stays on, and once the cause is gone
+// F8 goes on with that search: its best is no worse than the stopped
+// one's, and it reads that search's data. The roads: a log that cannot be
+// opened (a folder of its name; in each mode: a fit stopped by the user, a
+// fit by two functions stopped in the second with the first shown, an
 // optimisation, which has the results log only, and a program model run to
-// its end), the input form of the test data sets' values cancelled, a
-// setting refused, and a data file gone. (A new run refused so drew a
-// population of its own, which Resume then went on with, and took the
-// chart's foot; a refused resumption of a program model emptied the report
-// its data sets show.)
+// its end; with a scheme chosen after the stop; after Save As into a
+// folder that holds other data under the data file's name), the input form
+// of the test data sets' values cancelled, a setting refused, and a data
+// file gone. (A new run refused so drew a population of its own, which
+// Resume then went on with, and took the chart's foot; a refused
+// resumption of a program model emptied the report its data sets show; a
+// data set clicked after a refusal showed the refused run's scheme; F8
+// after a new run refused in another folder read that folder's data.)
 TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) {
   struct TRoad {
     const char* Road;
@@ -404,8 +407,9 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
     int Iterations;  // the run's limit, 0: none (the target of DC ends it)
     int StopIn;      // the function the user stops, -1: the run ends by itself
     std::function<void()> Refuse, Mend;
-    std::string Message;  // the refusal's message, empty: none
-    bool Log = false;     // the refusal is the log's
+    std::string Message;                      // the refusal's message, empty: none
+    bool Log = false;                         // the refusal is the log's
+    std::function<void()> Resumed = nullptr;  // checks after F8
   };
   const std::string twoFits = TwoFits();
   const std::string log = work + "log.csv";
@@ -427,6 +431,23 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
   };
   auto noFolder = [&] { std::filesystem::remove(log); };
   const std::string cannotOpen = "Cannot open file \"" + log + "\". Is a directory";
+  // A fit of the data file of its folder A, and the same file name in
+  // folder B with other rows.
+  const std::string folderA = work + "A/", folderB = work + "B/";
+  std::filesystem::create_directories(folderA);
+  std::filesystem::create_directories(folderB);
+  const std::string inA = folderA + "m.mff";
+  std::ofstream(inA)
+      << "variables x, y;\nparameters a, b;\nfunction y = a*x + b;\ndatafile d.txt;\n";
+  std::ofstream(folderA + "d.txt") << "1 3.1\n2 4.9\n3 7.2\n4 8.8\n5 11.1\n";
+  std::ofstream(folderB + "d.txt") << "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n";
+  auto readsA = [&] {
+    EXPECT_EQ(form->Engine().Model.ModelFolder + "/", folderA);
+    EXPECT_EQ(form->Engine().Model.PointCount, Integer1Array{5});
+    std::vector<double> observed, calculated;
+    TableColumns(Report(), observed, calculated);
+    EXPECT_EQ(observed, (std::vector<double>{3.1, 4.9, 7.2, 8.8, 11.1}));
+  };
   const std::vector<TRoad> roads = {
       {"a log, a fit stopped", kDecay, 100000000, 0, logIn("FileEdit1"), noFolder, cannotOpen,
        true},
@@ -435,6 +456,24 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
       {"a log, an optimisation", kRosenbrock, 200, -1, logIn("FileEdit"), noFolder, cannotOpen,
        true},
       {"a log, a program model", kQuadratic, 0, -1, logIn("FileEdit1"), noFolder, cannotOpen, true},
+      {"a log, a scheme chosen after the stop", program, 300, -1,
+       [&] {
+         Page().Get<QComboBox>("SchemeBox")->setCurrentIndex(4);
+         logIn("FileEdit")();
+       },
+       noFolder, cannotOpen, true,
+       [&] {
+         // F8 reads the scheme chosen.
+         EXPECT_TRUE(HasLine(form->ResultMemo().Lines(),
+                             "Algorithms: Differential Evoluation(Scheme 5, Route 1)"));
+       }},
+      {"a log, after Save As into another folder", inA, 300, -1,
+       [&] {
+         dialogs.PushFile(folderB + "m.mff");
+         ASSERT_TRUE(form->SaveAsActionExecute());
+         logIn("FileEdit")();
+       },
+       noFolder, cannotOpen, true, readsA},
       {"the test values not given", drift, 300, -1, [&] { cancel = true; }, [&] { cancel = false; },
        ""},
       {"a setting", kDecay, 100000000, 0, [&] { SetText("ComboBox1", "0"); }, [] {},
@@ -471,7 +510,11 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
       if (road.StopIn > 0) {
         list->setCurrentItem(list->topLevelItem(0));
         ASSERT_EQ(form->Engine().Model.CurrentFunction, 0);
+        // The curves chart now; the X-Y chart, chosen after the refusal, is
+        // drawn anew.
+        form->LineLineChart1Click(0);
       }
+      if (road.Model == inA) readsA();
       const std::vector<std::string> report = Report();
       const Double2Array population = form->Engine().Pop.Population;
       const Double1Array best = form->Engine().Pop.BestPosition;
@@ -480,6 +523,8 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
       const std::vector<TFunctionResult> results = form->FunctionResults();
       const int listed = list->topLevelItemCount();
       const std::string foot = form->FitChart().Foot().Text().Text();
+      const TSearchSettings settings = form->RunSettings();
+      const TFitSettings entries = form->Settings();
 
       road.Refuse();
       dialogs.ClearLog();
@@ -499,6 +544,10 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
       EXPECT_EQ(list->topLevelItemCount(), listed);
       EXPECT_EQ(Report(), report);
       EXPECT_EQ(form->FitChart().Foot().Text().Text(), foot);
+      EXPECT_TRUE(form->RunSettings() == settings);
+      for (const TSettingName name : {TSettingName::ResultsFile, TSettingName::ParametersFile,
+                                      TSettingName::DeScheme, TSettingName::MaxIterations})
+        EXPECT_EQ(form->Settings().Text(name), entries.Text(name)) << name.KeyText();
       if (road.StopIn > 0) {
         // The X-Y chart is the first function's, as it was chosen.
         EXPECT_EQ(form->Engine().Model.CurrentFunction, 0);
@@ -536,6 +585,7 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
         ASSERT_TRUE(std::filesystem::is_regular_file(log));
         EXPECT_GT(std::filesystem::file_size(log), 0u);
       }
+      if (road.Resumed) road.Resumed();
       form->close();
       form.reset();
       std::filesystem::remove_all(log);
