@@ -711,7 +711,11 @@ void TCustomCodeEdit::LinesChanging() {
 
 void TCustomCodeEdit::LinesChanged() {
   stateFlags_ &= uint16_t(~sfLinesChanging);
-  if (undoList_ && !destroying_) UpdateModified();
+  // The mark follows every change of the lines: one from outside at once,
+  // one of the editor's own edits (a handler's among them) when the edit
+  // ends, so that lines passing the saved text on the edit's way do not
+  // report the mark going and coming back.
+  if (editDepth_ == 0 && undoList_ && !destroying_) UpdateModified();
   // The selection collapses to the caret, which stands at the end of what
   // was inserted; undo items read that end from the block. This holds with
   // or without a window.

@@ -826,9 +826,11 @@ class TCustomCodeEdit : public TControlCore {
   void UndoListItemAdded(TCodeEditUndoList* Sender);
   // The modified flag: clear where the undo list names the saved text, no
   // change went off the record since the save, and the lines' fingerprint
-  // is the saved one. Runs after every change of the lines (LinesChanged),
-  // of the undo lists and at the end of every edit, so the flag reported
-  // (scModified, once per change of it) is always the current one.
+  // is the saved one. Runs after every change of the lines from outside
+  // (LinesChanged), of the undo lists, and at the end of every edit of the
+  // editor's own, which covers the changes made during it (a handler's
+  // too), so the flag reported (scModified, once per change of it) is
+  // always the current one.
   void UpdateModified();
   void ApplyWordWrap(bool Value);
 

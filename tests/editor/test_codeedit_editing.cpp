@@ -822,8 +822,10 @@ TEST(CodeEditEditing, ModifiedFlagWhenAnEditTrimmedBlanksThatUndoKeeps) {
 // OnReplaceText handler that puts one during a prompted Replace All), the
 // trimming of trailing blanks switched on or off, and undo maximums of 0
 // to 6; each seed starts with group undo and the trimming on or off. The
-// test keeps the text of each save and open. A failure names the seed and
-// the steps since the last save.
+// test keeps the text of each save and open, and follows the mark as the
+// editor reports it (once per change): after every step it is the one the
+// editor holds. A failure names the seed and the steps since the last
+// save.
 TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
   constexpr int kSeeds = 80, kSteps = 5000;
   for (int seed = 1; seed <= kSeeds; ++seed) {
@@ -854,6 +856,12 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
         if (f.edit.Lines().Get(i).find_first_of("\r\n") != std::string::npos) return true;
       return false;
     };
+    bool reported = false;  // the mark as the status changes told it, once per change
+    f.edit.OnStatusChange = [&](TCustomCodeEdit*, TCodeStatusChanges c) {
+      if (c & scModified) reported = !reported;
+    };
+    f.Goto(1, 1);  // reports what the set-up changed before the handler came
+    reported = f.edit.Modified();
     // The handlers act when a step arms them, once.
     int changeHandler = 0;  // 1: a line added, 2: a line put
     f.edit.OnChange = [&](TCustomCodeEdit* E) {
@@ -1003,6 +1011,8 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
         ASSERT_EQ(f.Lines(), saved)
             << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
       }
+      ASSERT_EQ(reported, f.edit.Modified())
+          << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
       // The undo history's own claim: where undo is exact (no blanks
       // trimmed, no line holding a line break) and the lines were not set
       // from outside since the save nor changed from outside or by a

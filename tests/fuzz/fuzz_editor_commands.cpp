@@ -1,7 +1,8 @@
 // Feeds random command sequences (with text) to the editor control: after
 // every command the buffer, caret, selection and marks must be consistent,
 // the Modified mark must be set whenever the lines are not those of the
-// last save (the target keeps them), and at the end undoing everything must
+// last save (the target keeps them) and be the one the editor reported
+// last (once per change), and at the end undoing everything must
 // give back the text it started with. The first bytes choose the options
 // and the start text, the rest are commands, saves among them, lines put
 // from outside under the undo history (also lines holding a CR or LF),
@@ -171,7 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int handlerIndex = 0;
     std::string handlerLine;
     unsigned replaceAnswers = 0;
+    bool reported = false;  // the mark as the status changes told it
     TCodeEdit e;
+    e.OnStatusChange = [&](TCustomCodeEdit*, TCodeStatusChanges c) {
+      if (c & scModified) reported = !reported;
+    };
     const uint8_t flags = r.Byte();
     const uint8_t more = r.Byte();
     TCodeEditorOptions options = CODE_DEFAULT_OPTIONS;
@@ -362,6 +367,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckInvariants(e, breaksSet);
       if (!e.Modified() && Exact(e) != saved)
         Fail("the Modified mark is clear on a changed text", e);
+      if (reported != e.Modified()) Fail("the Modified mark reported is not the one held", e);
     }
     // Undo takes back only what it recorded.
     if (e.UndoList().FullUndoImpossible() || offTheRecord) return 0;
