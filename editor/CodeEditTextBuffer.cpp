@@ -552,8 +552,22 @@ uint64_t TCodeEditStringList::PowerOf(std::size_t Index) const {
 
 uint64_t TCodeEditStringList::TermSum(std::size_t From, std::size_t To) const {
   if (From >= To) return 0;
-  uint64_t sum = 0;
-  for (std::size_t i = To; i-- > From;) sum = AddMod(MulMod(sum, kBase), HashOf(list_[i]));
+  // Four sums side by side, of the records 4m + r after From (r = 0..3)
+  // by the powers of R^4, so that each product need not wait for the one
+  // before; then R^r times each.
+  constexpr uint64_t kBase2 = MulMod(kBase, kBase), kBase3 = MulMod(kBase2, kBase),
+                     kBase4 = MulMod(kBase2, kBase2);
+  const TCodeEditStringRec* rec = list_.data() + From;
+  const std::size_t count = To - From, whole = count / 4 * 4;
+  uint64_t sums[4] = {0, 0, 0, 0};
+  for (std::size_t r = 0; whole + r < count; ++r) sums[r] = HashOf(rec[whole + r]);
+  for (std::size_t i = whole; i > 0;) {
+    i -= 4;
+    for (std::size_t r = 0; r < 4; ++r)
+      sums[r] = AddMod(MulMod(sums[r], kBase4), HashOf(rec[i + r]));
+  }
+  const uint64_t sum = AddMod(AddMod(sums[0], MulMod(sums[1], kBase)),
+                              AddMod(MulMod(sums[2], kBase2), MulMod(sums[3], kBase3)));
   return MulMod(sum, PowerOf(From));
 }
 
