@@ -1,8 +1,9 @@
 // Editing speed of the editor control on large models: typing at the end
 // of a 100,000-line model, replacing every one of 100,000 occurrences of a
 // word in one step, and what the Modified mark costs: the resident memory
-// of a 100 MB text over two saves, and a character typed and undone back
-// to the save point as the text grows.
+// of a 100 MB text over two saves, a character typed and undone back to
+// the save point as the text grows, and typing at the end and at the top
+// of a text of 10,000 and of 1,000,000 lines.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -90,6 +91,35 @@ void BM_CharacterTypedAndUndoneToTheSavePoint(benchmark::State& state) {
 BENCHMARK(BM_CharacterTypedAndUndoneToTheSavePoint)
     ->Arg(10000)
     ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Typing, per character, with a line break after every 64 characters, in
+// a text of state.range(0) lines at its end (range(1) 0) or on its first
+// line (1): what each change of the lines costs as the text grows, the
+// Modified mark's upkeep included.
+void BM_TypingInALongText(benchmark::State& state) {
+  TCodeEdit edit;
+  OpenModel(edit, int(state.range(0)));
+  edit.SetModified(false);
+  if (state.range(1) == 0) {
+    edit.CommandProcessor(ecEditorBottom, 0, nullptr);
+    edit.CommandProcessor(ecLineEnd, 0, nullptr);
+  }
+  const std::string word = "param + ";
+  size_t n = 0;
+  for (auto _ : state) {
+    edit.CommandProcessor(ecChar, char32_t(word[n % word.size()]), nullptr);
+    if (++n % 64 == 0) edit.CommandProcessor(ecLineBreak, U'\r', nullptr);
+  }
+  if (!edit.Modified()) state.SkipWithError("the typed text is not marked modified");
+  state.SetItemsProcessed(int64_t(n));
+  state.counters["lines"] = double(edit.Lines().Count());
+}
+BENCHMARK(BM_TypingInALongText)
+    ->Args({10000, 0})
+    ->Args({1000000, 0})
+    ->Args({10000, 1})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMicrosecond);
 
 struct TBenchEditor {

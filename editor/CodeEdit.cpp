@@ -494,6 +494,7 @@ void TCustomCodeEdit::SetModified(bool Value) {
     undoList_->LoseSavePoint();
   } else {
     undoList_->MarkSavePoint();
+    savedText_ = lines_->TextFingerprint();
     // The text as it stands is the one saved, also where an edit in
     // progress changed it without an item (a command that empties it).
     offRecord_ = false;
@@ -503,7 +504,11 @@ void TCustomCodeEdit::SetModified(bool Value) {
 }
 
 void TCustomCodeEdit::UpdateModified() {
-  const bool modified = offRecord_ || !undoList_->AtSavePoint();
+  // The record names the saved text, and the lines are the saved ones
+  // (their fingerprint, which no change of the lines passes by, is the
+  // one taken at the save): only then is the mark clear.
+  const bool modified =
+      offRecord_ || !undoList_->AtSavePoint() || lines_->TextFingerprint() != savedText_;
   if (modified_ == modified) return;
   modified_ = modified;
   NoteStatusChange(scModified);
@@ -574,7 +579,8 @@ void TCustomCodeEdit::EmptyUndoLists() {
   // The text stays as it is: a text at its save point stays there, one
   // that was modified stays modified, as no undo brings it back now.
   // (Lines cleared from outside come here too: they changed off the
-  // record, which keeps the text modified.)
+  // record, which keeps the text modified.) The fingerprint of the saved
+  // text stays the one taken at the save.
   const bool saved = undoList_->AtSavePoint();
   undoList_->Clear();
   redoList_->Clear();
@@ -705,7 +711,11 @@ void TCustomCodeEdit::LinesChanging() {
 
 void TCustomCodeEdit::LinesChanged() {
   stateFlags_ &= uint16_t(~sfLinesChanging);
-  if (!modified_ && undoList_ && !destroying_) UpdateModified();
+  // The mark follows every change of the lines: one from outside at once,
+  // one of the editor's own edits (a handler's among them) when the edit
+  // ends, so that lines passing the saved text on the edit's way do not
+  // report the mark going and coming back.
+  if (editDepth_ == 0 && undoList_ && !destroying_) UpdateModified();
   // Lines changed from outside may have left the caret below the text or
   // past a line's end; the editor's own edits place it themselves.
   if (editDepth_ == 0 && !destroying_) BringCaretIntoText();

@@ -487,10 +487,16 @@ class TCustomCodeEdit : public TControlCore {
   // an edit trimmed) sets it until the next save, and so does an undo or
   // redo past such an edit or of anything recorded before a change from
   // outside: the mark may then stay on a text that came back to the saved
-  // one, but it is never clear on another. No copy of the text is kept.
-  // SetModified(false) makes the text as it stands the save point (Open,
-  // Save, New); SetModified(true) marks a text that no undo brings back to
-  // the saved one.
+  // one. It is never clear on another text (but for a chance of about one
+  // in 2^48 that two texts share a fingerprint): besides the record, the mark
+  // asks the lines' fingerprint (TCodeEditStringList::TextFingerprint),
+  // which every change of the lines updates, whatever made it (a handler
+  // during an edit, an option switched between an edit and its redo), and
+  // is clear only while it is the one taken at the save. No copy of the
+  // text is kept. SetModified(false) makes the text as it stands the save
+  // point (Open, Save, New, ClearText) and keeps its fingerprint;
+  // SetModified(true) marks a text that no undo brings back to the saved
+  // one.
   bool Modified() const { return modified_; }
   void SetModified(bool Value);
   virtual bool GetReadOnly() const { return readOnly_; }
@@ -827,8 +833,13 @@ class TCustomCodeEdit : public TControlCore {
   // Clipboard block.
   bool ReadPrivateBlock(const std::string& Block, TCodeSelectionMode& Mode, std::string& Text);
   void UndoListItemAdded(TCodeEditUndoList* Sender);
-  // The modified flag as the undo list's save point and the changes off
-  // the record give it.
+  // The modified flag: clear where the undo list names the saved text, no
+  // change went off the record since the save, and the lines' fingerprint
+  // is the saved one. Runs after every change of the lines from outside
+  // (LinesChanged), of the undo lists, and at the end of every edit of the
+  // editor's own, which covers the changes made during it (a handler's
+  // too), so the flag reported (scModified, once per change of it) is
+  // always the current one.
   void UpdateModified();
   void ApplyWordWrap(bool Value);
 
@@ -847,7 +858,10 @@ class TCustomCodeEdit : public TControlCore {
   // until the next save, and the edit's own items are marked Inexact (all
   // items, where the edit was an undo or redo). Replaying an Inexact item
   // leaves the record. Items recorded after a save fit the saved text, so
-  // undoing them back to the save point clears the mark.
+  // undoing them back to the save point clears the mark, where the lines'
+  // fingerprint agrees: a road that the record does not see (a handler
+  // that changed a line amid an edit, a redo that the trimming option
+  // switched since makes another) leaves it set.
   struct TEditScope;
   void BeginEdit();
   void EndEdit();
@@ -930,6 +944,8 @@ class TCustomCodeEdit : public TControlCore {
   bool replaying_ = false;
   TPoint lastInsertPos_{1, 1};  // where the primitive inserted last
   bool modified_ = false;
+  // The fingerprint of the lines at the last save (or open, or clear).
+  TCodeEditTextFingerprint savedText_;
   // The lines changed off the record since the last save: the text may not
   // be the one the undo list's name stands for.
   bool offRecord_ = false;

@@ -1,10 +1,119 @@
 #include "editor/CodeEditTextBuffer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/core/Codepage.h"
 
 namespace qv {
+
+// ---- the text's fingerprint -------------------------------------------------
+
+namespace {
+
+// Arithmetic modulo the prime 2^61 - 1, and the fingerprint's base R (any
+// number from 2 to the prime - 2 does) with its inverse.
+constexpr uint64_t kPrime = (uint64_t(1) << 61) - 1;
+
+constexpr uint64_t AddMod(uint64_t A, uint64_t B) {
+  const uint64_t r = A + B;
+  return r >= kPrime ? r - kPrime : r;
+}
+
+constexpr uint64_t SubMod(uint64_t A, uint64_t B) { return A >= B ? A - B : A + kPrime - B; }
+
+constexpr uint64_t MulMod(uint64_t A, uint64_t B) {
+  const unsigned __int128 z = static_cast<unsigned __int128>(A) * B;
+  const uint64_t r = (uint64_t(z) & kPrime) + uint64_t(z >> 61);
+  return r >= kPrime ? r - kPrime : r;
+}
+
+constexpr uint64_t PowMod(uint64_t A, uint64_t E) {
+  uint64_t r = 1;
+  for (; E > 0; E >>= 1) {
+    if (E & 1) r = MulMod(r, A);
+    A = MulMod(A, A);
+  }
+  return r;
+}
+
+constexpr uint64_t kBase = 0x0a3c5e7f91b2d4e7ULL % kPrime;
+constexpr uint64_t kBaseInverse = PowMod(kBase, kPrime - 2);
+static_assert(MulMod(kBase, kBaseInverse) == 1);
+
+// A hash of bytes that may come in pieces (the rows of a line give the
+// hash of the line): eight bytes a step. Each step is a one-to-one map of
+// the state for a given word, so two texts of one length that differ in
+// one word of eight bytes never meet before the last bits are dropped.
+class TTextHash {
+ public:
+  void Add(std::string_view S) {
+    std::size_t i = 0;
+    length_ += S.size();
+    if (pending_ > 0) {
+      while (pending_ < 8 && i < S.size()) Take(S[i++]);
+      if (pending_ < 8) return;
+      Step(tail_);
+      tail_ = 0;
+      pending_ = 0;
+    }
+    for (; i + 8 <= S.size(); i += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, S.data() + i, 8);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+      Step(w);
+    }
+    while (i < S.size()) Take(S[i++]);
+  }
+  // 48 bits: 0 for no bytes at all, never 0 for some.
+  uint64_t Finish() const {
+    if (length_ == 0) return 0;
+    uint64_t h = state_;
+    h = Mix(h, tail_);
+    h = Mix(h, length_);
+    // The finishing mix of MurmurHash3: every bit reaches every other.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    h >>= 16;
+    return h != 0 ? h : 1;
+  }
+
+ private:
+  static uint64_t Mix(uint64_t H, uint64_t W) {
+    return std::rotl(H ^ (W * 0x9e3779b97f4a7c15ULL), 29) * 0xbf58476d1ce4e5b9ULL;
+  }
+  void Step(uint64_t W) { state_ = Mix(state_, W); }
+  void Take(char C) { tail_ |= uint64_t(static_cast<unsigned char>(C)) << (8 * pending_++); }
+
+  uint64_t state_ = 0x243f6a8885a308d3ULL;
+  uint64_t tail_ = 0;
+  unsigned pending_ = 0;
+  uint64_t length_ = 0;
+};
+
+// The hash takes no room of its own in a record.
+static_assert(sizeof(TCodeEditStringRec) == sizeof(std::string) + sizeof(void*) + 16);
+
+uint64_t HashText(std::string_view S) {
+  TTextHash h;
+  h.Add(S);
+  return h.Finish();
+}
+
+uint64_t HashOf(const TCodeEditStringRec& Rec) {
+  return uint64_t(Rec.TextHashHigh) << 32 | Rec.TextHashLow;
+}
+
+void SetHash(TCodeEditStringRec& Rec, uint64_t Hash) {
+  Rec.TextHashHigh = uint16_t(Hash >> 32);
+  Rec.TextHashLow = uint32_t(Hash);
+}
+
+}  // namespace
 
 // ---- buffered file writer ---------------------------------------------------
 
@@ -132,13 +241,16 @@ void TCodeEditStringList::PutObject(int Index, void* AObject) {
 
 void TCodeEditStringList::InsertItem(int Index, const std::string& S, bool Continued) {
   if (GetCount() >= capacity_) Grow();
+  const TSplice splice = BeginSplice(size_t(Index), 0);
   TCodeEditStringRec rec;
   rec.Text = S;
   rec.Range = -1;
   rec.ExpandedLength = -1;
   rec.Flags = sfExpandedLengthUnknown;
   rec.Continued = Continued;
+  SetHash(rec, HashText(S));
   list_.insert(list_.begin() + Index, std::move(rec));
+  EndSplice(splice, size_t(Index), 1);
   if (indexOfLongestLine_ >= Index) ++indexOfLongestLine_;
   NoteLineLength(Index, S);
 }
@@ -220,6 +332,7 @@ void TCodeEditStringList::AddStrings(const TStrings& AStrings) {
   const int first = GetCount();
   const int need = first + n;
   SetCapacity((need + 15) / 16 * 16);
+  const TSplice splice = BeginSplice(size_t(first), 0);
   for (int i = 0; i < n; ++i) {
     TCodeEditStringRec rec;
     rec.Text = AStrings.Get(i);
@@ -227,8 +340,10 @@ void TCodeEditStringList::AddStrings(const TStrings& AStrings) {
     rec.Range = -1;
     rec.ExpandedLength = -1;
     rec.Flags = sfExpandedLengthUnknown;
+    SetHash(rec, HashText(rec.Text));
     list_.push_back(std::move(rec));
   }
+  EndSplice(splice, size_t(first), size_t(n));
   indexOfLongestLine_ = -1;
   if (OnAdded) OnAdded(this, first, std::string());
   EndUpdate();
@@ -264,6 +379,7 @@ void TCodeEditStringList::AddLines(std::size_t Count,
   const std::size_t need = list_.size() + Count;
   if (need > static_cast<std::size_t>(capacity_))
     SetCapacity(static_cast<int>((need + 15) / 16 * 16));
+  const TSplice splice = BeginSplice(size_t(first), 0);
   list_.resize(need);
   TCodeEditStringRec* added = list_.data() + first;
   const auto fill = [&](std::size_t from, std::size_t to) {
@@ -273,12 +389,14 @@ void TCodeEditStringList::AddLines(std::size_t Count,
       rec.ExpandedLength = -1;
       rec.Flags = sfExpandedLengthUnknown;
       Line(i, rec.Text);
+      SetHash(rec, HashText(rec.Text));
     }
   };
   if (Ranges)
     Ranges(Count, fill);
   else
     fill(0, Count);
+  EndSplice(splice, size_t(first), Count);
   std::size_t widest = 0, widestChars = 0;
   for (std::size_t i = 0; i < Count; ++i) {
     const std::size_t chars = CharCount(added[i].Text);
@@ -303,7 +421,9 @@ void TCodeEditStringList::InsertLines(int Index, int NumLines) {
   if (Index < 0 || Index > GetCount()) ListIndexError(Index);
   BeginUpdate();
   while (GetCount() + NumLines > capacity_) Grow();
+  const TSplice splice = BeginSplice(size_t(Index), 0);
   list_.insert(list_.begin() + Index, size_t(NumLines), TCodeEditStringRec());
+  EndSplice(splice, size_t(Index), size_t(NumLines));
   indexOfLongestLine_ = -1;
   if (OnAdded) OnAdded(this, Index, std::string());
   EndUpdate();
@@ -320,6 +440,7 @@ void TCodeEditStringList::Put(int Index, const std::string& S) {
   rec.Text = S;
   rec.Flags = sfExpandedLengthUnknown;
   rec.ExpandedLength = -1;
+  Rehash(size_t(Index));
   NoteLineLength(Index, S);
   if (OnPutted) OnPutted(this, Index, S);
   EndUpdate();
@@ -328,7 +449,9 @@ void TCodeEditStringList::Put(int Index, const std::string& S) {
 void TCodeEditStringList::Delete(int Index) {
   if (Index < 0 || Index >= GetCount()) ListIndexError(Index);
   BeginUpdate();
+  const TSplice splice = BeginSplice(size_t(Index), 1);
   list_.erase(list_.begin() + Index);
+  EndSplice(splice, size_t(Index), 0);
   if (indexOfLongestLine_ == Index)
     indexOfLongestLine_ = -1;
   else if (indexOfLongestLine_ > Index)
@@ -342,7 +465,9 @@ void TCodeEditStringList::DeleteLines(int Index, int NumLines) {
   if (Index < 0 || Index >= GetCount()) ListIndexError(Index);
   NumLines = std::min(NumLines, GetCount() - Index);
   BeginUpdate();
+  const TSplice splice = BeginSplice(size_t(Index), size_t(NumLines));
   list_.erase(list_.begin() + Index, list_.begin() + Index + NumLines);
+  EndSplice(splice, size_t(Index), 0);
   EndUpdate();
   indexOfLongestLine_ = -1;
   if (OnDeleted) OnDeleted(this, Index);
@@ -353,6 +478,9 @@ void TCodeEditStringList::Clear() {
   BeginUpdate();
   list_.clear();
   list_.shrink_to_fit();
+  textSum_ = 0;
+  textLines_ = 0;
+  textStale_ = false;
   capacity_ = 0;
   indexOfLongestLine_ = -1;
   if (OnCleared) OnCleared(this);
@@ -364,11 +492,130 @@ void TCodeEditStringList::Exchange(int Index1, int Index2) {
   if (Index2 < 0 || Index2 >= GetCount()) ListIndexError(Index2);
   BeginUpdate();
   std::swap(list_[size_t(Index1)], list_[size_t(Index2)]);
+  if (wordWrap_) {
+    textStale_ = true;
+  } else {
+    // Each line's term moves to the other's power.
+    const uint64_t h1 = HashOf(list_[size_t(Index1)]), h2 = HashOf(list_[size_t(Index2)]);
+    const uint64_t p1 = PowerOf(size_t(Index1)), p2 = PowerOf(size_t(Index2));
+    textSum_ = AddMod(textSum_, MulMod(SubMod(h1, h2), SubMod(p1, p2)));
+  }
   if (indexOfLongestLine_ == Index1)
     indexOfLongestLine_ = Index2;
   else if (indexOfLongestLine_ == Index2)
     indexOfLongestLine_ = Index1;
   EndUpdate();
+}
+
+// ---- the fingerprint's upkeep -----------------------------------------------
+
+TCodeEditTextFingerprint TCodeEditStringList::TextFingerprint() const {
+  if (!wordWrap_) return {textSum_, int64_t(list_.size())};
+  if (textStale_) {
+    // The lines of the text: a line of one row has that row's hash, one of
+    // several rows the hash of their texts one after the other.
+    uint64_t sum = 0, power = 1;
+    int64_t lines = 0;
+    const std::size_t n = list_.size();
+    for (std::size_t i = 0; i < n;) {
+      std::size_t next = i + 1;
+      while (next < n && list_[next].Continued) ++next;
+      uint64_t hash = HashOf(list_[i]);
+      if (next > i + 1) {
+        TTextHash joined;
+        for (std::size_t k = i; k < next; ++k) joined.Add(list_[k].Text);
+        hash = joined.Finish();
+      }
+      sum = AddMod(sum, MulMod(hash, power));
+      power = MulMod(power, kBase);
+      ++lines;
+      i = next;
+    }
+    textSum_ = sum;
+    textLines_ = lines;
+    textStale_ = false;
+  }
+  return {textSum_, textLines_};
+}
+
+uint64_t TCodeEditStringList::PowerOf(std::size_t Index) const {
+  if (Index == powerIndex_) return powerValue_;
+  if (Index == powerIndex_ + 1)
+    powerValue_ = MulMod(powerValue_, kBase);
+  else if (Index + 1 == powerIndex_)
+    powerValue_ = MulMod(powerValue_, kBaseInverse);
+  else
+    powerValue_ = PowMod(kBase, Index);
+  powerIndex_ = Index;
+  return powerValue_;
+}
+
+uint64_t TCodeEditStringList::TermSum(std::size_t From, std::size_t To) const {
+  if (From >= To) return 0;
+  // Four sums side by side, of the records 4m + r after From (r = 0..3)
+  // by the powers of R^4, so that each product need not wait for the one
+  // before; then R^r times each.
+  constexpr uint64_t kBase2 = MulMod(kBase, kBase), kBase3 = MulMod(kBase2, kBase),
+                     kBase4 = MulMod(kBase2, kBase2);
+  const TCodeEditStringRec* rec = list_.data() + From;
+  const std::size_t count = To - From, whole = count / 4 * 4;
+  uint64_t sums[4] = {0, 0, 0, 0};
+  for (std::size_t r = 0; whole + r < count; ++r) sums[r] = HashOf(rec[whole + r]);
+  for (std::size_t i = whole; i > 0;) {
+    i -= 4;
+    for (std::size_t r = 0; r < 4; ++r)
+      sums[r] = AddMod(MulMod(sums[r], kBase4), HashOf(rec[i + r]));
+  }
+  const uint64_t sum = AddMod(AddMod(sums[0], MulMod(sums[1], kBase)),
+                              AddMod(MulMod(sums[2], kBase2), MulMod(sums[3], kBase3)));
+  return MulMod(sum, PowerOf(From));
+}
+
+void TCodeEditStringList::Rehash(std::size_t Index) {
+  TCodeEditStringRec& rec = list_[Index];
+  const uint64_t was = HashOf(rec), now = HashText(rec.Text);
+  SetHash(rec, now);
+  if (wordWrap_)
+    textStale_ = true;
+  else if (now != was)
+    textSum_ = AddMod(textSum_, MulMod(SubMod(now, was), PowerOf(Index)));
+}
+
+TCodeEditStringList::TSplice TCodeEditStringList::BeginSplice(std::size_t Index,
+                                                              std::size_t Removed) const {
+  TSplice splice;
+  splice.Removed = Removed;
+  if (wordWrap_) return splice;
+  const std::size_t end = Index + Removed, count = list_.size();
+  const uint64_t removed = TermSum(Index, end);
+  // No more work than moving the later records, which the change does.
+  if (Index <= count - end) {
+    splice.Before = TermSum(0, Index);
+    splice.After = SubMod(SubMod(textSum_, splice.Before), removed);
+  } else {
+    splice.After = TermSum(end, count);
+    splice.Before = SubMod(SubMod(textSum_, splice.After), removed);
+  }
+  return splice;
+}
+
+void TCodeEditStringList::EndSplice(const TSplice& Splice, std::size_t Index,
+                                    std::size_t Inserted) {
+  if (wordWrap_) {
+    textStale_ = true;
+    return;
+  }
+  // The later records moved by Inserted - Removed places.
+  const uint64_t shift = Inserted >= Splice.Removed
+                             ? PowMod(kBase, Inserted - Splice.Removed)
+                             : PowMod(kBaseInverse, Splice.Removed - Inserted);
+  textSum_ =
+      AddMod(AddMod(Splice.Before, TermSum(Index, Index + Inserted)), MulMod(Splice.After, shift));
+}
+
+void TCodeEditStringList::RecountText() {
+  textSum_ = TermSum(0, list_.size());
+  textStale_ = false;
 }
 
 // ---- tabs and the longest line ---------------------------------------------
@@ -436,6 +683,7 @@ void TCodeEditStringList::WrapLine(int Index) {
   rec.Text = std::move(pieces[0]);
   rec.Flags = sfExpandedLengthUnknown;
   rec.ExpandedLength = -1;
+  Rehash(size_t(Index));
   for (size_t i = 1; i < pieces.size(); ++i) InsertItem(Index + int(i), pieces[i], true);
 }
 
@@ -454,6 +702,7 @@ int TCodeEditStringList::RewrapParagraph(int Index) {
   rec.Text = text;
   rec.Flags = sfExpandedLengthUnknown;
   rec.ExpandedLength = -1;
+  Rehash(size_t(first));
   WrapLine(first);
   indexOfLongestLine_ = -1;
   EndUpdate();
@@ -466,7 +715,8 @@ void TCodeEditStringList::SetWordWrap(bool Value) {
   BeginUpdate();
   // The records are moved into a new list in one pass: a line keeps its
   // object and range in its first row, and gets them back when its rows
-  // are joined.
+  // are joined. The text stays as it is, and so does its fingerprint; the
+  // rows split or joined get the hashes of their new texts.
   std::vector<TCodeEditStringRec> rows;
   rows.reserve(list_.size());
   auto textChanged = [](TCodeEditStringRec& rec) {
@@ -474,11 +724,13 @@ void TCodeEditStringList::SetWordWrap(bool Value) {
     rec.ExpandedLength = -1;
   };
   if (wordWrap_) {
+    textLines_ = int64_t(list_.size());
     for (TCodeEditStringRec& rec : list_) {
       std::vector<std::string> pieces = WrapPieces(rec.Text);
       if (pieces.size() > 1) {
         rec.Text = std::move(pieces[0]);
         textChanged(rec);
+        SetHash(rec, HashText(rec.Text));
       }
       rows.push_back(std::move(rec));
       for (size_t i = 1; i < pieces.size(); ++i) {
@@ -487,22 +739,32 @@ void TCodeEditStringList::SetWordWrap(bool Value) {
         piece.Range = -1;
         piece.Continued = true;
         textChanged(piece);
+        SetHash(piece, HashText(piece.Text));
         rows.push_back(std::move(piece));
       }
     }
   } else {
+    bool joined = false;  // rows were joined to the line rows.back()
+    auto lineDone = [&] {
+      if (joined) SetHash(rows.back(), HashText(rows.back().Text));
+      joined = false;
+    };
     for (TCodeEditStringRec& rec : list_) {
       if (rec.Continued && !rows.empty()) {
         rows.back().Text += rec.Text;
         textChanged(rows.back());
+        joined = true;
       } else {
+        lineDone();
         // A continuation row at the very top (no line before it) is a line.
         rec.Continued = false;
         rows.push_back(std::move(rec));
       }
     }
+    lineDone();
   }
   list_ = std::move(rows);
+  if (!wordWrap_ && textStale_) RecountText();
   capacity_ = std::max(capacity_, GetCount());
   indexOfLongestLine_ = -1;
   EndUpdate();

@@ -10,6 +10,13 @@
 // lines (continuation lines joined) and goes through the atomic writer: a
 // failed save raises and leaves the old file as it was.
 //
+// The list keeps a fingerprint of the text (TextFingerprint): every
+// change of the lines, whatever makes it, goes through the list's own
+// operations, and each of them brings the fingerprint up to date at the
+// cost of the lines it changes (a line's hash is kept in its record),
+// and where lines come or go, of the shorter side of the others (no more
+// than the list's move of the later records costs).
+//
 // Failures: a bad index raises ECodeEditStringList "Invalid stringlist
 // index %d"; file errors propagate from the stream classes.
 #pragma once
@@ -43,9 +50,25 @@ struct TCodeEditStringRec {
   std::string Text;
   void* Object = nullptr;
   int32_t Range = 0;
-  bool Continued = false;  // continues the previous line (soft wrap)
   int ExpandedLength = 0;
+  bool Continued = false;  // continues the previous line (soft wrap)
   uint8_t Flags = 0;
+  // The hash of Text, 48 bits (0 for an empty text, never 0 for another),
+  // in what would be the record's padding: see TCodeEditStringList.
+  uint16_t TextHashHigh = 0;
+  uint32_t TextHashLow = 0;
+};
+
+// The lines of a text in 16 bytes: the number of lines and the sum over
+// the lines of hash(line i) * R^i modulo 2^61 - 1 (i from 0, R a fixed
+// number). Equal texts have equal fingerprints; of two texts that differ,
+// the fingerprints are equal by chance only (about one in 2^48 where a
+// line's hash meets another's, else n / 2^61 for n lines), and a line
+// moved or two lines swapped change it as any other change does.
+struct TCodeEditTextFingerprint {
+  uint64_t Sum = 0;
+  int64_t Lines = 0;
+  bool operator==(const TCodeEditTextFingerprint&) const = default;
 };
 
 // Buffered writing of lines to a file, through an atomic file stream.
@@ -135,6 +158,13 @@ class TCodeEditStringList : public TStrings {
   void SetTabWidth(int Value);
   const TCodeEditStringRec& Rec(int Index) const;
 
+  // The fingerprint of the text as a save writes it: its lines, rows that
+  // continue a line joined to it. With word wrap off it is kept up to date
+  // by every change; with it on, a change of the rows has it worked out
+  // again over the whole text when it is next asked for (the editor's own
+  // edits join the rows into lines for their time, so they keep it).
+  TCodeEditTextFingerprint TextFingerprint() const;
+
   bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool Value);
   int WrapWidth() const { return wrapWidth_; }
@@ -186,6 +216,38 @@ class TCodeEditStringList : public TStrings {
   // Index.
   void NoteLineLength(int Index, const std::string& S);
   std::vector<std::string> LogicalLines() const;
+
+  // The fingerprint's upkeep. Rehash stores the hash of the record's text
+  // and, with word wrap off, puts the line's new term into the sum; with
+  // it on, every change leaves the sum stale. A change that removes
+  // Removed records at Index and puts others there takes the sums of the
+  // records before and after them first (BeginSplice: the shorter side is
+  // summed, the other is what remains of the whole) and puts the sum
+  // together again with the new records and the later ones moved
+  // (EndSplice).
+  struct TSplice {
+    uint64_t Before = 0, After = 0;
+    std::size_t Removed = 0;
+  };
+  void Rehash(std::size_t Index);
+  TSplice BeginSplice(std::size_t Index, std::size_t Removed) const;
+  void EndSplice(const TSplice& Splice, std::size_t Index, std::size_t Inserted);
+  // The sum of the terms of records [From, To).
+  uint64_t TermSum(std::size_t From, std::size_t To) const;
+  // The sum worked out anew over every record (word wrap off).
+  void RecountText();
+  // R^Index; the last power is kept, so that a change at the same line or
+  // at the next one (typing, adding lines at the end) costs one product.
+  uint64_t PowerOf(std::size_t Index) const;
+
+  // With word wrap off: the sum over the records. With it on: the sum and
+  // the line count over the lines of the text, stale after a change of
+  // the rows until TextFingerprint works them out again.
+  mutable uint64_t textSum_ = 0;
+  mutable int64_t textLines_ = 0;
+  mutable bool textStale_ = false;
+  mutable std::size_t powerIndex_ = 0;
+  mutable uint64_t powerValue_ = 1;
 
   bool wordWrap_ = false;
   int wrapWidth_ = 80;

@@ -1010,6 +1010,32 @@ inline bool ShowInspectorAtItsFirstRow(TDesktopSession& Session, const std::stri
   return true;
 }
 
+// The top of the value box of the inspector's current row in the main
+// window Window, other than Not: the first of six white rows down the
+// value column at its right end, right of a short value and left of a
+// row's button; -1 when there was none within kWaitMs.
+inline int InspectorValueBoxY(TDesktopSession& Session, const std::string& Window, int Not = -1) {
+  const auto main = Session.Geometry(Window);
+  int found = -1;
+  WaitUntil(
+      [&] {
+        const TPicture p = Session.WindowPicture(Window);
+        int top = -1, rows = 0;
+        for (int y = 0; y < p.Height && rows < 6; ++y) {
+          if (p.Count([](int r, int g, int b) { return r == 255 && g == 255 && b == 255; },
+                      main.Width - 34, y, main.Width - 26, y + 1) == 8) {
+            if (rows++ == 0) top = y;
+          } else {
+            rows = 0;
+          }
+        }
+        found = rows >= 6 && top != Not ? top : -1;
+        return found >= 0;
+      },
+      kWaitMs);
+  return found;
+}
+
 // Ctrl+O in the main window Window and the inspector's row Index (0 the
 // first) reached from its first row with Down; true when the row's edit
 // box, which has the keyboard, holds Value (read through the clipboard).

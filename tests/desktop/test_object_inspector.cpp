@@ -37,27 +37,12 @@ std::string OpenLinesDialog(TDesktopSession& Session, const std::string& Window)
   const auto main = Session.Geometry(Window);
   // The row's value box: the white run down the value column, right of its
   // text and left of its button.
-  int editY = -1;
-  if (!WaitUntil(
-          [&] {
-            const TPicture p = Session.WindowPicture(Window);
-            int top = -1, rows = 0;
-            for (int y = 0; y < p.Height && rows < 6; ++y) {
-              if (p.Count([](int r, int g, int b) { return r == 255 && g == 255 && b == 255; },
-                          main.Width - 34, y, main.Width - 26, y + 1) == 8) {
-                if (rows++ == 0) top = y;
-              } else {
-                rows = 0;
-              }
-            }
-            editY = rows >= 6 ? top + 3 : -1;
-            return editY >= 0;
-          },
-          kWaitMs)) {
+  const int boxY = InspectorValueBoxY(Session, Window);
+  if (boxY < 0) {
     ADD_FAILURE() << "no value box in the inspector";
     return {};
   }
-  Session.Click(Window, main.Width - 30, editY, 2);
+  Session.Click(Window, main.Width - 30, boxY + 3, 2);
   const std::string dialog = Session.WaitWindow(kLinesDialog);
   if (dialog.empty()) ADD_FAILURE() << "the double click on Lines opened no text dialog";
   return dialog;

@@ -390,13 +390,17 @@ std::vector<std::string> TextLines(const std::string& Text) {
 // saved. The roads: a line selected and typed over (Ctrl+Home, Shift+End,
 // Q), a character typed past a line's end (the padding and the character
 // one change), the whole text typed over, each saved and followed by a
-// letter typed and undone twice; and the whole text typed over, saved and
+// letter typed and undone twice; the whole text typed over, saved and
 // undone, the undo maximum set to 1 in the object inspector, then Edit ›
-// Redo. (Group undo ran on past the save into the saved change and took
-// back half of it, and Redo brought back half of a change that the cut
-// redo list kept: the mark went, the editor showed a text no file held,
-// and Exit closed without a question.) The mark's place in the status bar
-// is learned first in a window of its own (learn.png).
+// Redo; and a line break typed after two blanks at the text's end (the
+// blanks trimmed), the editor's option eoTrimTrailingSpaces set to False
+// in the object inspector, saved, undone and Edit › Redo, which breaks the
+// line again and keeps the blanks now. (Group undo ran on past the save
+// into the saved change and took back half of it, Redo brought back half
+// of a change that the cut redo list kept, and Redo without trimming made
+// another text than the saved one: the mark went, the editor showed a text
+// no file held, and Exit closed without a question.) The mark's place in
+// the status bar is learned first in a window of its own (learn.png).
 TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-modified-mark");
   ASSERT_TRUE(session.Ok()) << session.Error();
@@ -418,7 +422,7 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
     ASSERT_NE(session.WaitExit(program, kWaitMs), -1) << "Exit asked about the model as opened";
   }
 
-  enum TAct { Keys, Typed, PastALineEnd, Save, MaxUndoOfOne, Redo };
+  enum TAct { Keys, Typed, PastALineEnd, Save, MaxUndoOfOne, TrimOff, Redo };
   struct TStep {
     TAct Act;
     std::string What = "";  // the keys, the text typed
@@ -426,6 +430,12 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
   const std::vector<std::string> typedOver = [&] {
     std::vector<std::string> lines = opened;
     lines[0] = "Q";
+    return lines;
+  }();
+  const std::vector<std::string> brokenAfterBlanks = [&] {
+    std::vector<std::string> lines = opened;
+    lines.push_back("");
+    lines.push_back("  q");
     return lines;
   }();
   const struct {
@@ -476,6 +486,18 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
       {"the redo list cut by the undo maximum",
        {{Keys, "ctrl+a"}, {Typed, "z"}, {Save}, {Keys, "ctrl+z"}, {MaxUndoOfOne}, {Redo}},
        [](const std::vector<std::string>& Lines) { return Lines == std::vector<std::string>{"z"}; },
+       true},
+      {"the trimming switched off between a line break and its redo",
+       {{Keys, "ctrl+End"},
+        {Keys, "Return"},
+        {Typed, "  q"},
+        {Keys, "Left"},
+        {Keys, "Return"},
+        {TrimOff},
+        {Save},
+        {Keys, "ctrl+z"},
+        {Redo}},
+       [&](const std::vector<std::string>& Lines) { return Lines == brokenAfterBlanks; },
        true},
   };
   int number = 0;
@@ -530,6 +552,39 @@ TEST(ProgramWindow, TheModifiedMarkIsClearOnlyOnTheSavedText) {
           ASSERT_EQ(session.Copy(), "1");
           session.WindowPicture(window, session.Folder() + "/" + name + "-inspector.png");
           break;
+        case TrimOff: {
+          // Options, the row below MaxUndo (as far below it as MaxUndo is
+          // below MaxLeftChar, both showing 1024), opened on its elements
+          // by a double click on its name; eoTrimTrailingSpaces is the last
+          // of its 26 elements, whose value box has the keyboard once the
+          // list has gone down to it.
+          ASSERT_TRUE(ShowInspectorAtRow(session, window, 11, "1024"));
+          const int maxLeftChar = InspectorValueBoxY(session, window);
+          ASSERT_GE(maxLeftChar, 0) << "no value box on MaxLeftChar";
+          session.Key("Down");
+          const int maxUndo = InspectorValueBoxY(session, window, maxLeftChar);
+          ASSERT_GT(maxUndo, maxLeftChar) << "no value box on MaxUndo";
+          const int options = maxUndo + (maxUndo - maxLeftChar) + 3;
+          const auto main = session.Geometry(window);
+          session.Click(window, main.Width - 50, options);
+          session.Key("ctrl+a");
+          const std::string set = session.Copy();
+          ASSERT_NE(set.find(",eoTrimTrailingSpaces]"), std::string::npos) << set;
+          session.Click(window, main.Width - 160, options, 2);
+          for (int i = 0; i < 26; ++i) session.Key("Down");
+          session.Key("ctrl+a");
+          ASSERT_EQ(session.Copy(), "True");
+          session.Type("False");
+          session.Key("Return");
+          for (int i = 0; i < 26; ++i) session.Key("Up");
+          session.Key("ctrl+a");
+          const std::string now = session.Copy();
+          ASSERT_EQ(now, set.substr(0, set.size() - 22) + "]") << "the option is still set";
+          session.WindowPicture(window, session.Folder() + "/" + name + "-inspector.png");
+          // The keyboard back to the editor: a click right of the lines.
+          ASSERT_TRUE(session.ClickArea(window)) << "no editor to click into";
+          break;
+        }
         case Redo:
           // Edit › Redo, the Edit menu's second item.
           ASSERT_TRUE(session.OpenMenu(window, 1)) << "no Edit menu";

@@ -578,6 +578,206 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
   }
 }
 
+namespace {
+
+// The lines of the text joined by "|", the rows of word wrap that continue
+// a line joined to it: the text a save writes.
+std::string SavedForm(const TCustomCodeEdit& E) {
+  std::string r;
+  for (int i = 0; i < E.Lines().Count(); ++i) {
+    if (i > 0 && !E.Lines().IsContinuationLine(i)) r += '|';
+    r += E.Lines().Get(i);
+  }
+  return r;
+}
+
+}  // namespace
+
+// Roads the undo record does not see, each run from a saved text: an
+// option switched between an edit and its redo, handlers that change the
+// lines during an edit, a line holding a line break set from outside, a
+// caret left below the text by lines deleted from outside, a column block
+// set over a selection; and edits that record nothing. After every step a
+// clear mark means the text is the saved one, and the mark the editor
+// reported last is the one it holds. Where the road ends on a text it
+// knows (End), the text differs from the saved one, so the mark is set.
+TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
+  struct TRun {
+    TEditorFixture& f;
+    std::string saved;
+    bool reported = false;  // the mark as the status changes told it, once per change
+    void Save() {
+      f.edit.SetModified(false);
+      saved = SavedForm(f.edit);
+    }
+  };
+  const struct {
+    const char* Name;
+    const char* Text;
+    bool WordWrap;
+    std::function<void(TRun&, const std::function<void(const char*)>&)> Run;
+    const char* End;  // the text at the end; null where it is not asserted
+  } roads[] = {
+      {"the trim option switched off between an edit and its redo", "  x  ", false,
+       [](TRun& r, const auto& step) {
+         r.f.Goto(3, 1);
+         r.f.Type("\n");
+         step("Enter, the blanks before the caret trimmed");
+         r.f.edit.SetOptions(r.f.edit.Options() & ~eoTrimTrailingSpaces);
+         r.Save();
+         r.f.edit.Undo();
+         step("undo");
+         r.f.edit.Redo();
+         step("redo");
+       },
+       "  |  x  "},
+      {"an OnChange handler adds a line as a character is typed", "x", false,
+       [](TRun& r, const auto& step) {
+         bool added = false;
+         r.f.edit.OnChange = [&](TCustomCodeEdit* E) {
+           if (!added) E->Lines().Add("h");
+           added = true;
+         };
+         r.f.Goto(2, 1);
+         r.f.Type("a");
+         step("typed");
+         r.f.edit.OnChange = nullptr;
+         r.f.edit.Undo();
+         step("undo");
+       },
+       "x|h"},
+      {"an OnReplaceText handler puts a line during a prompted Replace All", "a|b", false,
+       [](TRun& r, const auto& step) {
+         r.f.edit.OnReplaceText = [](TCustomCodeEdit* E, const std::string&, const std::string&,
+                                     int, int, TCodeReplaceAction& Action) {
+           E->Lines().Put(1, "put");
+           Action = raReplace;
+         };
+         r.f.edit.SearchReplace("a", "c", ssoReplaceAll | ssoPrompt | ssoEntireScope);
+         step("replaced");
+         r.f.edit.OnReplaceText = nullptr;
+         r.f.edit.Undo();
+         step("undo");
+       },
+       "a|put"},
+      {"a line holding a CR set from outside, all deleted and undone", "a", false,
+       [](TRun& r, const auto& step) {
+         r.f.edit.Lines().Add("x\ry");
+         r.Save();
+         r.f.Cmd(ecSelectAll);
+         r.f.Key(VK_BACK);
+         step("all deleted");
+         r.f.edit.Undo();
+         step("undo");
+       },
+       "a|x|y"},
+      {"a caret below the text: Tab undone", "line one|line two|line three", false,
+       [](TRun& r, const auto& step) {
+         r.f.Goto(3, 3);
+         r.f.edit.Lines().Delete(2);
+         r.f.edit.Lines().Delete(1);
+         r.Save();
+         r.f.Key(VK_TAB);
+         step("Tab");
+         r.f.edit.Undo();
+         step("undo");
+       },
+       nullptr},
+      {"a caret below the text: Delete undone", "line one|line two|line three", false,
+       [](TRun& r, const auto& step) {
+         r.f.Goto(3, 3);
+         r.f.edit.Lines().Delete(2);
+         r.f.edit.Lines().Delete(1);
+         r.Save();
+         r.f.Cmd(ecDeleteChar);
+         step("Delete");
+         r.f.edit.Undo();
+         step("undo");
+       },
+       nullptr},
+      {"a caret below the text: DeleteEOL undone", "line one|line two|line three", false,
+       [](TRun& r, const auto& step) {
+         r.f.Goto(3, 3);
+         r.f.edit.Lines().Delete(2);
+         r.f.edit.Lines().Delete(1);
+         r.Save();
+         r.f.Cmd(ecDeleteEOL);
+         step("DeleteEOL");
+         r.f.edit.Undo();
+         step("undo");
+       },
+       nullptr},
+      {"a caret below the text: DeleteBOL undone", "line one|line two|line three", false,
+       [](TRun& r, const auto& step) {
+         r.f.Goto(3, 3);
+         r.f.edit.Lines().Delete(2);
+         r.f.edit.Lines().Delete(1);
+         r.Save();
+         r.f.Cmd(ecDeleteBOL);
+         step("DeleteBOL");
+         r.f.edit.Undo();
+         step("undo");
+       },
+       nullptr},
+      {"a column block set over a selection, undone",
+       "abc|parameters alpha, beta, gamma, delta, epsilon, zeta, eta|end", false,
+       [](TRun& r, const auto& step) {
+         r.f.edit.SetSelTextColumn(TPoint(6, 2), TPoint(4, 3), true, ";");
+         step("set");
+         r.f.edit.Undo();
+         step("undo");
+       },
+       nullptr},
+      {"a column block set over a selection with word wrap on, undone",
+       "abc|parameters alpha, beta, gamma, delta, epsilon, zeta, eta|end", true,
+       [](TRun& r, const auto& step) {
+         r.f.edit.SetSelTextColumn(TPoint(6, 2), TPoint(4, 3), true, ";");
+         step("set");
+         r.f.edit.Undo();
+         step("undo");
+       },
+       nullptr},
+      {"the insertion primitive on its own, nothing recorded", "abc", false,
+       [](TRun& r, const auto& step) {
+         r.f.Goto(2, 1);
+         r.f.edit.SetSelTextPrimitive(smNormal, "q");
+         step("inserted");
+       },
+       "aqbc"},
+      {"typed while the undo lists are locked", "abc", false,
+       [](TRun& r, const auto& step) {
+         r.f.Goto(2, 1);
+         r.f.edit.LockUndoLists();
+         r.f.Type("q");
+         r.f.edit.UnlockUndoLists();
+         step("typed");
+       },
+       "aqbc"},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Name);
+    TEditorFixture f(road.Text);
+    if (road.WordWrap) f.edit.SetWordWrap(true);
+    TRun r{f, std::string(), false};
+    r.Save();
+    f.edit.OnStatusChange = [&](TCustomCodeEdit*, TCodeStatusChanges c) {
+      if (c & scModified) r.reported = !r.reported;
+    };
+    f.Goto(1, 1);  // reports what the set-up changed before the handler came
+    r.reported = f.edit.Modified();
+    road.Run(r, [&](const char* Step) {
+      if (!f.edit.Modified()) {
+        EXPECT_EQ(SavedForm(f.edit), r.saved) << "after: " << Step;
+      }
+      EXPECT_EQ(r.reported, f.edit.Modified()) << "after: " << Step;
+    });
+    if (road.End) {
+      EXPECT_EQ(SavedForm(f.edit), road.End);
+      EXPECT_TRUE(f.edit.Modified());
+    }
+  }
+}
+
 // Items dropped at the undo maximum take the way back to a save point
 // older than the items left: undoing every item left ends beside it, still
 // modified. A save point whose own action was the last one dropped is
@@ -625,10 +825,16 @@ TEST(CodeEditEditing, ModifiedFlagWhenAnEditTrimmedBlanksThatUndoKeeps) {
 // cut, Replace All, caret moves and selections, undo, redo, saves, the text
 // marked modified, the undo lists emptied, the text set through Lines (as
 // the program does it, followed by a save mark when a file was opened, or
-// on its own), a line put through Lines under the undo history, and undo
-// maximums of 0 to 6; each seed runs with group undo and the trimming of
-// trailing blanks on or off. The test keeps the text of each save and
-// open. A failure names the seed and the steps since the last save.
+// on its own), a line put through Lines under the undo history (also one
+// holding a CR or LF), handlers that change the lines during an edit (an
+// OnChange handler that adds or puts a line as an item is recorded, an
+// OnReplaceText handler that puts one during a prompted Replace All), the
+// trimming of trailing blanks switched on or off, and undo maximums of 0
+// to 6; each seed starts with group undo and the trimming on or off. The
+// test keeps the text of each save and open, and follows the mark as the
+// editor reports it (once per change): after every step it is the one the
+// editor holds. A failure names the seed and the steps since the last
+// save.
 TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
   constexpr int kSeeds = 80, kSteps = 5000;
   for (int seed = 1; seed <= kSeeds; ++seed) {
@@ -637,22 +843,53 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
     TEditorFixture f("alpha  |  beta|| gamma x|x  ");
     TCodeEditorOptions options = CODE_DEFAULT_OPTIONS;
     if (seed % 2 == 0) options &= ~eoGroupUndo;
-    const bool trimmed = seed % 4 < 2;
-    if (!trimmed) options &= ~eoTrimTrailingSpaces;
+    if (seed % 4 >= 2) options &= ~eoTrimTrailingSpaces;
     f.edit.SetOptions(options);
     f.edit.SetMaxUndo(seed % 3 == 0 ? 1024 : pick(7));
     std::string saved = f.Lines();
     std::string trace;  // the steps since the last save
-    bool namesHold = !trimmed;
-    bool historyFits = true;  // no line put from outside under the undo items
+    // Blanks were trimmed, or could have been, by an edit whose items may
+    // still be on the lists.
+    bool trimmedInHistory = f.edit.HasOption(eoTrimTrailingSpaces);
+    bool namesHold = !trimmedInHistory;
+    // No line changed from outside or by a handler under the undo items,
+    // and no line break in a line that items may hold.
+    bool historyFits = true;
     auto line = [&] { return 1 + pick(f.edit.Lines().Count()); };
     auto point = [&] {
       const int y = line();
       return TPoint(1 + pick(int(UTF8CharCount(f.edit.Lines().Get(y - 1))) + 3), y);
     };
+    auto breakInALine = [&] {
+      for (int i = 0; i < f.edit.Lines().Count(); ++i)
+        if (f.edit.Lines().Get(i).find_first_of("\r\n") != std::string::npos) return true;
+      return false;
+    };
+    bool reported = false;  // the mark as the status changes told it, once per change
+    f.edit.OnStatusChange = [&](TCustomCodeEdit*, TCodeStatusChanges c) {
+      if (c & scModified) reported = !reported;
+    };
+    f.Goto(1, 1);  // reports what the set-up changed before the handler came
+    reported = f.edit.Modified();
+    // The handlers act when a step arms them, once.
+    int changeHandler = 0;  // 1: a line added, 2: a line put
+    f.edit.OnChange = [&](TCustomCodeEdit* E) {
+      const int act = changeHandler;
+      changeHandler = 0;
+      if (act == 1) E->Lines().Insert(pick(E->Lines().Count() + 1), "added  ");
+      if (act == 2) E->Lines().Put(pick(E->Lines().Count()), "");
+    };
+    bool replaceHandler = false;
+    f.edit.OnReplaceText = [&](TCustomCodeEdit* E, const std::string&, const std::string&, int, int,
+                               TCodeReplaceAction& Action) {
+      if (replaceHandler) E->Lines().Put(pick(E->Lines().Count()), "put by the handler");
+      replaceHandler = false;
+      const TCodeReplaceAction actions[] = {raSkip, raReplace, raReplace, raReplaceAll};
+      Action = actions[pick(4)];
+    };
     for (int step = 0; step < kSteps; ++step) {
       // One step, drawn by weight (a letter as often as it stands here).
-      static const std::string kWeighted = "tttoooobdnliIpcRggsmuuuuurrrrSSSXXMELkP";
+      static const std::string kWeighted = "tttoooobdnliIpcRggsmuuuuurrrrSSSXXMELkPTHQB";
       char what = kWeighted[size_t(pick(int(kWeighted.size())))];
       switch (what) {
         case 't':
@@ -732,6 +969,26 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
         case 'P':  // one line put through Lines, the undo lists kept
           f.edit.Lines().Put(line() - 1, pick(2) ? "put  " : "");
           break;
+        case 'B':  // a line holding a CR or LF put or inserted through Lines
+          if (pick(2))
+            f.edit.Lines().Put(line() - 1, pick(2) ? "x\ry" : "p \nq");
+          else
+            f.edit.Lines().Insert(line() - 1, "cr\r");
+          break;
+        case 'T':
+          f.edit.SetOptions(f.edit.Options() ^ eoTrimTrailingSpaces);
+          break;
+        case 'H':  // typed, and the OnChange handler changes a line
+          changeHandler = 1 + pick(2);
+          f.Type(std::string(1, "a q"[pick(3)]));
+          changeHandler = 0;
+          break;
+        case 'Q':  // a prompted Replace All, and the handler puts a line
+          replaceHandler = true;
+          f.edit.SearchReplace(pick(2) ? "a" : " ", pick(2) ? "" : "xy",
+                               ssoReplaceAll | ssoPrompt | ssoEntireScope);
+          replaceHandler = false;
+          break;
         case 'L':  // the text set through Lines, and marked as opened or not
           f.edit.Lines().SetText(pick(2) ? "opened\r\n  text  \r\n" : "x");
           if (pick(2)) {
@@ -747,18 +1004,29 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
           break;
       }
       trace += what;
-      if (what == 'P') historyFits = false;
-      if (what == 'E' || what == 'L' || what == 'O') historyFits = true;
-      if (what == 'L' || what == 'P') namesHold = false;
-      if (what == 'S' || what == 'O') namesHold = !trimmed && historyFits;
+      if (f.edit.HasOption(eoTrimTrailingSpaces)) trimmedInHistory = true;
+      if (what == 'P' || what == 'B' || what == 'H' || what == 'Q') historyFits = false;
+      if (what == 'E' || what == 'L' || what == 'O') {
+        // The items are gone; a line break left in a line is in the items
+        // that take it.
+        historyFits = !breakInALine();
+        trimmedInHistory = f.edit.HasOption(eoTrimTrailingSpaces);
+      }
+      if (what == 'L' || what == 'P' || what == 'B' || what == 'H' || what == 'Q' ||
+          f.edit.HasOption(eoTrimTrailingSpaces))
+        namesHold = false;
+      if (what == 'S' || what == 'O') namesHold = !trimmedInHistory && historyFits;
       if (!f.edit.Modified()) {
         ASSERT_EQ(f.Lines(), saved)
             << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
       }
+      ASSERT_EQ(reported, f.edit.Modified())
+          << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
       // The undo history's own claim: where undo is exact (no blanks
-      // trimmed) and the lines were not set from outside since the save
-      // nor put from outside under the undo items, the save point is
-      // reached by the saved text only.
+      // trimmed, no line holding a line break) and the lines were not set
+      // from outside since the save nor changed from outside or by a
+      // handler under the undo items, the save point is reached by the
+      // saved text only.
       if (namesHold && f.edit.UndoList().AtSavePoint()) {
         ASSERT_EQ(f.Lines(), saved)
             << "seed " << seed << ", step " << step << ", steps since the save: " << trace;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -372,6 +374,145 @@ TEST(TextBuffer, LongestLineStaysRightThroughEdits) {
     for (int i = 0; i < lines.Count(); ++i)
       expected = std::max(expected, int(lines.GetExpandedString(i).size()));
     ASSERT_EQ(lines.GetLengthOfLongestLine(), expected) << "step " << step;
+  }
+}
+
+// ---- The text's fingerprint.
+
+namespace {
+
+// The lines of the text: rows that continue a line joined to it.
+std::vector<std::string> TextLinesOf(const TCodeEditStringList& l) {
+  std::vector<std::string> r;
+  for (int i = 0; i < l.Count(); ++i) {
+    if (i > 0 && l.IsContinuationLine(i))
+      r.back() += l.Get(i);
+    else
+      r.push_back(l.Get(i));
+  }
+  return r;
+}
+
+TCodeEditTextFingerprint FingerprintOf(const std::vector<std::string>& Lines) {
+  TCodeEditStringList l;
+  for (const std::string& s : Lines) l.Add(s);
+  return l.TextFingerprint();
+}
+
+}  // namespace
+
+// The fingerprint is that of the lines of the text, whatever rows hold
+// them; texts that differ only in the order of their lines, or where
+// their lines break, differ in it too.
+TEST(TextBuffer, TextFingerprintIsThatOfTheLinesInOrder) {
+  using L = std::vector<std::string>;
+  const struct {
+    L One, Other;
+  } differ[] = {
+      {{"a", "b"}, {"b", "a"}},
+      {{"a", "b", "c"}, {"c", "b", "a"}},
+      {{"a", ""}, {"", "a"}},
+      {{}, {""}},
+      {{""}, {"", ""}},
+      {{"ab", "c"}, {"a", "bc"}},
+      {{"x\ry"}, {"x", "y"}},
+      {{"alpha beta gamma"}, {"alpha beta gamma "}},
+      {{"12345678a"}, {"12345678b"}},
+  };
+  for (const auto& c : differ)
+    EXPECT_NE(FingerprintOf(c.One), FingerprintOf(c.Other))
+        << c.One.size() << " lines, " << c.Other.size() << " lines";
+  TCodeEditStringList wrapped;
+  wrapped.SetWrapWidth(6);
+  wrapped.SetWordWrap(true);
+  const L text{"alpha beta gamma, delta", "", "epsilon zeta eta theta"};
+  for (const std::string& s : text) wrapped.Add(s);
+  ASSERT_GT(wrapped.Count(), 3);
+  EXPECT_EQ(wrapped.TextFingerprint(), FingerprintOf(text));
+}
+
+// Whatever changes the lines, the fingerprint kept by the list is the one
+// the text it ends with has, and no two texts met have the same one: long
+// random runs of every operation that changes the lines, with word wrap
+// switched on and off between them.
+TEST(TextBuffer, TextFingerprintFollowsEveryChange) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(random() % uint32_t(std::max(n, 1))); };
+    auto text = [&] {
+      static const char* const kWords[] = {"a", "b", "ab ", "alpha, ", "x\ty", "", "  "};
+      std::string s;
+      for (int n = pick(5); n > 0; --n) s += kWords[pick(7)];
+      return s;
+    };
+    TCodeEditStringList list;
+    list.SetWrapWidth(5);
+    std::map<std::pair<uint64_t, int64_t>, std::vector<std::string>> met;
+    std::string trace;
+    for (int step = 0; step < 600; ++step) {
+      const int count = list.Count();
+      const char op = "pppiidDLxaAsWRmTC"[pick(17)];
+      switch (op) {
+        case 'p':
+          if (count > 0) list.Put(pick(count), text());
+          break;
+        case 'i':
+          list.Insert(pick(count + 1), text());
+          break;
+        case 'd':
+          if (count > 0) list.Delete(pick(count));
+          break;
+        case 'D':
+          if (count > 0) list.DeleteLines(pick(count), 1 + pick(4));
+          break;
+        case 'L':
+          list.InsertLines(pick(count + 1), 1 + pick(3));
+          break;
+        case 'x':
+          if (count > 0) list.Exchange(pick(count), pick(count));
+          break;
+        case 'a':
+          list.Add(text());
+          break;
+        case 'A': {
+          TCodeEditStringList more;
+          for (int n = pick(4); n > 0; --n) more.Add(text());
+          if (pick(2))
+            list.AddStrings(more);
+          else
+            list.AddLines(size_t(more.Count()),
+                          [&](std::size_t i, std::string& s) { s = more.Get(int(i)); });
+          break;
+        }
+        case 's':
+          if (count > 1) list.Move(pick(count), pick(count));
+          break;
+        case 'W':
+          list.SetWordWrap(!list.WordWrap());
+          break;
+        case 'R':
+          if (list.WordWrap() && count > 0) list.RewrapParagraph(pick(count));
+          break;
+        case 'm':
+          list.LoadFromBytes(pick(2) ? "one\r\ntwo two two\r\n\r\n" : "solo");
+          break;
+        case 'T':
+          list.SetText(text() + "\n" + text());
+          break;
+        default:
+          if (pick(4) == 0) list.Clear();
+          break;
+      }
+      trace += op;
+      if (pick(3) == 0) trace += "?";  // asked now and then, not after every change
+      if (trace.back() != '?' && step % 7 != 0) continue;
+      const std::vector<std::string> lines = TextLinesOf(list);
+      const TCodeEditTextFingerprint f = list.TextFingerprint();
+      ASSERT_EQ(f, FingerprintOf(lines)) << "seed " << seed << ", steps " << trace;
+      auto [at, fresh] = met.try_emplace({f.Sum, f.Lines}, lines);
+      ASSERT_TRUE(fresh || at->second == lines)
+          << "two texts with one fingerprint, seed " << seed << ", steps " << trace;
+    }
   }
 }
 

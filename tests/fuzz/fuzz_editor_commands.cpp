@@ -1,11 +1,15 @@
 // Feeds random command sequences (with text) to the editor control: after
 // every command the buffer, caret, selection and marks must be consistent,
 // the Modified mark must be set whenever the lines are not those of the
-// last save (the target keeps them), and at the end undoing everything must
+// last save (the target keeps them) and be the one the editor reported
+// last (once per change), and at the end undoing everything must
 // give back the text it started with. The first bytes choose the options
-// and the start text, the rest are commands, saves among them, and lines
-// put or deleted from outside under the undo history (a deletion may take
-// the caret's line away).
+// and the start text, the rest are commands, saves among them, lines put
+// from outside under the undo history (also lines holding a CR or LF) or
+// deleted from outside (a deletion may take the caret's line away),
+// handlers that change a line during an edit (OnChange as an item is
+// recorded, OnReplaceText during a prompted Replace All) and the trimming
+// of trailing blanks switched on or off.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -70,11 +74,12 @@ size_t gSize = 0;
   std::abort();
 }
 
-void CheckInvariants(TCustomCodeEdit& e) {
+// BreaksSet: lines holding a CR or LF were set from outside.
+void CheckInvariants(TCustomCodeEdit& e, bool BreaksSet) {
   const int count = e.Lines().Count();
   for (int i = 0; i < count; ++i) {
     const std::string& s = e.Lines().Rec(i).Text;
-    if (s.find_first_of("\r\n") != std::string::npos) Fail("line holds a break", e);
+    if (!BreaksSet && s.find_first_of("\r\n") != std::string::npos) Fail("line holds a break", e);
     if (!IsValidUTF8Text(s)) Fail("line is not UTF-8", e);
   }
   if (e.CaretY() < 1 || e.CaretY() > std::max(1, count)) Fail("caret line", e);
@@ -160,7 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   {
+    // The handlers change a line when a step arms them, once: OnChange
+    // adds (1) or puts (2) handlerLine at handlerIndex, OnReplaceText puts
+    // it and answers from replaceAnswers, two bits a question.
+    int changeHandler = 0;
+    bool replaceHandler = false;
+    int handlerIndex = 0;
+    std::string handlerLine;
+    unsigned replaceAnswers = 0;
+    bool reported = false;  // the mark as the status changes told it
     TCodeEdit e;
+    e.OnStatusChange = [&](TCustomCodeEdit*, TCodeStatusChanges c) {
+      if (c & scModified) reported = !reported;
+    };
     const uint8_t flags = r.Byte();
     const uint8_t more = r.Byte();
     TCodeEditorOptions options = CODE_DEFAULT_OPTIONS;
@@ -196,7 +213,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // only while the lines are exactly these (until the next save).
     e.SetModified(false);
     std::vector<std::string> saved = Exact(e);
-    bool changedFromOutside = false;
+    // Lines changed from outside or by a handler, or the trimming switched:
+    // undo and redo need not give back what they took.
+    bool offTheRecord = false;
+    bool breaksSet = false;
+    e.OnChange = [&](TCustomCodeEdit* E) {
+      const int act = changeHandler;
+      changeHandler = 0;
+      const int count = E->Lines().Count();
+      if (act == 1) E->Lines().Insert(handlerIndex % (count + 1), handlerLine);
+      if (act == 2 && count > 0) E->Lines().Put(handlerIndex % count, handlerLine);
+    };
+    e.OnReplaceText = [&](TCustomCodeEdit* E, const std::string&, const std::string&, int, int,
+                          TCodeReplaceAction& Action) {
+      if (replaceHandler && E->Lines().Count() > 0)
+        E->Lines().Put(handlerIndex % E->Lines().Count(), handlerLine);
+      replaceHandler = false;
+      const TCodeReplaceAction answers[] = {raSkip, raReplace, raReplaceAll, raReplace};
+      Action = answers[replaceAnswers & 3];
+      replaceAnswers = (replaceAnswers >> 2) | ((replaceAnswers & 3) << 6);
+    };
 
     static const TCodeEditorCommand kCommands[] = {
         ecLeft,         ecRight,          ecUp,           ecDown,           ecWordLeft,
@@ -238,9 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     [](char c) { return c == '\r' || c == '\n'; }),
                      line.end());
           e.Lines().Put(index, line);
-          changedFromOutside = true;
+          offTheRecord = true;
         }
-      } else if (op == 246) {
+      } else if (op == 242) {
         // Lines deleted through Lines, from one on to the end or one alone.
         if (e.Lines().Count() > 0) {
           const int index = r.Byte() % e.Lines().Count();
@@ -248,8 +284,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             e.Lines().DeleteLines(index, e.Lines().Count() - index);
           else
             e.Lines().Delete(index);
-          changedFromOutside = true;
+          offTheRecord = true;
         }
+      } else if (op == 246) {
+        e.SetOptions(e.Options() ^ eoTrimTrailingSpaces);
+        offTheRecord = true;
+      } else if (op == 245) {
+        // A line holding a CR or LF put or inserted through Lines.
+        const uint8_t b = r.Byte();
+        const std::string line = Piece(r) + ((b & 2) ? "\r" : "\n") + Piece(r);
+        if ((b & 1) && e.Lines().Count() > 0)
+          e.Lines().Put(b % e.Lines().Count(), line);
+        else
+          e.Lines().Insert((b >> 1) % (e.Lines().Count() + 1), line);
+        offTheRecord = breaksSet = true;
+      } else if (op == 244) {
+        // A character typed, and the OnChange handler adds or puts a line.
+        const uint8_t b = r.Byte();
+        changeHandler = 1 + (b & 1);
+        handlerIndex = b >> 1;
+        handlerLine = Piece(r);
+        handlerLine.erase(std::remove_if(handlerLine.begin(), handlerLine.end(),
+                                         [](char c) { return c == '\r' || c == '\n'; }),
+                          handlerLine.end());
+        e.CommandProcessor(ecChar, kAlphabet[r.Byte() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]))],
+                           nullptr);
+        changeHandler = 0;
+        offTheRecord = true;
+      } else if (op == 243) {
+        // A prompted Replace All, and the OnReplaceText handler puts a line.
+        const std::string what = Piece(r), with = Piece(r);
+        handlerIndex = r.Byte();
+        handlerLine = "put by the handler";
+        replaceAnswers = r.Byte();
+        replaceHandler = true;
+        e.SearchReplace(what.substr(0, what.find_first_of("\r\n")), with,
+                        ssoReplaceAll | ssoPrompt | ssoEntireScope);
+        replaceHandler = false;
+        offTheRecord = true;
       } else {
         switch (op % 8) {
           case 0:
@@ -303,17 +375,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 e.CaretX(), e.CaretY(), e.BlockBeginRaw().X, e.BlockBeginRaw().Y, e.BlockEndRaw().X,
                 e.BlockEndRaw().Y);
       TraceLines(e);
-      CheckInvariants(e);
+      CheckInvariants(e, breaksSet);
       if (!e.Modified() && Exact(e) != saved)
         Fail("the Modified mark is clear on a changed text", e);
+      if (reported != e.Modified()) Fail("the Modified mark reported is not the one held", e);
     }
     // Undo takes back only what it recorded.
-    if (e.UndoList().FullUndoImpossible() || changedFromOutside) return 0;
+    if (e.UndoList().FullUndoImpossible() || offTheRecord) return 0;
     e.SetReadOnly(false);
     // Whatever is still on the redo list first, so the redo list is empty.
     int guard = 0;
     while (e.RedoList().CanUndo() && guard++ < 10000) e.Redo();
-    CheckInvariants(e);
+    CheckInvariants(e, breaksSet);
     const std::vector<std::string> final = Normal(e);
     guard = 0;
     while (e.UndoList().CanUndo() && guard++ < 10000) {
@@ -321,7 +394,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       e.Undo();
       TraceLines(e);
     }
-    CheckInvariants(e);
+    CheckInvariants(e, breaksSet);
     if (Normal(e) != start) {
       fprintf(stderr, "undo-all did not restore the start text\nstart:\n");
       for (const auto& s : start) fprintf(stderr, "[%s]\n", s.c_str());
@@ -337,7 +410,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       e.Redo();
       TraceLines(e);
     }
-    CheckInvariants(e);
+    CheckInvariants(e, breaksSet);
     if (Normal(e) != final) {
       fprintf(stderr, "redo-all did not restore the edited text\nedited:\n");
       for (const auto& s : final) fprintf(stderr, "[%s]\n", s.c_str());
