@@ -165,6 +165,19 @@ TEST(RunCommands, AResumptionRefusedForItsLogResumesOnceTheLogCanBeOpened) {
   EXPECT_LE(sse(resumed), sse(report)) << resumed;
 }
 
+// The input form of a program model's held-out value: 0.3 typed and
+// taken with OK, once the form (which comes after the model's compile) is
+// there.
+void GiveTestValue(TDesktopSession& Session) {
+  const std::string form = Session.WaitWindow("^Quorvane Input$", 240000);
+  ASSERT_FALSE(form.empty()) << "no input form";
+  ASSERT_TRUE(Session.Focus(form));
+  Session.Type("0.3");
+  Session.Key("Return");
+  Session.Key("alt+o");
+  ASSERT_TRUE(Session.WaitWindowGone("^Quorvane Input$"));
+}
+
 // The number after Name on a line of a report; NaN when there is none.
 double ReportValue(const std::string& Report, const std::string& Name) {
   for (const std::string& l : TextLines(Report))
@@ -194,20 +207,10 @@ TEST(RunCommands, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
   const std::string main = session.StartMainWindow({model}, ".*Sensor Drift Program");
   ASSERT_FALSE(main.empty()) << session.Error();
   const std::string boxes = "^(Error|Information|Warning)$";
-  // The input form, its value typed and taken.
-  auto giveValue = [&] {
-    const std::string form = session.WaitWindow("^Quorvane Input$", 240000);
-    ASSERT_FALSE(form.empty()) << "no input form";
-    ASSERT_TRUE(session.Focus(form));
-    session.Type("0.3");
-    session.Key("Return");
-    session.Key("alt+o");
-    ASSERT_TRUE(session.WaitWindowGone("^Quorvane Input$"));
-  };
 
   session.Key("F9");
   ASSERT_TRUE(Answer(session, "^Confirmation$", "Return")) << "no question before the compile";
-  ASSERT_NO_FATAL_FAILURE(giveValue());
+  ASSERT_NO_FATAL_FAILURE(GiveTestValue(session));
   const std::string report = session.AreaText(main, {"Stop Reason: "}, 240000);
   ASSERT_NE(report.find("Stop Reason: Maximum iterations reached"), std::string::npos) << report;
   const double sse = ReportValue(report, "Sum of Square Error (SSE): ");
@@ -237,7 +240,7 @@ TEST(RunCommands, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
   ASSERT_TRUE(session.Focus(main));
   session.Key("ctrl+Home");
   session.Key("F8");
-  ASSERT_NO_FATAL_FAILURE(giveValue());
+  ASSERT_NO_FATAL_FAILURE(GiveTestValue(session));
   ASSERT_TRUE(session.Focus(main));
   session.Key("F10");
   ASSERT_TRUE(Answer(session, "^Confirmation$", "alt+y")) << "no question whether to stop";
@@ -423,20 +426,10 @@ TEST(RunCommands, ANewRunRefusedAfterASchemeChangeLeavesTheSchemeOfTheReport) {
   ASSERT_FALSE(main.empty()) << session.Error();
   const std::string scheme1 = "Algorithms: Differential Evoluation(Scheme 1, Route 1)";
   const std::string scheme5 = "Algorithms: Differential Evoluation(Scheme 5, Route 1)";
-  // The input form, its value typed and taken.
-  auto giveValue = [&] {
-    const std::string form = session.WaitWindow("^Quorvane Input$", 240000);
-    ASSERT_FALSE(form.empty()) << "no input form";
-    ASSERT_TRUE(session.Focus(form));
-    session.Type("0.3");
-    session.Key("Return");
-    session.Key("alt+o");
-    ASSERT_TRUE(session.WaitWindowGone("^Quorvane Input$"));
-  };
 
   session.Key("F9");
   ASSERT_TRUE(Answer(session, "^Confirmation$", "Return")) << "no question before the compile";
-  ASSERT_NO_FATAL_FAILURE(giveValue());
+  ASSERT_NO_FATAL_FAILURE(GiveTestValue(session));
   const std::string report = session.AreaText(main, {"Stop Reason: "}, 240000);
   ASSERT_NE(report.find(scheme1), std::string::npos) << report;
 
@@ -468,7 +461,7 @@ TEST(RunCommands, ANewRunRefusedAfterASchemeChangeLeavesTheSchemeOfTheReport) {
   ASSERT_TRUE(session.Focus(main));
   session.Key("ctrl+Home");
   session.Key("F8");
-  ASSERT_NO_FATAL_FAILURE(giveValue());
+  ASSERT_NO_FATAL_FAILURE(GiveTestValue(session));
   const std::string resumed = session.AreaText(main, {scheme5, "Stop Reason: "});
   EXPECT_FALSE(resumed.empty()) << "no report of the resumed search under scheme 5: "
                                 << session.AreaText(main, {"Stop Reason: "});

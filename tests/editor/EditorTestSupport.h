@@ -68,6 +68,27 @@ class TTestHost : public TControlHost {
   int caretsCreated = 0;
 };
 
+// The lines of the text, as a save writes them: each row of word wrap that
+// continues a line joined to it.
+inline std::vector<std::string> LogicalLines(const TCodeEditStringList& Rows) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < Rows.Count(); ++i) {
+    if (i > 0 && Rows.IsContinuationLine(i))
+      lines.back() += Rows.Get(i);
+    else
+      lines.push_back(Rows.Get(i));
+  }
+  return lines;
+}
+
+// Those lines joined by "|".
+inline std::string LogicalText(const TCodeEditStringList& Rows) {
+  const std::vector<std::string> lines = LogicalLines(Rows);
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "|") + lines[i];
+  return text;
+}
+
 // Lines "1", "2", ... (each followed by Width letters x), joined by "|".
 inline std::string NumberedLines(int Count, int Width = 0) {
   std::string text;

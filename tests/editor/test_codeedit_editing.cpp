@@ -26,15 +26,6 @@ struct TEditCase {
   TPoint ExpectedCaret;
 };
 
-// The lines of the text, "|" between them: with word wrap on, each row that
-// continues a line joined to it.
-std::string TextOf(const TCustomCodeEdit& E) {
-  std::string r;
-  for (int i = 0; i < E.Lines().Count(); ++i)
-    r += (i == 0 || E.Lines().IsContinuationLine(i) ? "" : "|") + E.Lines().Get(i);
-  return r;
-}
-
 void RunCase(TEditorFixture& f, const TEditCase& c) {
   f.SetLines(c.Text);
   f.edit.SetOptions((CODE_DEFAULT_OPTIONS & ~c.Clear) | c.Set);
@@ -578,21 +569,6 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
   }
 }
 
-namespace {
-
-// The lines of the text joined by "|", the rows of word wrap that continue
-// a line joined to it: the text a save writes.
-std::string SavedForm(const TCustomCodeEdit& E) {
-  std::string r;
-  for (int i = 0; i < E.Lines().Count(); ++i) {
-    if (i > 0 && !E.Lines().IsContinuationLine(i)) r += '|';
-    r += E.Lines().Get(i);
-  }
-  return r;
-}
-
-}  // namespace
-
 // Roads the undo record does not see, each run from a saved text: an
 // option switched between an edit and its redo, handlers that change the
 // lines during an edit, a line holding a line break set from outside, a
@@ -608,14 +584,29 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
     bool reported = false;  // the mark as the status changes told it, once per change
     void Save() {
       f.edit.SetModified(false);
-      saved = SavedForm(f.edit);
+      saved = LogicalText(f.edit.Lines());
     }
+  };
+  using TRoad = std::function<void(TRun&, const std::function<void(const char*)>&)>;
+  // The caret on the third line, the two lines after the first deleted from
+  // outside, saved; then Command at the caret, and its undo.
+  auto belowTheText = [](TCodeEditorCommand Command) -> TRoad {
+    return [Command](TRun& r, const auto& step) {
+      r.f.Goto(3, 3);
+      r.f.edit.Lines().Delete(2);
+      r.f.edit.Lines().Delete(1);
+      r.Save();
+      r.f.Cmd(Command);
+      step("the command");
+      r.f.edit.Undo();
+      step("undo");
+    };
   };
   const struct {
     const char* Name;
     const char* Text;
     bool WordWrap;
-    std::function<void(TRun&, const std::function<void(const char*)>&)> Run;
+    TRoad Run;
     const char* End;  // the text at the end; null where it is not asserted
   } roads[] = {
       {"the trim option switched off between an edit and its redo", "  x  ", false,
@@ -672,53 +663,13 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
        },
        "a|x|y"},
       {"a caret below the text: Tab undone", "line one|line two|line three", false,
-       [](TRun& r, const auto& step) {
-         r.f.Goto(3, 3);
-         r.f.edit.Lines().Delete(2);
-         r.f.edit.Lines().Delete(1);
-         r.Save();
-         r.f.Key(VK_TAB);
-         step("Tab");
-         r.f.edit.Undo();
-         step("undo");
-       },
-       nullptr},
+       belowTheText(ecTab), nullptr},
       {"a caret below the text: Delete undone", "line one|line two|line three", false,
-       [](TRun& r, const auto& step) {
-         r.f.Goto(3, 3);
-         r.f.edit.Lines().Delete(2);
-         r.f.edit.Lines().Delete(1);
-         r.Save();
-         r.f.Cmd(ecDeleteChar);
-         step("Delete");
-         r.f.edit.Undo();
-         step("undo");
-       },
-       nullptr},
+       belowTheText(ecDeleteChar), nullptr},
       {"a caret below the text: DeleteEOL undone", "line one|line two|line three", false,
-       [](TRun& r, const auto& step) {
-         r.f.Goto(3, 3);
-         r.f.edit.Lines().Delete(2);
-         r.f.edit.Lines().Delete(1);
-         r.Save();
-         r.f.Cmd(ecDeleteEOL);
-         step("DeleteEOL");
-         r.f.edit.Undo();
-         step("undo");
-       },
-       nullptr},
+       belowTheText(ecDeleteEOL), nullptr},
       {"a caret below the text: DeleteBOL undone", "line one|line two|line three", false,
-       [](TRun& r, const auto& step) {
-         r.f.Goto(3, 3);
-         r.f.edit.Lines().Delete(2);
-         r.f.edit.Lines().Delete(1);
-         r.Save();
-         r.f.Cmd(ecDeleteBOL);
-         step("DeleteBOL");
-         r.f.edit.Undo();
-         step("undo");
-       },
-       nullptr},
+       belowTheText(ecDeleteBOL), nullptr},
       {"a column block set over a selection, undone",
        "abc|parameters alpha, beta, gamma, delta, epsilon, zeta, eta|end", false,
        [](TRun& r, const auto& step) {
@@ -767,12 +718,12 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
     r.reported = f.edit.Modified();
     road.Run(r, [&](const char* Step) {
       if (!f.edit.Modified()) {
-        EXPECT_EQ(SavedForm(f.edit), r.saved) << "after: " << Step;
+        EXPECT_EQ(LogicalText(f.edit.Lines()), r.saved) << "after: " << Step;
       }
       EXPECT_EQ(r.reported, f.edit.Modified()) << "after: " << Step;
     });
     if (road.End) {
-      EXPECT_EQ(SavedForm(f.edit), road.End);
+      EXPECT_EQ(LogicalText(f.edit.Lines()), road.End);
       EXPECT_TRUE(f.edit.Modified());
     }
   }
@@ -1261,14 +1212,14 @@ TEST(CodeEditEditing, SetSelTextColumnRecordsTheBlockItReplaces) {
       // on their first rows.
       auto row = [&](TPoint P) { return P.Y == 3 ? TPoint(P.X, f.edit.Lines().Count()) : P; };
       f.edit.SetSelTextColumn(row(c.Begin), row(c.End), true, c.Value);
-      EXPECT_EQ(TextOf(f.edit), c.Edited);
+      EXPECT_EQ(LogicalText(f.edit.Lines()), c.Edited);
       f.edit.Undo();
-      EXPECT_EQ(TextOf(f.edit), text);
+      EXPECT_EQ(LogicalText(f.edit.Lines()), text);
       EXPECT_FALSE(f.edit.Modified());
       f.edit.Redo();
-      EXPECT_EQ(TextOf(f.edit), c.Edited);
+      EXPECT_EQ(LogicalText(f.edit.Lines()), c.Edited);
       f.edit.Undo();
-      EXPECT_EQ(TextOf(f.edit), text);
+      EXPECT_EQ(LogicalText(f.edit.Lines()), text);
     }
   }
 }

@@ -18,19 +18,6 @@ namespace {
 
 int Chars(const std::string& S) { return int(UTF8CharCount(S)); }
 
-// The lines of the text: each row that continues another joined to it.
-std::vector<std::string> TextLines(const TCustomCodeEdit& E) {
-  std::vector<std::string> lines;
-  const TCodeEditStringList& rows = E.Lines();
-  for (int i = 0; i < rows.Count(); ++i) {
-    if (i > 0 && rows.IsContinuationLine(i))
-      lines.back() += rows.Get(i);
-    else
-      lines.push_back(rows.Get(i));
-  }
-  return lines;
-}
-
 // The rows, those that continue a line marked with a "+" before them.
 std::string Rows(const TCustomCodeEdit& E) {
   std::string r;
@@ -43,7 +30,7 @@ std::string Place(TPoint P) { return std::to_string(P.X) + "," + std::to_string(
 
 std::string JoinedText(const TCustomCodeEdit& E) {
   std::string r;
-  const std::vector<std::string> lines = TextLines(E);
+  const std::vector<std::string> lines = LogicalLines(E.Lines());
   for (size_t i = 0; i < lines.size(); ++i) r += (i > 0 ? "|" : "") + lines[i];
   return r;
 }
@@ -321,7 +308,7 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
     // A place in the text; on the wrapped editor either end of a wrap
     // break.
     auto point = [&] {
-      const std::vector<std::string> lines = TextLines(plain.edit);
+      const std::vector<std::string> lines = LogicalLines(plain.edit.Lines());
       const int y = 1 + pick(int(lines.size()));
       return TPoint(1 + pick(Chars(lines[size_t(y - 1)]) + 3), y);
     };
@@ -495,7 +482,7 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
           break;
         }
         case 'D': {  // lines deleted from outside, the caret's among them
-          const std::vector<std::string> lines = TextLines(plain.edit);
+          const std::vector<std::string> lines = LogicalLines(plain.edit.Lines());
           const int count = int(lines.size());
           if (count < 2) break;
           const int first = 2 + pick(count - 1), at = first + pick(count - first + 1);

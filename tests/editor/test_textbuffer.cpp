@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "EditorTestSupport.h"
 #include "editor/CodeEditTextBuffer.h"
 
 using namespace qv;
+using qv::test::LogicalLines;
 namespace fs = std::filesystem;
 
 namespace {
@@ -381,18 +383,6 @@ TEST(TextBuffer, LongestLineStaysRightThroughEdits) {
 
 namespace {
 
-// The lines of the text: rows that continue a line joined to it.
-std::vector<std::string> TextLinesOf(const TCodeEditStringList& l) {
-  std::vector<std::string> r;
-  for (int i = 0; i < l.Count(); ++i) {
-    if (i > 0 && l.IsContinuationLine(i))
-      r.back() += l.Get(i);
-    else
-      r.push_back(l.Get(i));
-  }
-  return r;
-}
-
 TCodeEditTextFingerprint FingerprintOf(const std::vector<std::string>& Lines) {
   TCodeEditStringList l;
   for (const std::string& s : Lines) l.Add(s);
@@ -506,7 +496,7 @@ TEST(TextBuffer, TextFingerprintFollowsEveryChange) {
       trace += op;
       if (pick(3) == 0) trace += "?";  // asked now and then, not after every change
       if (trace.back() != '?' && step % 7 != 0) continue;
-      const std::vector<std::string> lines = TextLinesOf(list);
+      const std::vector<std::string> lines = LogicalLines(list);
       const TCodeEditTextFingerprint f = list.TextFingerprint();
       ASSERT_EQ(f, FingerprintOf(lines)) << "seed " << seed << ", steps " << trace;
       auto [at, fresh] = met.try_emplace({f.Sum, f.Lines}, lines);
