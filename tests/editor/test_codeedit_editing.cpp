@@ -602,6 +602,13 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
       step("undo");
     };
   };
+  // A column block set over a selection, recorded, and undone.
+  const TRoad columnBlockSetAndUndone = [](TRun& r, const auto& step) {
+    r.f.edit.SetSelTextColumn(TPoint(6, 2), TPoint(4, 3), true, ";");
+    step("set");
+    r.f.edit.Undo();
+    step("undo");
+  };
   const struct {
     const char* Name;
     const char* Text;
@@ -672,22 +679,10 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
        belowTheText(ecDeleteBOL), nullptr},
       {"a column block set over a selection, undone",
        "abc|parameters alpha, beta, gamma, delta, epsilon, zeta, eta|end", false,
-       [](TRun& r, const auto& step) {
-         r.f.edit.SetSelTextColumn(TPoint(6, 2), TPoint(4, 3), true, ";");
-         step("set");
-         r.f.edit.Undo();
-         step("undo");
-       },
-       nullptr},
+       columnBlockSetAndUndone, nullptr},
       {"a column block set over a selection with word wrap on, undone",
        "abc|parameters alpha, beta, gamma, delta, epsilon, zeta, eta|end", true,
-       [](TRun& r, const auto& step) {
-         r.f.edit.SetSelTextColumn(TPoint(6, 2), TPoint(4, 3), true, ";");
-         step("set");
-         r.f.edit.Undo();
-         step("undo");
-       },
-       nullptr},
+       columnBlockSetAndUndone, nullptr},
       {"the insertion primitive on its own, nothing recorded", "abc", false,
        [](TRun& r, const auto& step) {
          r.f.Goto(2, 1);
