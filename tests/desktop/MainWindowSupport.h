@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,14 @@ inline std::vector<std::string> TextLines(const std::string& Text) {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+// The number after Name (e.g. "Sum of Square Error (SSE): ") on a line of
+// a report that begins with it; NaN when no line does.
+inline double ReportValue(const std::string& Report, const std::string& Name) {
+  for (const std::string& l : TextLines(Report))
+    if (l.rfind(Name, 0) == 0) return std::strtod(l.c_str() + Name.size(), nullptr);
+  return std::nan("");
 }
 
 // Whether the picture shows the results page: the result chart's coloured

@@ -33,6 +33,16 @@ inline std::string OpenSheetWindow(TDesktopSession& Session, const std::string& 
   return sheet;
 }
 
+// Text typed into the sheet's current cell and entered with Return; false
+// when the sheet did not take the keyboard.
+[[nodiscard]] inline bool EnterInSheet(TDesktopSession& Session, const std::string& Sheet,
+                                       const std::string& Text) {
+  if (!Session.Focus(Sheet)) return false;
+  Session.Type(Text);
+  Session.Key("Return");
+  return true;
+}
+
 // Keeps the picture of a box as Png once it is drawn (light, where a box
 // just shown is black); nothing when Png is empty.
 inline void KeepBoxPicture(TDesktopSession& Session, const std::string& Box,

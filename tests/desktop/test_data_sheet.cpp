@@ -115,9 +115,7 @@ TEST(DataSheet, ExitWithTheSheetOpenAsksAndEndsTheProgram) {
   ASSERT_FALSE(main.empty());
   const std::string sheet = OpenSheetWindow(session, main);
   ASSERT_FALSE(sheet.empty()) << "no data sheet window";
-  ASSERT_TRUE(session.Focus(sheet));
-  session.Type("changed");
-  session.Key("Return");
+  ASSERT_TRUE(EnterInSheet(session, sheet, "changed"));
 
   // Escape is the main window's Exit: the sheet asks about its changes.
   ASSERT_TRUE(session.Focus(main));
@@ -145,9 +143,7 @@ TEST(DataSheet, EscapeAtTheQuestionOfClosingKeepsTheSheet) {
   const std::string caption = "^Quorvane SpreadSheet - \\[Untitled\\]$";
   const std::string sheet = session.WaitWindow(caption);
   ASSERT_FALSE(sheet.empty()) << "no sheet window";
-  ASSERT_TRUE(session.Focus(sheet));
-  session.Type("DDD");
-  session.Key("Return");
+  ASSERT_TRUE(EnterInSheet(session, sheet, "DDD"));
   ASSERT_EQ(CopyCells(session, sheet, 1, 1), "DDD\r\n") << "the text could not be typed";
 
   ASSERT_TRUE(session.CloseWindow(sheet)) << "the sheet takes no close request";
@@ -211,9 +207,7 @@ TEST(DataSheet, EscapeAtTheSheetsQuestionAtTheEndKeepsTheProgram) {
   ASSERT_TRUE(session.EditModel(main)) << "the edit did not reach the model";
   const std::string sheet = OpenSheetWindow(session, main);
   ASSERT_FALSE(sheet.empty()) << "no data sheet window";
-  ASSERT_TRUE(session.Focus(sheet));
-  session.Type("SHEETTEXT");
-  session.Key("Return");
+  ASSERT_TRUE(EnterInSheet(session, sheet, "SHEETTEXT"));
 
   ASSERT_TRUE(session.Focus(main));
   session.Key("Escape");

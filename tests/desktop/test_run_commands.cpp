@@ -101,6 +101,32 @@ std::string LinearFitAtTheUpdateRate(TDesktopSession& Session, const std::string
   return Session.TypeLine("100") ? main : "";
 }
 
+// Key pressed in the main window from the top of what it shows: a report
+// read through the clipboard is left selected whole, and the selection
+// goes first.
+[[nodiscard]] bool PressFromTheTop(TDesktopSession& Session, const std::string& Main,
+                                   const std::string& Key) {
+  if (!Session.Focus(Main)) return false;
+  Session.Key("ctrl+Home");
+  Session.Key(Key);
+  return true;
+}
+
+// The run command Key (F9 or F8) pressed once the results log Log has
+// become a folder: true when it was refused with an "Error" box, which is
+// kept as Png (none when empty) and closed with Return.
+[[nodiscard]] bool RefusedForItsLog(TDesktopSession& Session, const std::string& Main,
+                                    const std::string& Log, const std::string& Key,
+                                    const std::string& Png = "") {
+  std::filesystem::remove(Log);
+  std::filesystem::create_directory(Log);
+  if (!PressFromTheTop(Session, Main, Key)) return false;
+  const std::string box = Session.WaitWindow("^Error$");
+  if (box.empty()) return false;
+  if (!Png.empty()) Session.SettledPicture(box, Png);
+  return Session.CloseWithReturn(box, "^Error$");
+}
+
 // A fit run to its end with its parameters log named on the settings page
 // (typed there, as a user does: log names are not kept over a start), the
 // log then made a folder, and F8: the refusal names the log and why, and
@@ -124,24 +150,13 @@ TEST(RunCommands, AResumptionRefusedForItsLogResumesOnceTheLogCanBeOpened) {
   ASSERT_FALSE(report.empty()) << "the run did not report";
   ASSERT_TRUE(std::filesystem::is_regular_file(log)) << "the run wrote no log";
   ASSERT_EQ(TextLines(FileBytes(log)).at(0), "a\tb\t") << "the log is not the parameters log";
-  std::filesystem::remove(log);
-  std::filesystem::create_directory(log);
-
-  // The report, selected whole when it was read, is left unselected.
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+Home");
-  session.Key("F8");
-  const std::string box = session.WaitWindow("^Error$");
-  ASSERT_FALSE(box.empty()) << "F8 was not refused";
-  session.SettledPicture(box, session.Folder() + "/refusal.png");
-  ASSERT_TRUE(session.CloseWithReturn(box, "^Error$"));
+  ASSERT_TRUE(RefusedForItsLog(session, main, log, "F8", session.Folder() + "/refusal.png"))
+      << "F8 was not refused";
   session.SettledPicture(main, session.Folder() + "/refused.png");
   EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
 
   std::filesystem::remove(log);
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+Home");
-  session.Key("F8");
+  ASSERT_TRUE(PressFromTheTop(session, main, "F8"));
   EXPECT_TRUE(WaitUntil([&] { return std::filesystem::is_regular_file(log); }, kWaitMs))
       << "F8 resumed nothing once the log could be opened (refused.png)";
   // The search went on from its best: it meets its target at once, its
@@ -155,14 +170,9 @@ TEST(RunCommands, AResumptionRefusedForItsLogResumesOnceTheLogCanBeOpened) {
       },
       kWaitMs))
       << "no report of the resumed search: " << resumed;
-  auto sse = [](const std::string& Report) {
-    const std::string name = "Sum of Square Error (SSE): ";
-    for (const std::string& l : TextLines(Report))
-      if (l.rfind(name, 0) == 0) return std::strtod(l.c_str() + name.size(), nullptr);
-    return std::nan("");
-  };
-  ASSERT_FALSE(std::isnan(sse(report))) << report;
-  EXPECT_LE(sse(resumed), sse(report)) << resumed;
+  const std::string sse = "Sum of Square Error (SSE): ";
+  ASSERT_FALSE(std::isnan(ReportValue(report, sse))) << report;
+  EXPECT_LE(ReportValue(resumed, sse), ReportValue(report, sse)) << resumed;
 }
 
 // The input form of a program model's held-out value: 0.3 typed and
@@ -176,13 +186,6 @@ void GiveTestValue(TDesktopSession& Session) {
   Session.Key("Return");
   Session.Key("alt+o");
   ASSERT_TRUE(Session.WaitWindowGone("^Quorvane Input$"));
-}
-
-// The number after Name on a line of a report; NaN when there is none.
-double ReportValue(const std::string& Report, const std::string& Name) {
-  for (const std::string& l : TextLines(Report))
-    if (l.rfind(Name, 0) == 0) return std::strtod(l.c_str() + Name.size(), nullptr);
-  return std::nan("");
 }
 
 // Sensor Drift Program.mff run to its stop criterion (3000 iterations,
@@ -218,9 +221,7 @@ TEST(RunCommands, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
   const TPicture stopped = session.SettledPicture(main, session.Folder() + "/stopped.png");
   ASSERT_FALSE(stopped.Empty());
 
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+Home");
-  session.Key("F9");
+  ASSERT_TRUE(PressFromTheTop(session, main, "F9"));
   const std::string form = session.WaitWindow("^Quorvane Input$", 240000);
   ASSERT_FALSE(form.empty()) << "no input form for the second run";
   ASSERT_TRUE(session.Focus(form));
@@ -237,9 +238,7 @@ TEST(RunCommands, ANewRunCancelledAtItsTestValueLeavesTheSearchToResume) {
       << "the chart changed (stopped.png, cancelled.png)";
   EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
 
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+Home");
-  session.Key("F8");
+  ASSERT_TRUE(PressFromTheTop(session, main, "F8"));
   ASSERT_NO_FATAL_FAILURE(GiveTestValue(session));
   ASSERT_TRUE(session.Focus(main));
   session.Key("F10");
@@ -372,23 +371,14 @@ TEST(RunCommands, ANewRunRefusedAfterSaveAsLeavesTheSearchItsData) {
   ASSERT_TRUE(session.WaitWindowGone("^Save Program File As"));
   ASSERT_FALSE(session.WaitWindow("^Quorvane - .*/B/Line\\.mff").empty()) << "not saved in B";
 
-  std::filesystem::remove(log);
-  std::filesystem::create_directory(log);
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+Home");
-  session.Key("F9");
-  const std::string box = session.WaitWindow("^Error$");
-  ASSERT_FALSE(box.empty()) << "F9 was not refused";
-  ASSERT_TRUE(session.CloseWithReturn(box, "^Error$"));
+  ASSERT_TRUE(RefusedForItsLog(session, main, log, "F9")) << "F9 was not refused";
   EXPECT_EQ(session.AreaText(main, {"Stop Reason: "}), report) << "the report shown changed";
 
   // F8 once the log can be opened: the resumed search's records (its
   // header and one after iterations 1, 101 and 201) are in the log before
   // its report.
   std::filesystem::remove(log);
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+Home");
-  session.Key("F8");
+  ASSERT_TRUE(PressFromTheTop(session, main, "F8"));
   ASSERT_TRUE(WaitUntil([&] { return TextLines(FileBytes(log)).size() >= 4; }, kWaitMs))
       << "F8 resumed nothing: " << FileBytes(log);
   const std::string resumed = session.AreaText(main, {"Stop Reason: "});
@@ -436,9 +426,7 @@ TEST(RunCommands, ANewRunRefusedAfterASchemeChangeLeavesTheSchemeOfTheReport) {
   // The settings page: its first control, then the buttons of its two
   // views, the algorithm's choice, the population, F, the crossover rate
   // and the scheme, four items down.
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+Home");
-  session.Key("ctrl+shift+Tab");
+  ASSERT_TRUE(PressFromTheTop(session, main, "ctrl+shift+Tab"));
   for (int i = 0; i < 6; ++i) session.Key("Tab");
   for (int i = 0; i < 4; ++i) session.Key("Down");
   session.Key("F9");
@@ -458,9 +446,7 @@ TEST(RunCommands, ANewRunRefusedAfterASchemeChangeLeavesTheSchemeOfTheReport) {
   EXPECT_EQ(shown, report);
   EXPECT_TRUE(session.TopWindow("^(Error|Information|Warning)$").empty()) << "a message came";
 
-  ASSERT_TRUE(session.Focus(main));
-  session.Key("ctrl+Home");
-  session.Key("F8");
+  ASSERT_TRUE(PressFromTheTop(session, main, "F8"));
   ASSERT_NO_FATAL_FAILURE(GiveTestValue(session));
   const std::string resumed = session.AreaText(main, {scheme5, "Stop Reason: "});
   EXPECT_FALSE(resumed.empty()) << "no report of the resumed search under scheme 5: "

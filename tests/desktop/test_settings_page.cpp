@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "DesktopSession.h"
+#include "MainWindowSupport.h"
 
 namespace qv::desktop {
 namespace {
@@ -104,15 +104,6 @@ void WriteSettings(TDesktopSession& Session, const std::string& Lines) {
   const std::string folder = Session.Folder() + "/config/quorvane";
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/Quorvane.INI") << "[TFitForm]\n" << Lines;
-}
-
-// The value of a "name: number" line of a report; NaN when there is none.
-double ReportValue(const std::string& Report, const std::string& Name) {
-  std::istringstream in(Report);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(Name + ": ", 0) == 0) return std::atof(line.c_str() + Name.size() + 2);
-  return std::nan("");
 }
 
 // Switching the algorithm with the mouse leaves the "Algorithms" group
@@ -215,7 +206,7 @@ TEST(SettingsPage, AnExclusiveModelsCodingStaysWithItsModel) {
   const std::string first = session.AreaText(window, {"====== Finished ======"});
   ASSERT_FALSE(first.empty()) << "the exclusive model's run did not report";
   EXPECT_NE(first.find("Algorithms: Genetic Algorithms"), std::string::npos) << first;
-  EXPECT_EQ(ReportValue(first, "p1"), 3) << first;
+  EXPECT_EQ(ReportValue(first, "p1: "), 3) << first;
 
   // File, Open... (the second item), the model's name typed into the dialog.
   ASSERT_TRUE(session.OpenMenu(window, 0));
@@ -236,7 +227,7 @@ TEST(SettingsPage, AnExclusiveModelsCodingStaysWithItsModel) {
   ASSERT_FALSE(second.empty()) << "the second model's run did not report";
   EXPECT_TRUE(session.WindowScreenshot(window, session.Folder() + "/calibration.png"));
   EXPECT_NE(second.find("Algorithms: Differential Evoluation"), std::string::npos) << second;
-  const double c1 = ReportValue(second, "c1");
+  const double c1 = ReportValue(second, "c1: ");
   EXPECT_NEAR(c1, 2.1, 0.05) << second;
   EXPECT_NE(c1, std::round(c1)) << second;
 }

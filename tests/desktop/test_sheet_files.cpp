@@ -32,15 +32,11 @@ std::string ExtractExtension(const std::string& Path) {
 TEST(SheetFiles, SaveAsWithoutAnExtensionWritesTheChosenType) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-data-sheet-save-as");
   ASSERT_TRUE(session.Ok()) << session.Error();
-  pid_t program = session.Start(QuorvaneProgram(), {});
-  ASSERT_GT(program, 0);
-  const std::string main = session.WaitWindow("^Quorvane - ");
-  ASSERT_FALSE(main.empty());
+  const std::string main = session.StartMainWindow({});
+  ASSERT_FALSE(main.empty()) << session.Error();
   const std::string sheet = OpenSheetWindow(session, main);
   ASSERT_FALSE(sheet.empty()) << "no data sheet window";
-  ASSERT_TRUE(session.Focus(sheet));
-  session.Type("kept");
-  session.Key("Return");
+  ASSERT_TRUE(EnterInSheet(session, sheet, "kept"));
 
   // "Spread Sheet Files (*.ssf)", the first type, and "Excel File (*.xls)".
   const std::string ssf = session.Folder() + "/sorted3", xls = session.Folder() + "/sorted4";
@@ -128,9 +124,7 @@ TEST(SheetFiles, TextsOfEveryScriptSurviveASheetDocument) {
   const std::string sheet = session.WaitWindow("^Quorvane SpreadSheet - \\[Untitled\\]$");
   ASSERT_FALSE(sheet.empty()) << "no sheet window";
   const std::string text = "Grüße 😀 中文";
-  ASSERT_TRUE(session.Focus(sheet));
-  session.Type(text);
-  session.Key("Return");
+  ASSERT_TRUE(EnterInSheet(session, sheet, text));
   ASSERT_EQ(CopyCells(session, sheet, 1, 1), text + "\r\n") << "the text could not be typed";
 
   const std::string ssf = session.Folder() + "/scripts";
@@ -251,9 +245,7 @@ TEST(SheetFiles, TheToolsConvertInTheEnginesNumberBase) {
 
   const std::string sheet = OpenSheetWindow(session, main);
   ASSERT_FALSE(sheet.empty()) << "no data sheet window";
-  ASSERT_TRUE(session.Focus(sheet));
-  session.Type("11");
-  session.Key("Return");
+  ASSERT_TRUE(EnterInSheet(session, sheet, "11"));
   session.Key("ctrl+Home");
   // F7 puts what it converted on the clipboard.
   EXPECT_EQ(session.Copy("F7"), "4\r\n");
