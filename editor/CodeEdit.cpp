@@ -251,15 +251,39 @@ int TCustomCodeEdit::RoundHalfAway(double Value) {
 }
 
 void TCustomCodeEdit::StoreLineTrimmed(int Index, const std::string& S) {
-  if (!TrimOn()) {
-    lines_->Put(Index, S);
+  lines_->Put(Index, S);
+  TrimLineTail(Index + 1);
+}
+
+void TCustomCodeEdit::TrimLineTail(int Line, int From, bool Record) {
+  if (!TrimOn() || Line < 1 || Line > LineCount()) return;
+  const std::string line = LineStr(Line);
+  const size_t keepAtLeast = CharCopy(line, 1, From - 1).size();
+  size_t n = line.size();
+  while (n > keepAtLeast && line[n - 1] == ' ') --n;
+  if (n == line.size()) return;
+  const std::string blanks = line.substr(n);
+  lines_->Put(Line - 1, line.substr(0, n));
+  TCodeEditUndoList& list = *undoList_;
+  if (!Record || list.LockCount() > 0) {
+    // The edit records nothing: undo cannot give the blanks back.
+    NoteInexactChange();
     return;
   }
-  // No undo item holds the blanks trimmed, and replaying the items does
-  // not trim them again in every case.
-  const std::string trimmed = TrimTrailingSpaces(S);
-  if (trimmed.size() != S.size()) NoteInexactChange();
-  lines_->Put(Index, trimmed);
+  // The blanks go in the action of the change they follow (the newest
+  // item), so undo and redo take both at once.
+  const int32_t block = list.BlockChangeNumber();
+  if (block == 0 && list.PeekItem()) list.SetBlockChangeNumber(list.PeekItem()->ChangeNumber);
+  TFinally restore([&list, block] { list.SetBlockChangeNumber(block); });
+  const int from = int(UTF8CharCount(line.substr(0, n))) + 1;
+  list.AddChange(urSilentDelete, TPoint(from, Line), TPoint(from + int(blanks.size()), Line),
+                 blanks, smNormal, true);
+}
+
+void TCustomCodeEdit::TrimPending(bool Record) {
+  std::vector<TPoint> pending;
+  pending.swap(pendingTrims_);
+  for (const TPoint& p : pending) TrimLineTail(p.Y, p.X, Record);
 }
 
 void TCustomCodeEdit::EnsureALine() {
@@ -558,21 +582,27 @@ void TCustomCodeEdit::FireStatusChange() {
   if (!OnStatusChange || statusChanges_ == 0) return;
   const TCodeStatusChanges changes = statusChanges_;
   statusChanges_ = 0;
+  THandlerScope handler(*this);
   OnStatusChange(this, changes);
 }
 
 void TCustomCodeEdit::UndoListItemAdded(TCodeEditUndoList* Sender) {
+  // The item's check: the hash of what its replay would take out of the
+  // lines now, right after the change it records.
+  TCodeEditUndoItem* item = Sender->PeekItem();
+  if (item) item->Taken = CodeEditTextHash(ReplayTakes(*item, Sender == undoList_.get()));
   // An item that changes the text records a change (also one that the
   // maximum dropped at once); block markers record none.
-  const TCodeEditUndoItem* item = Sender->PeekItem();
   if (!item || item->ChangeReason < urBlock1Begin || item->ChangeReason > urGroupBreak)
     ++itemsRecorded_;
-  untaggedItems_ = true;
   UpdateModified();
   if (Sender == undoList_.get() && !inRedo_ && undoList_->PeekItem() &&
       undoList_->PeekItem()->ChangeReason != urGroupBreak)
     redoList_->Clear();
-  if (OnChange) OnChange(this);
+  if (OnChange) {
+    THandlerScope handler(*this);
+    OnChange(this);
+  }
 }
 
 void TCustomCodeEdit::EmptyUndoLists() {
@@ -631,14 +661,13 @@ void TCustomCodeEdit::LeaveRecord() {
 }
 
 void TCustomCodeEdit::MarkHistoryInexact() {
-  if (!untaggedItems_) return;
-  for (TCodeEditUndoList* list : {undoList_.get(), redoList_.get()})
-    for (int i = 0; i < list->ItemCount(); ++i) list->Items(i)->Inexact = true;
-  untaggedItems_ = false;
+  undoList_->MarkAllInexact();
+  redoList_->MarkAllInexact();
 }
 
 void TCustomCodeEdit::NoteLinesChanged() {
   if (editDepth_ > 0) editChangedLines_ = true;
+  if (handlerDepth_ > 0) ++handlerLineChanges_;
 }
 
 void TCustomCodeEdit::LockUndoLists() {
@@ -661,7 +690,10 @@ TCodeReplaceAction TCustomCodeEdit::AskReplaceText(const std::string& ASearch,
                                                    const std::string& AReplace, int Line,
                                                    int Column) {
   TCodeReplaceAction action = raCancel;
-  if (OnReplaceText) OnReplaceText(this, ASearch, AReplace, Line, Column, action);
+  if (OnReplaceText) {
+    THandlerScope handler(*this);
+    OnReplaceText(this, ASearch, AReplace, Line, Column, action);
+  }
   return action;
 }
 

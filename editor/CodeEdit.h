@@ -483,18 +483,18 @@ class TCustomCodeEdit : public TControlCore {
   // change, an undo or a redo included, that leaves the undo list's save
   // point sets it; an undo or redo that comes back to it clears it. A
   // change of the lines that undo and redo do not repeat exactly (lines
-  // set from outside, an edit that recorded nothing, trailing blanks that
-  // an edit trimmed) sets it until the next save, and so does an undo or
-  // redo past such an edit or of anything recorded before a change from
-  // outside: the mark may then stay on a text that came back to the saved
-  // one. It is never clear on another text (but for a chance of about one
-  // in 2^48 that two texts share a fingerprint): besides the record, the mark
-  // asks the lines' fingerprint (TCodeEditStringList::TextFingerprint),
-  // which every change of the lines updates, whatever made it (a handler
-  // during an edit, an option switched between an edit and its redo), and
-  // is clear only while it is the one taken at the save. No copy of the
-  // text is kept. SetModified(false) makes the text as it stands the save
-  // point (Open, Save, New, ClearText) and keeps its fingerprint;
+  // set from outside, an edit that recorded nothing, the line an edit of
+  // an empty text adds first) sets it until the next save, and so does an
+  // undo or redo past such an edit or of anything recorded before a change
+  // from outside: the mark may then stay on a text that came back to the
+  // saved one. It is never clear on another text (but for a chance of
+  // about one in 2^48 that two texts share a fingerprint): besides the
+  // record, the mark asks the lines' fingerprint
+  // (TCodeEditStringList::TextFingerprint), which every change of the
+  // lines updates, whatever made it (a handler during an edit), and is
+  // clear only while it is the one taken at the save. No copy of the text
+  // is kept. SetModified(false) makes the text as it stands the save point
+  // (Open, Save, New, ClearText) and keeps its fingerprint;
   // SetModified(true) marks a text that no undo brings back to the saved
   // one.
   bool Modified() const { return modified_; }
@@ -675,8 +675,19 @@ class TCustomCodeEdit : public TControlCore {
   int LineCount() const { return lines_->Count(); }
   std::string LineStr(int Line) const { return lines_->Get(Line - 1); }
   int LineChars(int Line) const;
-  // Puts S as line Index, its trailing blanks trimmed when trimming is on.
+  // Puts S as line Index (0-based), then trims its trailing blanks when
+  // trimming is on (TrimLineTail).
   void StoreLineTrimmed(int Index, const std::string& S);
+  // Trimming is a change of the text like any other: the blanks at the end
+  // of line Line (1-based), from column From on, go when trimming is on,
+  // and with Record their deletion is recorded as an undo item (Trim) in
+  // the action of the newest item, the change that left them there. So
+  // every edit calls it right after it recorded that change, and undo and
+  // redo give back exactly the text of each step; replays trim nothing.
+  void TrimLineTail(int Line, int From = 1, bool Record = true);
+  // Trims the lines that an insertion left to be trimmed once it is
+  // recorded (pendingTrims_).
+  void TrimPending(bool Record = true);
   // An edit of an empty text gives it one empty line first.
   void EnsureALine();
 
@@ -730,11 +741,16 @@ class TCustomCodeEdit : public TControlCore {
   // The selection shrinks to the point At; the rows it covered are
   // repainted.
   void CollapseSelection(TPoint At);
-  // Trailing blanks are trimmed (eoTrimTrailingSpaces) except while undo
-  // puts recorded text back, which must come back exactly.
+  // Trailing blanks are trimmed (eoTrimTrailingSpaces), and recorded,
+  // except while an item is replayed, which gives exactly its text.
   bool TrimOn() const { return HasOption(eoTrimTrailingSpaces) && !replaying_; }
   void DeleteSelection();
   std::string GetSelTextEx(bool PadColumns) const;
+  // The text of the block from Anchor to Moving in Mode, as GetSelTextEx
+  // reads a selection, and whether that block holds any (as SelAvail).
+  std::string TextOfBlock(TPoint Anchor, TPoint Moving, TCodeSelectionMode Mode,
+                          bool PadColumns) const;
+  static bool BlockHoldsText(TPoint Anchor, TPoint Moving, TCodeSelectionMode Mode);
   // The selected text exactly as it stands (column rows never padded): what
   // undo puts back.
   std::string SelTextForUndo() const { return GetSelTextEx(false); }
@@ -749,8 +765,14 @@ class TCustomCodeEdit : public TControlCore {
   // asked or while pasting.
   void InsertTextColumn(const std::string& Value, bool AddToUndoList, TCodeChangeReason Reason);
   int InsertTextLine(const std::string& Value);
+  // RecordAs (not urNothing): the insertion in normal or line mode is
+  // recorded as one item of that reason, from where it began (the blanks
+  // padding a short line included; line-mode text as normal text from
+  // column 1) to where the text put in ends; then the blanks it leaves at
+  // the end of a line go, recorded after it.
   void SetSelTextPrimitiveEx(TCodeSelectionMode Mode, const std::string& Value, bool AddToUndoList,
-                             TCodeChangeReason ColumnReason = urPaste);
+                             TCodeChangeReason ColumnReason = urPaste,
+                             TCodeChangeReason RecordAs = urNothing);
   // Replaces the selection in the current mode and records the insertion
   // as Reason: one item for normal and line mode (line-mode text is
   // recorded as normal text from column 1, which is exactly what came in),
@@ -761,15 +783,34 @@ class TCustomCodeEdit : public TControlCore {
   // columns of the selection.
   void ColumnRange(int Line, int DisplayFrom, int DisplayTo, int& First, int& Last) const;
   void ColumnDisplayRange(int& From, int& To) const;
+  void ColumnDisplayRangeOf(TPoint Anchor, TPoint Moving, int& From, int& To) const;
 
   // Undo execution: one step of Undo or Redo (an action, a group of like
-  // changes, or a bracketed block), and one item of it.
+  // changes, or a bracketed block), and one item of it. Every item is
+  // replayed exactly as it was recorded, with no option of today's, and
+  // only where it fits: its places are in the text (ItemPlaceInText) and
+  // the text its replay takes away (ReplayTakes) is the one whose hash it
+  // took when it was pushed (Item.Taken, from the same function). Where an
+  // item of a step does not fit, the step is taken back and changes
+  // nothing, the list it came from is emptied, and the text stays marked
+  // modified.
   void UndoOrRedo(bool Undoing);
-  void UndoItem();
-  void RedoItem();
-  // Puts the item's text in place of its range (recorded either way round)
-  // and records the opposite change on Inverse; returns the end of what was
-  // put in.
+  // Replays an item popped from the undo list (Undoing) or the redo list
+  // and records the opposite change on the other list.
+  void ReplayItem(std::unique_ptr<TCodeEditUndoItem> Item, bool Undoing);
+  // Whether the places replaying Item (undoing it, or redoing it) works at
+  // are in the text: its lines there, a point where text goes in or out
+  // not past the end of its line, and lines that undo puts back in front
+  // of the line that the deletion left empty still empty.
+  bool ItemPlaceInText(const TCodeEditUndoItem& Item, bool Undoing) const;
+  // What replaying Item would take out of the lines as they stand: the
+  // same range that the replay takes.
+  std::string ReplayTakes(const TCodeEditUndoItem& Item, bool Undoing) const;
+  bool ItemFits(const TCodeEditUndoItem& Item, bool Undoing) const;
+  // Takes back a step that met an item that does not fit: Pushed items were
+  // recorded on the other list since it began, the caret and the selection
+  // were Caret and Anchor..Moving.
+  void TakeBackStep(bool Undoing, uint64_t Pushed, TPoint Caret, TPoint Anchor, TPoint Moving);
   TPoint ReplayReplacement(const TCodeEditUndoItem& Item, TCodeEditUndoList& Inverse);
 
   // ---- word wrap: the rows and the lines of the text ----
@@ -853,15 +894,14 @@ class TCustomCodeEdit : public TControlCore {
   // item, leave the record: the text is modified until the next save, and
   // every item on the two lists is marked Inexact, as none fits the lines
   // any more. An edit that records items but also changes the lines in a
-  // way that replaying them does not repeat (blanks trimmed, a line added
-  // that no item takes away) calls NoteInexactChange: the text is modified
+  // way that replaying them does not repeat (a line added that no item
+  // takes away) calls NoteInexactChange: the text is modified
   // until the next save, and the edit's own items are marked Inexact (all
   // items, where the edit was an undo or redo). Replaying an Inexact item
   // leaves the record. Items recorded after a save fit the saved text, so
   // undoing them back to the save point clears the mark, where the lines'
   // fingerprint agrees: a road that the record does not see (a handler
-  // that changed a line amid an edit, a redo that the trimming option
-  // switched since makes another) leaves it set.
+  // that changed a line amid an edit) leaves it set.
   struct TEditScope;
   void BeginEdit();
   void EndEdit();
@@ -870,6 +910,18 @@ class TCustomCodeEdit : public TControlCore {
   void MarkHistoryInexact();
   // The lines changed (the line list's handlers).
   void NoteLinesChanged();
+  // A handler of the editor's events runs: the lines it changes are
+  // counted, so that a search and replace over the text knows when the
+  // places it found no longer hold.
+  struct THandlerScope {
+    explicit THandlerScope(TCustomCodeEdit& E) : e(E) { ++e.handlerDepth_; }
+    THandlerScope(const THandlerScope&) = delete;
+    THandlerScope& operator=(const THandlerScope&) = delete;
+    ~THandlerScope() { --e.handlerDepth_; }
+    TCustomCodeEdit& e;
+  };
+  int handlerDepth_ = 0;
+  uint64_t handlerLineChanges_ = 0;
 
   // ---- state ----
   std::unique_ptr<TCodeEditStringList> lines_;
@@ -943,14 +995,18 @@ class TCustomCodeEdit : public TControlCore {
   bool inRedo_ = false;
   bool replaying_ = false;
   TPoint lastInsertPos_{1, 1};  // where the primitive inserted last
+  // Where the text it inserted ends, where that is not at the caret (the
+  // blanks of a last line trimmed); (0, 0) otherwise.
+  TPoint lastInsertEnd_{0, 0};
+  // The lines that the insertion in progress leaves to be trimmed once it
+  // is recorded ((From, Line) each, as TrimLineTail takes them).
+  std::vector<TPoint> pendingTrims_;
   bool modified_ = false;
   // The fingerprint of the lines at the last save (or open, or clear).
   TCodeEditTextFingerprint savedText_;
   // The lines changed off the record since the last save: the text may not
   // be the one the undo list's name stands for.
   bool offRecord_ = false;
-  // Items were recorded since every item was last marked Inexact.
-  bool untaggedItems_ = false;
   // Items that carry a change of the text, recorded on either list so far.
   uint64_t itemsRecorded_ = 0;
   // The editor's own edit in progress: its depth, and what the outermost

@@ -82,7 +82,9 @@ void TCustomCodeEdit::BringCaretIntoText() {
   const bool lineGone = caretY_ > IntMax(1, count);
   const bool pastEnd =
       !HasOption(eoScrollPastEol) && caretY_ <= count && caretX_ > LineChars(caretY_) + 1;
-  if (!lineGone && !pastEnd) return;
+  // Past MaxLeftChar only after a line as long.
+  auto limit = [this](int Line) { return IntMax(maxLeftChar_, LineChars(Line) + 1); };
+  if (!lineGone && !pastEnd && caretX_ <= limit(caretY_)) return;
   TPoint p = CaretXY();
   if (lineGone) {
     // Rows past the end count as lines past the end: the caret's column is
@@ -92,7 +94,7 @@ void TCustomCodeEdit::BringCaretIntoText() {
     p.Y = IntMin(p.Y, IntMax(1, int(heads.size())));
     p = TextToRow(p, heads);
   }
-  if (!HasOption(eoScrollPastEol)) p.X = IntMin(p.X, LineChars(p.Y) + 1);
+  p.X = IntMin(p.X, HasOption(eoScrollPastEol) ? limit(p.Y) : LineChars(p.Y) + 1);
   // The system caret follows when the lock is released.
   TPaintLockScope lock(*this);
   SetCaretInternal(p);

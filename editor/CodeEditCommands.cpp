@@ -473,6 +473,7 @@ void TCustomCodeEdit::DoBackspace() {
   const int n = int(t.size());
   const TPoint old = CaretXY();
   std::string deleted;
+  int trimFrom = 0;  // the line left is trimmed from this column on
   if (x > n + 1) {
     // Past the end of the line nothing is deleted; the caret only moves.
     int target = x - 1;
@@ -496,9 +497,7 @@ void TCustomCodeEdit::DoBackspace() {
   } else if (x == 1) {
     if (y > 1) {
       const int prevLen = LineChars(y - 1);
-      const std::string rest = TrimOn() ? TrimTrailingSpaces(LineStr(y)) : LineStr(y);
-      // The item holds the line break only: the blanks trimmed go for good.
-      if (rest.size() != LineStr(y).size()) NoteInexactChange();
+      const std::string rest = LineStr(y);
       lines_->BeginUpdate();
       {
         TFinally endUpdate([this] { lines_->EndUpdate(); });
@@ -508,6 +507,9 @@ void TCustomCodeEdit::DoBackspace() {
         lines_->Put(y - 2, LineStr(y - 1) + rest);
       }
       deleted = "\r\n";
+      // The line joined loses the blanks it ended in (those of the line
+      // above stay), after the item of the break.
+      trimFrom = prevLen + 1;
     }
   } else {
     int s = 0;
@@ -551,10 +553,12 @@ void TCustomCodeEdit::DoBackspace() {
     }
     deleted = U8(t.substr(size_t(removeFrom), size_t(count)));
     t.erase(size_t(removeFrom), size_t(count));
-    StoreLineTrimmed(y - 1, U8(t));
+    lines_->Put(y - 1, U8(t));
     SetCaretInternal(TPoint(x - count, y));
+    trimFrom = 1;
   }
   if (!deleted.empty()) undoList_->AddChange(urSilentDelete, CaretXY(), old, deleted, smNormal);
+  if (trimFrom > 0) TrimLineTail(CaretXY().Y, trimFrom);
   ScrollCaretIntoView();
 }
 
@@ -573,15 +577,15 @@ void TCustomCodeEdit::DoDeleteChar() {
   if (x <= n) {
     const std::string deleted = U8(t.substr(size_t(x - 1), 1));
     t.erase(size_t(x - 1), 1);
-    StoreLineTrimmed(y - 1, U8(t));
+    lines_->Put(y - 1, U8(t));
     undoList_->AddChange(urSilentDeleteAfterCaret, CaretXY(), TPoint(x + 1, y), deleted, smNormal);
+    TrimLineTail(y);
   } else if (y < LineCount()) {
     // The next line joins this one at the caret; the blanks that fill the
-    // gap are recorded too, so undo takes them away again.
+    // gap are recorded too (once they stand there), so undo takes them
+    // away again.
     TUndoBlockScope block(*undoList_);
     const int pad = x - n - 1;
-    if (pad > 0)
-      undoList_->AddChange(urReplace, TPoint(x, y), TPoint(n + 1, y), std::string(), smNormal);
     lines_->BeginUpdate();
     {
       TFinally endUpdate([this] { lines_->EndUpdate(); });
@@ -589,6 +593,8 @@ void TCustomCodeEdit::DoDeleteChar() {
       lines_->Delete(y);
       ShiftMarksAfterDelete(y, 1);
     }
+    if (pad > 0)
+      undoList_->AddChange(urReplace, TPoint(x, y), TPoint(n + 1, y), std::string(), smNormal);
     undoList_->AddChange(urSilentDeleteAfterCaret, CaretXY(), TPoint(1, y + 1), "\r\n", smNormal);
   }
 }
@@ -629,10 +635,13 @@ void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
     SetBlockBegin(caret);
     return;
   }
+  // The item holds the text from a place in the line: a caret past the
+  // line's end counts from its end.
+  const TPoint inLine(IntMin(caret.X, len + 1), y);
   if (forward)
-    undoList_->AddChange(urSilentDeleteAfterCaret, caret, other, text, smNormal);
+    undoList_->AddChange(urSilentDeleteAfterCaret, inLine, other, text, smNormal);
   else
-    undoList_->AddChange(urSilentDelete, other, caret, text, smNormal);
+    undoList_->AddChange(urSilentDelete, other, inLine, text, smNormal);
   SetSelTextPrimitiveEx(smNormal, std::string(), false);
   SetCaretXY(EarlierPoint(caret, other));
 }
@@ -690,11 +699,10 @@ void TCustomCodeEdit::DoLineBreak(TCodeEditorCommand Command) {
     TFinally endUpdate([this] { lines_->EndUpdate(); });
     if (n > 0 && x <= n && x > 1) {
       const std::u32string left = t.substr(0, size_t(x - 1)), right = t.substr(size_t(x - 1));
-      // The item holds the line, so undo brings blanks trimmed here back;
-      // a redo that trims is counted as inexact, as every replay is.
-      const std::string kept = U8(left), stored = TrimOn() ? TrimTrailingSpaces(kept) : kept;
-      if (stored.size() != kept.size() && editReplayed_) NoteInexactChange();
-      lines_->Put(y - 1, stored);
+      // The item holds the line, so undo brings blanks trimmed here back,
+      // and redo puts back the two lines as they are.
+      const std::string kept = U8(left);
+      lines_->Put(y - 1, TrimOn() ? TrimTrailingSpaces(kept) : kept);
       const int w = autoIndent ? LeftSpacesEx(U8(left), true) : 0;
       const std::string indent = GetLeftSpacing(w, true);
       lines_->Insert(y, indent + U8(right));
@@ -787,16 +795,16 @@ void TCustomCodeEdit::DoTypeText(const std::u32string& Text) {
   }
   const TPoint start(at + 1, y), stop(at + 1 + len, y);
   TUndoBlockScope block(*undoList_);
-  if (padded) undoList_->AddChange(urReplace, start, TPoint(n + 1, y), std::string(), smNormal);
-  const std::string line = U8(t);
-  // Blanks typed at the end of a line that ends in none go again at once:
-  // the line stays as it was, as undo and redo of the item leave it too.
-  if (!padded && TrimOn() && TrimTrailingSpaces(line) == LineStr(y))
-    lines_->Put(y - 1, LineStr(y));
-  else
-    StoreLineTrimmed(y - 1, line);
+  lines_->Put(y - 1, U8(t));
   SetCaretInternal(stop);
+  if (padded) undoList_->AddChange(urReplace, start, TPoint(n + 1, y), std::string(), smNormal);
   undoList_->AddChange(urInsert, start, stop, replaced, smNormal);
+  // Blanks at the end of the line go after it (typed there, they go again
+  // at once). A blank typed at the last column and taken so leaves the
+  // caret there: the caret passes MaxLeftChar only after a line as long.
+  TrimLineTail(y);
+  if (caretX_ > IntMax(maxLeftChar_, LineChars(y) + 1))
+    SetCaretInternal(TPoint(IntMax(maxLeftChar_, LineChars(y) + 1), y));
   if (host_ && CaretToDisplayColumn(CaretXY()).X >= leftChar_ + charsInWindow_)
     SetLeftChar(leftChar_ + IntMax(1, IntMin(25, charsInWindow_ - 1)));
 }

@@ -48,8 +48,6 @@ void TCustomCodeEdit::CutToClipboard() {
   TTextLinesScope textLines(*this);
   SetClipboardText(SelText());
   RecordSelectionDeletion(urDelete);
-  LockUndoLists();
-  TFinally unlock([this] { UnlockUndoLists(); });
   SetSelTextPrimitiveEx(selectionMode_, std::string(), false);
 }
 
@@ -87,15 +85,13 @@ void TCustomCodeEdit::PasteFromClipboard() {
         blockEnd_ = end;
       }
       if (m == smLine) start.X = 1;
-      SetSelTextPrimitiveEx(m, text, false);
-      const TPoint end = BlockEnd();
-      if (m != smColumn) {
-        // Lines pasted as lines end in front of the caret's line: as plain
-        // text from column 1 of the first of them, the item takes away
-        // exactly what came in (also without a window).
-        undoList_->AddChange(urPaste, lastInsertPos_, end, std::string(), smNormal);
-      } else {
-        // One item per row has been recorded by the column insertion.
+      // Lines pasted as lines end in front of the caret's line: as plain
+      // text from column 1 of the first of them, the item takes away
+      // exactly what came in (also without a window). A column block
+      // records one item per row.
+      SetSelTextPrimitiveEx(m, text, false, urPaste, m != smColumn ? urPaste : urNothing);
+      if (m == smColumn) {
+        const TPoint end = BlockEnd();
         SetCaretXY(TPoint(IntMin(start.X, end.X), IntMax(start.Y, end.Y) + 1));
       }
     } else if (data.Text) {
@@ -370,11 +366,7 @@ void TCustomCodeEdit::DragDrop(TCustomCodeEdit* Source, int X, int Y, TShiftStat
   if (move && same) {
     const TPoint b = BlockBegin(), e = BlockEnd();
     RecordSelectionDeletion(urDelete);
-    {
-      LockUndoLists();
-      TFinally unlock([this] { UnlockUndoLists(); });
-      SetSelTextPrimitiveEx(selectionMode_, std::string(), false);
-    }
+    SetSelTextPrimitiveEx(selectionMode_, std::string(), false);
     if (dropAfter && selectionMode_ == smNormal) {
       // The drop point moves with the text that followed the selection.
       if (newPos.Y == e.Y) newPos.X = b.X + (newPos.X - e.X);

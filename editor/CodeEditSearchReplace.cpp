@@ -82,6 +82,12 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
     }
   }
 
+  // A handler (OnChange as a replacement is recorded, OnReplaceText) that
+  // changes the lines leaves the places found behind: the search ends
+  // there.
+  const uint64_t handlerChanges = handlerLineChanges_;
+  auto linesKept = [&] { return handlerLineChanges_ == handlerChanges; };
+
   // A replacement holding line breaks moves the rest of its line down:
   // the search then goes on in the last line it made, after it.
   const std::vector<std::string> replacePieces = SplitPieces(AReplace);
@@ -130,6 +136,7 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
         CollapseSelection(TPoint(from, line));
         SelectRange(TPoint(from, line), TPoint(to, line));
         SetSelText(U8(segment));
+        if (!linesKept()) return result + int(cols.size());
         const int delta = int(cols.size()) * (replaceLen - searchLen);
         SetCaretXY(backwards ? TPoint(cols.front(), line) : TPoint(to + delta, line));
         if (rangeMode != smColumn && line == ptEnd.Y) {
@@ -161,7 +168,10 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
       TCodeReplaceAction action = raReplace;
       if (prompt && OnReplaceText) {
         action = AskReplaceText(ASearch, AReplace, line, c);
-        if (action == raCancel) return result;
+        if (action == raCancel || !linesKept()) return result;
+        // What the match is replaced in is the match, whatever the handler
+        // did to the selection.
+        SelectRange(TPoint(c, line), TPoint(c + searchLen, line));
       }
       if (action == raReplaceAll) {
         if (!replaceAll) {
@@ -177,6 +187,7 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
       }
       if (action == raReplace || action == raReplaceAll) {
         SetSelText(AReplace);
+        if (!linesKept()) return result;
         if (backwards) {
           SetCaretX(c);
         } else if (replaceBreaks == 0) {

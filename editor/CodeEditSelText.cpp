@@ -63,8 +63,12 @@ void TCustomCodeEdit::CollapseSelection(TPoint At) {
 // ---- column ranges --------------------------------------------------------------------
 
 void TCustomCodeEdit::ColumnDisplayRange(int& From, int& To) const {
-  From = CaretToDisplayColumn(blockBegin_).X;
-  To = CaretToDisplayColumn(blockEnd_).X;
+  ColumnDisplayRangeOf(blockBegin_, blockEnd_, From, To);
+}
+
+void TCustomCodeEdit::ColumnDisplayRangeOf(TPoint Anchor, TPoint Moving, int& From, int& To) const {
+  From = CaretToDisplayColumn(Anchor).X;
+  To = CaretToDisplayColumn(Moving).X;
   if (From > To) std::swap(From, To);
 }
 
@@ -77,14 +81,23 @@ void TCustomCodeEdit::ColumnRange(int Line, int DisplayFrom, int DisplayTo, int&
 
 // ---- the selected text -----------------------------------------------------------------
 
+bool TCustomCodeEdit::BlockHoldsText(TPoint Anchor, TPoint Moving, TCodeSelectionMode Mode) {
+  return !(Anchor.X == Moving.X && (Anchor.Y == Moving.Y || Mode == smColumn));
+}
+
 std::string TCustomCodeEdit::GetSelTextEx(bool PadColumns) const {
   if (!SelAvail()) return std::string();
-  const TPoint b = BlockBegin(), e = BlockEnd();
+  return TextOfBlock(blockBegin_, blockEnd_, selectionMode_, PadColumns);
+}
+
+std::string TCustomCodeEdit::TextOfBlock(TPoint Anchor, TPoint Moving, TCodeSelectionMode Mode,
+                                         bool PadColumns) const {
+  const TPoint b = EarlierPoint(Anchor, Moving), e = LaterPoint(Anchor, Moving);
   const int count = LineCount();
   // Rows of word wrap that continue a line follow it without a break.
   auto breakBefore = [this](int Row) { return lines_->IsContinuationLine(Row - 1) ? "" : "\r\n"; };
   std::string r;
-  switch (selectionMode_) {
+  switch (Mode) {
     case smNormal: {
       if (b.Y > count) return r;
       if (b.Y == e.Y) return CharCopy(LineStr(b.Y), b.X, e.X - b.X);
@@ -107,9 +120,8 @@ std::string TCustomCodeEdit::GetSelTextEx(bool PadColumns) const {
     }
     case smColumn: {
       int from = 0, to = 0;
-      ColumnDisplayRange(from, to);
-      const int y1 = IntMin(blockBegin_.Y, blockEnd_.Y),
-                y2 = IntMin(IntMax(blockBegin_.Y, blockEnd_.Y), count);
+      ColumnDisplayRangeOf(Anchor, Moving, from, to);
+      const int y1 = IntMin(Anchor.Y, Moving.Y), y2 = IntMin(IntMax(Anchor.Y, Moving.Y), count);
       for (int y = y1; y <= y2; ++y) {
         int first = 0, last = 0;
         ColumnRange(y, from, to, first, last);
@@ -136,20 +148,15 @@ void TCustomCodeEdit::DeleteSelection() {
         return;
       }
       const int lastY = IntMin(e.Y, count);
-      // Undo putting text back keeps a start past the end of its line at its
-      // column: blanks trimmed away since come back.
       std::string s = CharCopy(LineStr(b.Y), 1, b.X - 1);
-      if (replaying_) s = U8(PadRight(U32(s), b.X - 1));
       if (e.Y <= count) s += CharCopy(LineStr(e.Y), e.X);
-      if (TrimOn() && HasOption(eoScrollPastEol)) {
-        const std::string trimmed = TrimTrailingSpaces(s);
-        if (trimmed.size() != s.size()) NoteInexactChange();
-        s = trimmed;
-      }
       lines_->Put(b.Y - 1, s);
       if (lastY > b.Y) lines_->DeleteLines(b.Y, lastY - b.Y);
       SetCaretInternal(b);
       ShiftMarksAfterDelete(b.Y, lastY - b.Y);
+      // The deletion was recorded before: the blanks it leaves at the end
+      // of the joined line go after it.
+      if (HasOption(eoScrollPastEol)) TrimLineTail(b.Y);
       break;
     }
     case smLine: {
@@ -202,30 +209,28 @@ int TCustomCodeEdit::InsertTextNormal(const std::string& Value) {
   // Where the inserted text (with the blanks that pad a short line) begins.
   lastInsertPos_ = TPoint(IntMin(x, int(line.size()) + 1), y);
   // The line the text starts in keeps what stood left of the caret as it
-  // is; the lines the further pieces fill lose their trailing blanks.
-  auto store = [&](int index, std::u32string s, bool trimIt) {
-    if (trimIt) {
-      std::u32string trimmed = TrimRight32(s);
-      if (trimmed.size() != s.size()) NoteInexactChange();
-      s = std::move(trimmed);
-    }
-    lines_->Put(index, U8(s));
-    return int(s.size());
-  };
+  // is; the lines the further pieces fill lose their trailing blanks: the
+  // lines between, which hold inserted text only, at once, the last, which
+  // ends in what stood right of the caret, once the insertion is recorded.
   if (breaks == 0) {
     const std::u32string piece = U32(pieces[0]);
-    store(y - 1, left + piece + right, false);
+    lines_->Put(y - 1, U8(left + piece + right));
     SetCaretInternal(TPoint(int(left.size() + piece.size()) + 1, y));
     return 0;
   }
-  store(y - 1, left + U32(pieces[0]), false);
+  lines_->Put(y - 1, U8(left + U32(pieces[0])));
   lines_->InsertLines(y, breaks);
-  int lastLen = 0;
-  for (int i = 1; i <= breaks; ++i) {
-    std::u32string s = U32(pieces[size_t(i)]);
-    if (i == breaks) s += right;
-    lastLen = store(y - 1 + i, std::move(s), trim);
+  for (int i = 1; i < breaks; ++i) {
+    const std::string& piece = pieces[size_t(i)];
+    lines_->Put(y - 1 + i, trim ? TrimTrailingSpaces(piece) : piece);
   }
+  const std::u32string lastPiece = U32(pieces[size_t(breaks)]), last = lastPiece + right;
+  lines_->Put(y - 1 + breaks, U8(last));
+  // The text inserted ends before what stood right of the caret, its own
+  // blanks included: those the trimming takes are taken from there.
+  lastInsertEnd_ = TPoint(int(lastPiece.size()) + 1, y + breaks);
+  if (trim) pendingTrims_.push_back(TPoint(1, y + breaks));
+  const int lastLen = int((trim ? TrimRight32(last) : last).size());
   const int rightLen = int((trim ? TrimRight32(right) : right).size());
   SetCaretInternal(TPoint(IntMax(1, lastLen + 1 - rightLen), y + breaks));
   return breaks;
@@ -264,11 +269,13 @@ void TCustomCodeEdit::InsertTextColumn(const std::string& Value, bool AddToUndoL
       s.insert(size_t(x - 1), piece);
     else
       s = PadRight(std::move(s), x - 1) + piece;
-    StoreLineTrimmed(line - 1, U8(s));
-    // The item covers the padding too, so undo leaves the line as it was.
+    lines_->Put(line - 1, U8(s));
+    // The item covers the padding too, so undo leaves the line as it was;
+    // blanks trimmed off the line go after it.
     if (record)
       undoList_->AddChange(Reason, TPoint(padFrom, line), TPoint(x + int(piece.size()), line),
                            std::string(), smNormal);
+    TrimLineTail(line, 1, record);
   }
   const int lastX = DisplayToCaretColumn(TPoint(display, lastNeeded)).X;
   SetCaretInternal(TPoint(lastX + int(UTF8CharCount(pieces.back())), lastNeeded));
@@ -278,12 +285,9 @@ int TCustomCodeEdit::InsertTextLine(const std::string& Value) {
   const std::vector<std::string> pieces = SplitPieces(Value);
   int y = IntMax(1, caretY_);
   const bool trim = TrimOn();
-  auto trimmed = [this, trim](const std::string& s) {
-    if (!trim) return s;
-    std::string t = TrimTrailingSpaces(s);
-    if (t.size() != s.size()) NoteInexactChange();
-    return t;
-  };
+  // The lines inserted lose their trailing blanks at once; the line the
+  // last piece goes in front of, once the insertion is recorded.
+  auto trimmed = [trim](const std::string& s) { return trim ? TrimTrailingSpaces(s) : s; };
   for (size_t i = 0; i + 1 < pieces.size(); ++i) {
     lines_->Insert(IntMin(y - 1, LineCount()), trimmed(pieces[i]));
     ++y;
@@ -295,7 +299,8 @@ int TCustomCodeEdit::InsertTextLine(const std::string& Value) {
     NoteInexactChange();
     lines_->Add(trimmed(last));
   } else {
-    lines_->Put(y - 1, trimmed(last + LineStr(y)));
+    lines_->Put(y - 1, last + LineStr(y));
+    if (trim) pendingTrims_.push_back(TPoint(1, y));
   }
   SetCaretInternal(TPoint(int(UTF8CharCount(last)) + 1, y));
   return int(pieces.size()) - 1;
@@ -304,13 +309,18 @@ int TCustomCodeEdit::InsertTextLine(const std::string& Value) {
 void TCustomCodeEdit::SetSelTextPrimitive(TCodeSelectionMode Mode, const std::string& Value) {
   TEditScope edit(*this);
   TTextLinesScope textLines(*this);
+  // Nothing of it is recorded, the blanks it trims neither.
+  LockUndoLists();
+  TFinally unlock([this] { UnlockUndoLists(); });
   SetSelTextPrimitiveEx(Mode, Value, false);
 }
 
 void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode Mode, const std::string& Value,
-                                            bool AddToUndoList, TCodeChangeReason ColumnReason) {
+                                            bool AddToUndoList, TCodeChangeReason ColumnReason,
+                                            TCodeChangeReason RecordAs) {
   if (readOnly_) return;
   TPaintLockScope lock(*this);
+  pendingTrims_.clear();
   lines_->BeginUpdate();
   TFinally endUpdate([this] { lines_->EndUpdate(); });
   if (SelAvail()) {
@@ -318,7 +328,14 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode Mode, const std::
     blockBegin_ = blockEnd_ = CaretXY();
   }
   if (Mode == smLine) caretX_ = 1;
+  // Nothing inserted past the end of a line (blanks trimmed by the
+  // deletion) or of the text is inserted at its end.
   lastInsertPos_ = CaretXY();
+  if (Value.empty()) {
+    lastInsertPos_.Y = IntClamp(caretY_, 1, IntMax(1, LineCount()));
+    lastInsertPos_.X = IntClamp(caretX_, 1, LineChars(lastInsertPos_.Y) + 1);
+  }
+  lastInsertEnd_ = TPoint(0, 0);
   if (!Value.empty()) {
     const int startY = caretY_;
     switch (Mode) {
@@ -338,6 +355,14 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode Mode, const std::
     }
     EnsureCursorPosVisible();
   }
+  // The insertion recorded, then the blanks it leaves at line ends.
+  if (RecordAs != urNothing && Mode != smColumn)
+    undoList_->AddChange(RecordAs, lastInsertPos_,
+                         Value.empty()                    ? lastInsertPos_
+                         : lastInsertEnd_ == TPoint(0, 0) ? CaretXY()
+                                                          : lastInsertEnd_,
+                         std::string(), smNormal);
+  TrimPending();
   if (caretY_ < 1) caretY_ = 1;
 }
 
@@ -357,6 +382,8 @@ void TCustomCodeEdit::SetSelTextColumn(TPoint BB, TPoint BE, bool AddToUndoList,
     if (SelAvail() && !readOnly_) RecordSelectionDeletion(urDelete);
     SetSelTextPrimitiveEx(smColumn, Value, true);
   } else {
+    LockUndoLists();
+    TFinally unlock([this] { UnlockUndoLists(); });
     SetSelTextPrimitiveEx(smColumn, Value, false);
   }
   NoteStatusChange(scSelection);
@@ -375,16 +402,10 @@ void TCustomCodeEdit::SetSelText(const std::string& Value) {
 }
 
 void TCustomCodeEdit::ReplaceSelectionRecorded(const std::string& Value, TCodeChangeReason Reason) {
-  if (selectionMode_ == smColumn) {
+  if (selectionMode_ == smColumn)
     SetSelTextPrimitiveEx(smColumn, Value, true, Reason);
-    return;
-  }
-  {
-    LockUndoLists();
-    TFinally unlock([this] { UnlockUndoLists(); });
-    SetSelTextPrimitiveEx(selectionMode_, Value, false);
-  }
-  undoList_->AddChange(Reason, lastInsertPos_, BlockEnd(), SelText(), smNormal);
+  else
+    SetSelTextPrimitiveEx(selectionMode_, Value, false, urPaste, Reason);
 }
 
 void TCustomCodeEdit::RemoveSelectedText() {
@@ -394,9 +415,10 @@ void TCustomCodeEdit::RemoveSelectedText() {
 void TCustomCodeEdit::RecordSelectionDeletion(TCodeChangeReason Reason) {
   if (selectionMode_ == smNormal) {
     // Past the end of a line there is no text: the ends are taken to the
-    // line ends, so the item says exactly what goes.
+    // line ends (of the one empty line of a text without lines), so the
+    // item says exactly what goes.
     for (TPoint* p : {&blockBegin_, &blockEnd_})
-      if (p->Y >= 1 && p->Y <= LineCount()) p->X = IntMin(p->X, LineChars(p->Y) + 1);
+      if (p->Y >= 1 && p->Y <= IntMax(1, LineCount())) p->X = IntMin(p->X, LineChars(p->Y) + 1);
   }
   if (selectionMode_ != smColumn) {
     if (Reason == urDeleteAfterCaret)
@@ -450,17 +472,42 @@ std::string TCustomCodeEdit::GetLeftSpacing(int CharCount, bool WantTabs) const 
   return std::string(size_t(CharCount), ' ');
 }
 
-// ---- undo and redo
-// -------------------------------------------------------------------------------
+// ---- undo and redo -------------------------------------------------------------------------
 
-// While one item is replayed the editor takes the item's selection mode and
-// lets the caret stand past line ends; undo also keeps trailing blanks.
+namespace {
+
+// Items whose replay puts their text in place of their range, both ways.
+bool IsReplacementReason(TCodeChangeReason R) {
+  return R == urInsert || R == urPaste || R == urDragDropInsert || R == urReplace;
+}
+
+// Items of text taken away: undo puts the text back at the earlier point,
+// redo takes the range away again.
+bool IsDeletionReason(TCodeChangeReason R) {
+  return R == urDeleteAfterCaret || R == urDelete || R == urSilentDelete ||
+         R == urSilentDeleteAfterCaret || R == urDeleteAll;
+}
+
+// Where undoing a deletion puts its text back: the earlier of the item's
+// two points, whichever way the selection was made (for a column block the
+// smaller column and the smaller line).
+TPoint DeletionInsertPoint(const TCodeEditUndoItem& Item) {
+  const TPoint s = Item.ChangeStartPos, e = Item.ChangeEndPos;
+  return Item.ChangeSelMode == smColumn ? TPoint(IntMin(s.X, e.X), IntMin(s.Y, e.Y))
+                                        : EarlierPoint(s, e);
+}
+
+}  // namespace
+
+// While one item is replayed the editor takes the item's selection mode,
+// lets the caret stand past line ends and trims no blanks: the item puts in
+// and takes away exactly the text it recorded, whatever the options are now.
 struct TCustomCodeEdit::TReplayScope {
-  TReplayScope(TCustomCodeEdit& E, TCodeSelectionMode Mode, bool Undoing)
+  TReplayScope(TCustomCodeEdit& E, TCodeSelectionMode Mode)
       : e(E), mode(E.selectionMode_), options(E.options_), replaying(E.replaying_) {
     e.selectionMode_ = Mode;
     e.options_ |= eoScrollPastEol;
-    if (Undoing) e.replaying_ = true;
+    e.replaying_ = true;
   }
   TReplayScope(const TReplayScope&) = delete;
   TReplayScope& operator=(const TReplayScope&) = delete;
@@ -475,6 +522,76 @@ struct TCustomCodeEdit::TReplayScope {
   bool replaying;
 };
 
+bool TCustomCodeEdit::ItemPlaceInText(const TCodeEditUndoItem& Item, bool Undoing) const {
+  const TPoint s = Item.ChangeStartPos, e = Item.ChangeEndPos;
+  const TCodeChangeReason reason = Item.ChangeReason;
+  const TCodeSelectionMode mode = Item.ChangeSelMode;
+  // A text without lines is one empty line, as the first edit makes it.
+  const int count = IntMax(1, LineCount());
+  auto lineIn = [count](int Y) { return Y >= 1 && Y <= count; };
+  // A place in a line: at most just past its last character.
+  auto placeIn = [&](TPoint P) { return lineIn(P.Y) && P.X >= 1 && P.X <= LineChars(P.Y) + 1; };
+  if (IsReplacementReason(reason) || (IsDeletionReason(reason) && !Undoing))
+    return lineIn(s.Y) && lineIn(e.Y) && (mode != smNormal || placeIn(EarlierPoint(s, e)));
+  if (IsDeletionReason(reason)) {
+    const TPoint at = DeletionInsertPoint(Item);
+    if (mode == smNormal) return placeIn(at);
+    // Lines taken away with the last line of the text left that line
+    // empty: the text goes back in front of it, where it must be empty
+    // still.
+    if (mode == smLine)
+      return lineIn(at.Y) && (SplitPieces(Item.ChangeStr).back().empty() || LineChars(at.Y) == 0);
+    return lineIn(at.Y);
+  }
+  switch (reason) {
+    case urLineBreak:
+      return lineIn(s.Y) && (!Undoing || lineIn(s.Y + 1));
+    case urUnindent:
+      return lineIn(s.Y) && lineIn(s.Y + int(SplitPieces(Item.ChangeStr).size()) - 1);
+    default:
+      return true;
+  }
+}
+
+std::string TCustomCodeEdit::ReplayTakes(const TCodeEditUndoItem& Item, bool Undoing) const {
+  const TPoint s = Item.ChangeStartPos, e = Item.ChangeEndPos;
+  const TCodeChangeReason reason = Item.ChangeReason;
+  auto lineText = [this](int Y) { return Y >= 1 && Y <= LineCount() ? LineStr(Y) : std::string(); };
+  if (IsReplacementReason(reason) || (IsDeletionReason(reason) && !Undoing)) {
+    // The range goes, as the selection from start to end in the item's mode.
+    const TCodeSelectionMode mode = Item.ChangeSelMode;
+    return BlockHoldsText(s, e, mode) ? TextOfBlock(s, e, mode, false) : std::string();
+  }
+  switch (reason) {
+    case urLineBreak:
+      // Undo puts the line before the break in place of the two lines it
+      // made, redo those two lines in place of it.
+      return Undoing ? lineText(s.Y) + "\r\n" + lineText(s.Y + 1) : lineText(s.Y);
+    case urUnindent: {
+      // One piece of the text a line from the start line on: undo puts the
+      // pieces back in front of the lines, redo takes them away again.
+      if (Undoing) return std::string();
+      const std::vector<std::string> pieces = SplitPieces(Item.ChangeStr);
+      std::string taken;
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) taken += "\r\n";
+        taken += CharCopy(lineText(s.Y + int(i)), 1, int(UTF8CharCount(pieces[i])));
+      }
+      return taken;
+    }
+    default:
+      // Undoing a deletion puts its text back and takes nothing (the item
+      // goes on the undo list as its text is about to go); indent items,
+      // group breaks and block markers change no text.
+      return std::string();
+  }
+}
+
+bool TCustomCodeEdit::ItemFits(const TCodeEditUndoItem& Item, bool Undoing) const {
+  return ItemPlaceInText(Item, Undoing) &&
+         CodeEditTextHash(ReplayTakes(Item, Undoing)) == Item.Taken;
+}
+
 TPoint TCustomCodeEdit::ReplayReplacement(const TCodeEditUndoItem& Item,
                                           TCodeEditUndoList& Inverse) {
   const TPoint from = EarlierPoint(Item.ChangeStartPos, Item.ChangeEndPos);
@@ -483,157 +600,133 @@ TPoint TCustomCodeEdit::ReplayReplacement(const TCodeEditUndoItem& Item,
   const std::string removed = SelTextForUndo();
   SetSelTextPrimitiveEx(Item.ChangeSelMode, Item.ChangeStr, false);
   const TPoint after = CaretXY();
-  Inverse.AddChange(Item.ChangeReason, from, after, removed, Item.ChangeSelMode);
+  Inverse.AddChange(Item.ChangeReason, from, after, removed, Item.ChangeSelMode, Item.Trim);
   return after;
 }
 
-void TCustomCodeEdit::UndoItem() {
-  std::unique_ptr<TCodeEditUndoItem> item = undoList_->PopItem();
-  if (!item) return;
-  TReplayScope scope(*this, item->ChangeSelMode, true);
+void TCustomCodeEdit::ReplayItem(std::unique_ptr<TCodeEditUndoItem> Item, bool Undoing) {
+  TCodeEditUndoList& inverse = Undoing ? *redoList_ : *undoList_;
+  TReplayScope scope(*this, Item->ChangeSelMode);
   TPaintLockScope lock(*this);
-  const TPoint s = item->ChangeStartPos, e = item->ChangeEndPos;
-  const TCodeChangeReason reason = item->ChangeReason;
-  switch (reason) {
-    case urInsert:
-    case urPaste:
-    case urDragDropInsert:
-    case urReplace:
-      ReplayReplacement(*item, *redoList_);
+  const TPoint s = Item->ChangeStartPos, e = Item->ChangeEndPos;
+  const TCodeChangeReason reason = Item->ChangeReason;
+  if (IsReplacementReason(reason)) {
+    const TPoint after = ReplayReplacement(*Item, inverse);
+    if (Undoing) {
       SetCaretInternal(EarlierPoint(s, e));
       blockBegin_ = blockEnd_ = CaretXY();
-      break;
-    case urDeleteAfterCaret:
-    case urDelete:
-    case urSilentDelete:
-    case urSilentDeleteAfterCaret:
-    case urDeleteAll: {
-      // The text goes back in at the earlier of the two points, whichever
-      // way the selection was made.
-      const TPoint at = item->ChangeSelMode == smColumn ? TPoint(IntMin(s.X, e.X), IntMin(s.Y, e.Y))
-                                                        : EarlierPoint(s, e);
-      if (LineCount() < at.Y) {
-        // Lines added to reach the place: redo does not take them away.
-        NoteInexactChange();
-        while (LineCount() < at.Y) lines_->Add(std::string());
-      }
+    } else if (Item->ChangeSelMode == smColumn) {
+      SelectRange(EarlierPoint(s, e), after);
+    } else {
+      blockBegin_ = blockEnd_ = after;
+    }
+    return;
+  }
+  if (IsDeletionReason(reason)) {
+    if (Undoing) {
+      const TPoint at = DeletionInsertPoint(*Item);
       blockBegin_ = blockEnd_ = at;
       SetCaretInternal(at);
-      SetSelTextPrimitiveEx(item->ChangeSelMode, item->ChangeStr, false);
+      SetSelTextPrimitiveEx(Item->ChangeSelMode, Item->ChangeStr, false);
+      // Redo takes away exactly what came in: in normal mode the text from
+      // the insertion point to its end, whatever end the item recorded.
+      const TPoint end = Item->ChangeSelMode == smNormal ? CaretXY() : e;
       const TPoint caret = IsAfterCaretReason(reason) ? s : e;
       if (reason == urSilentDelete || reason == urSilentDeleteAfterCaret)
         blockBegin_ = blockEnd_ = caret;
       else
         SelectRange(s, e);
       SetCaretInternal(caret);
-      redoList_->AddChange(reason, s, e, std::string(), item->ChangeSelMode);
+      if (Item->ChangeSelMode == smNormal)
+        inverse.AddChange(reason, at, end, std::string(), smNormal, Item->Trim);
+      else
+        inverse.AddChange(reason, s, e, std::string(), Item->ChangeSelMode, Item->Trim);
       if (reason == urDeleteAll) {
         SetCaretInternal(TPoint(1, 1));
         blockEnd_ = TPoint(1, 1);
       }
-      EnsureCursorPosVisible();
-      break;
-    }
-    case urLineBreak: {
-      // The item holds the line as it was before the break.
-      redoList_->AddChange(reason, s, e, item->ChangeStr, item->ChangeSelMode);
-      lines_->BeginUpdate();
-      {
-        TFinally endUpdate([this] { lines_->EndUpdate(); });
-        if (s.Y < LineCount()) lines_->Delete(s.Y);
-        if (s.Y >= 1 && s.Y <= LineCount()) lines_->Put(s.Y - 1, item->ChangeStr);
-        SetCaretInternal(s);
-        ShiftMarksAfterDelete(s.Y, 1);
-      }
-      break;
-    }
-    case urIndent:
-      redoList_->AddChange(reason, s, e, item->ChangeStr, item->ChangeSelMode);
-      SetCaretInternal(e);
-      SelectRange(s, e);
-      break;
-    case urUnindent: {
-      redoList_->AddChange(reason, s, e, item->ChangeStr, smColumn);
-      blockBegin_ = blockEnd_ = TPoint(1, s.Y);
-      SetCaretInternal(TPoint(1, s.Y));
-      selectionMode_ = smColumn;
-      SetSelTextPrimitiveEx(smColumn, item->ChangeStr, false);
-      SetCaretInternal(s);
-      SelectRange(s, e);
-      break;
-    }
-    default:
-      // Group breaks and block markers move to the redo list.
-      redoList_->PushItem(std::move(item));
-      break;
-  }
-}
-
-void TCustomCodeEdit::RedoItem() {
-  std::unique_ptr<TCodeEditUndoItem> item = redoList_->PopItem();
-  if (!item) return;
-  // Redo trims trailing blanks as the original change did.
-  TReplayScope scope(*this, item->ChangeSelMode, false);
-  TPaintLockScope lock(*this);
-  const TPoint s = item->ChangeStartPos, e = item->ChangeEndPos;
-  const TCodeChangeReason reason = item->ChangeReason;
-  switch (reason) {
-    case urInsert:
-    case urPaste:
-    case urDragDropInsert:
-    case urReplace: {
-      const TPoint after = ReplayReplacement(*item, *undoList_);
-      if (item->ChangeSelMode == smColumn)
-        SelectRange(EarlierPoint(s, e), after);
-      else
-        blockBegin_ = blockEnd_ = after;
-      break;
-    }
-    case urDeleteAfterCaret:
-    case urDelete:
-    case urSilentDelete:
-    case urSilentDeleteAfterCaret:
-    case urDeleteAll: {
+    } else {
       SelectRange(s, e);
       const std::string removed = SelTextForUndo();
-      SetSelTextPrimitiveEx(item->ChangeSelMode, std::string(), false);
-      undoList_->AddChange(reason, s, e, removed, item->ChangeSelMode);
+      SetSelTextPrimitiveEx(Item->ChangeSelMode, std::string(), false);
+      inverse.AddChange(reason, s, e, removed, Item->ChangeSelMode, Item->Trim);
       blockBegin_ = blockEnd_ = CaretXY();
+    }
+    EnsureCursorPosVisible();
+    return;
+  }
+  switch (reason) {
+    case urLineBreak: {
+      // The item's text is what its replay puts in: the line before the
+      // break on the undo list, the two lines the break made on the redo
+      // list. What the replay takes is recorded on the other list.
+      const std::string taken = ReplayTakes(*Item, Undoing);
+      lines_->BeginUpdate();
+      {
+        TFinally endUpdate([this] { lines_->EndUpdate(); });
+        if (Undoing) {
+          lines_->Delete(s.Y);
+          lines_->Put(s.Y - 1, Item->ChangeStr);
+          ShiftMarksAfterDelete(s.Y, 1);
+        } else {
+          EnsureALine();
+          const std::vector<std::string> two = SplitPieces(Item->ChangeStr);
+          const std::string first = two.empty() ? std::string() : two.front();
+          const std::string second = two.size() < 2 ? std::string() : two[1];
+          // A break at the start of a line (or in an empty line) put the
+          // new line before it, as the marks of that line know.
+          if (s.X == 1 || taken.empty()) {
+            lines_->Insert(s.Y - 1, first);
+            lines_->Put(s.Y, second);
+            ShiftMarksAfterInsert(s.Y, 1);
+          } else {
+            lines_->Put(s.Y - 1, first);
+            lines_->Insert(s.Y, second);
+            ShiftMarksAfterInsert(s.Y + 1, 1);
+          }
+        }
+      }
+      SetCaretInternal(Undoing ? s : e);
+      blockBegin_ = blockEnd_ = CaretXY();
+      inverse.AddChange(reason, s, e, taken, Item->ChangeSelMode);
       EnsureCursorPosVisible();
       break;
     }
-    case urLineBreak:
-      // The break is made again by the command itself, which records it.
-      blockBegin_ = blockEnd_ = s;
-      SetCaretInternal(s);
-      ExecuteCommand(e == s ? ecInsertLine : ecLineBreak, U'\r', nullptr);
-      break;
     case urIndent:
-      undoList_->AddChange(reason, s, e, item->ChangeStr, item->ChangeSelMode);
+      inverse.AddChange(reason, s, e, Item->ChangeStr, Item->ChangeSelMode);
       SetCaretInternal(e);
       SelectRange(s, e);
       break;
     case urUnindent: {
-      undoList_->AddChange(reason, s, e, item->ChangeStr, smColumn);
-      const std::vector<std::string> pieces = SplitPieces(item->ChangeStr);
-      lines_->BeginUpdate();
-      {
-        TFinally endUpdate([this] { lines_->EndUpdate(); });
-        for (size_t i = 0; i < pieces.size(); ++i) {
-          const int line = s.Y + int(i);
-          if (line > LineCount()) break;
-          const int cut = int(UTF8CharCount(pieces[i]));
-          if (cut > 0) lines_->Put(line - 1, CharCopy(LineStr(line), cut + 1));
+      if (Undoing) {
+        blockBegin_ = blockEnd_ = TPoint(1, s.Y);
+        SetCaretInternal(TPoint(1, s.Y));
+        selectionMode_ = smColumn;
+        SetSelTextPrimitiveEx(smColumn, Item->ChangeStr, false);
+        SetCaretInternal(s);
+        SelectRange(s, e);
+      } else {
+        const std::vector<std::string> pieces = SplitPieces(Item->ChangeStr);
+        lines_->BeginUpdate();
+        {
+          TFinally endUpdate([this] { lines_->EndUpdate(); });
+          for (size_t i = 0; i < pieces.size(); ++i) {
+            const int line = s.Y + int(i);
+            const int cut = int(UTF8CharCount(pieces[i]));
+            if (cut > 0) lines_->Put(line - 1, CharCopy(LineStr(line), cut + 1));
+          }
         }
+        const int lastCut = int(UTF8CharCount(pieces.back()));
+        const TPoint b(IntMax(1, s.X - tabWidth_), s.Y), en(IntMax(1, e.X - lastCut), e.Y);
+        SetCaretInternal(en);
+        SelectRange(b, en);
       }
-      const int lastCut = int(UTF8CharCount(pieces.back()));
-      const TPoint b(IntMax(1, s.X - tabWidth_), s.Y), en(IntMax(1, e.X - lastCut), e.Y);
-      SetCaretInternal(en);
-      SelectRange(b, en);
+      inverse.AddChange(reason, s, e, Item->ChangeStr, smColumn);
       break;
     }
     default:
-      undoList_->PushItem(std::move(item));
+      // Group breaks and block markers move to the other list.
+      inverse.PushItem(std::move(Item));
       break;
   }
 }
@@ -653,17 +746,31 @@ void TCustomCodeEdit::Redo() {
 void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
   TCodeEditUndoList& from = Undoing ? *undoList_ : *redoList_;
   TCodeEditUndoList& to = Undoing ? *redoList_ : *undoList_;
-  // One item replayed. The text it leaves keeps its name: undo gives the
-  // name of the text it undid to the first item it records on the redo
-  // list (the text that redoing them all brings back), redo gives the name
-  // of the text it redid to the newest item it records on the undo list.
+  // Where an item no longer fits, what the step did so far is taken back:
+  // the items it recorded on the other list, the caret and the selection.
+  const uint64_t toPushes = to.PushCount();
+  const TPoint caret = CaretXY(), anchor = blockBegin_, moving = blockEnd_;
+  bool fits = true;
+  // A handler that changes the lines as an item is recorded (OnChange)
+  // ends the step there: what it did stands, and the items after it were
+  // recorded on other lines.
+  const uint64_t handlerChanges = handlerLineChanges_;
+  // One item replayed, where its place holds what it recorded. The text it
+  // leaves keeps its name: undo gives the name of the text it undid to the
+  // first item it records on the redo list (the text that redoing them all
+  // brings back), redo gives the name of the text it redid to the newest
+  // item it records on the undo list.
   auto step = [&] {
     const TCodeEditUndoItem* item = from.PeekItem();
+    if (!ItemFits(*item, Undoing)) {
+      fits = false;
+      return false;
+    }
     const int64_t state = item->State;
     const bool named = item->ChangeReason != urGroupBreak;
     const bool inexact = item->Inexact;
     const uint64_t before = to.PushCount();
-    Undoing ? UndoItem() : RedoItem();
+    ReplayItem(from.PopItem(), Undoing);
     if (named) to.NamePushed(to.PushCount() - before, Undoing, state);
     // An inexact item leaves the text off the record. No item fits the
     // lines then, the one it recorded on the other list neither, so
@@ -672,6 +779,7 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
       offRecord_ = true;
       MarkHistoryInexact();
     }
+    return true;
   };
   auto moveBreaks = [&] {
     while (from.PeekItem() && from.PeekItem()->ChangeReason == urGroupBreak) {
@@ -685,7 +793,18 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
   moveBreaks();
   const TCodeEditUndoItem* top = from.PeekItem();
   if (!top) return;
-  const TCodeChangeReason r = top->ChangeReason;
+  // The reason of the action on top of the list: that of its newest item
+  // other than blanks trimmed after its change.
+  auto actionReason = [&from] {
+    const TCodeEditUndoItem* newest = from.PeekItem();
+    for (int i = from.ItemCount() - 1; i >= 0; --i) {
+      const TCodeEditUndoItem* item = from.Items(i);
+      if (item->ChangeNumber != newest->ChangeNumber) break;
+      if (!item->Trim) return item->ChangeReason;
+    }
+    return newest->ChangeReason;
+  };
+  const TCodeChangeReason r = actionReason();
   const int32_t c = top->ChangeNumber;
   // What is recorded on the other list meanwhile shares the action's number.
   const int32_t savedNumber = to.BlockChangeNumber();
@@ -707,24 +826,67 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
   // the text in the file, so that one undo does not take back both what
   // was typed after a save and what was typed before it.
   int32_t action = c;
-  step();
-  while (const TCodeEditUndoItem* next = from.PeekItem()) {
-    if (bracket) {
-      if (next->ChangeReason == partner) break;
-    } else if (next->ChangeNumber != action) {
-      if (!groups || next->ChangeReason != r || undoList_->AtSavePoint()) break;
-      action = next->ChangeNumber;
+  if (step()) {
+    while (const TCodeEditUndoItem* next = from.PeekItem()) {
+      if (handlerLineChanges_ != handlerChanges) break;
+      if (bracket) {
+        if (next->ChangeReason == partner) break;
+      } else if (next->ChangeNumber != action) {
+        if (!groups || actionReason() != r || undoList_->AtSavePoint()) break;
+        action = next->ChangeNumber;
+      }
+      if (!step()) break;
     }
-    step();
   }
-  moveBreaks();
-  if (bracket && from.GetLastChangeReason() == partner) step();
+  if (fits && handlerLineChanges_ == handlerChanges) {
+    moveBreaks();
+    if (bracket && from.GetLastChangeReason() == partner) step();
+  }
+  if (!fits) TakeBackStep(Undoing, to.PushCount() - toPushes, caret, anchor, moving);
   // Items that no longer fit the lines (lines deleted from outside since
   // they were recorded) may leave the caret or the selection below the
   // text, where the next edit would not find them.
   if (caretY_ > IntMax(1, LineCount())) BringCaretIntoText();
   const int last = IntMax(1, LineCount());
   if (blockBegin_.Y > last || blockEnd_.Y > last) CollapseSelection(CaretXY());
+}
+
+void TCustomCodeEdit::TakeBackStep(bool Undoing, uint64_t Pushed, TPoint Caret, TPoint Anchor,
+                                   TPoint Moving) {
+  TCodeEditUndoList& from = Undoing ? *undoList_ : *redoList_;
+  TCodeEditUndoList& to = Undoing ? *redoList_ : *undoList_;
+  // The items the step recorded on the other list, newest first, replayed
+  // the other way and recorded nowhere: each takes back one item of the
+  // step, so the lines are as they were before it. Where the maximum
+  // dropped one, or one does not fit either (a handler changed the lines
+  // amid the step), the lines stay as they are and no item fits them.
+  bool whole = uint64_t(to.ItemCount()) >= Pushed;
+  {
+    LockUndoLists();
+    TFinally unlock([this] { UnlockUndoLists(); });
+    for (uint64_t i = 0; i < Pushed && whole; ++i) {
+      std::unique_ptr<TCodeEditUndoItem> item = to.PopItem();
+      const TCodeChangeReason reason = item->ChangeReason;
+      if (!IsReplacementReason(reason) && !IsDeletionReason(reason) && reason != urLineBreak &&
+          reason != urUnindent)
+        continue;  // no text of its own
+      if (!ItemFits(*item, !Undoing)) {
+        whole = false;
+        break;
+      }
+      ReplayItem(std::move(item), !Undoing);
+    }
+  }
+  // The history that no longer fits the lines goes; the text is marked as
+  // changed off the record until the next save.
+  from.Clear();
+  if (whole) {
+    SetCaretInternal(Caret);
+    SelectRange(Anchor, Moving);
+  } else {
+    to.Clear();
+  }
+  offRecord_ = true;
 }
 
 }  // namespace qv

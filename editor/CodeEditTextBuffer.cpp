@@ -115,6 +115,8 @@ void SetHash(TCodeEditStringRec& Rec, uint64_t Hash) {
 
 }  // namespace
 
+uint64_t CodeEditTextHash(std::string_view S) { return HashText(S); }
+
 // ---- buffered file writer ---------------------------------------------------
 
 TCodeEditFiler::TCodeEditFiler() : buffer_(16384, '\0') {}

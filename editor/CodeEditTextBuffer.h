@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/CodeEditMiscProcs.h"
@@ -70,6 +71,10 @@ struct TCodeEditTextFingerprint {
   int64_t Lines = 0;
   bool operator==(const TCodeEditTextFingerprint&) const = default;
 };
+
+// The hash the list keeps of each line, of any text: 48 bits, 0 for an
+// empty text and never 0 for another.
+uint64_t CodeEditTextHash(std::string_view S);
 
 // Buffered writing of lines to a file, through an atomic file stream.
 // Commit() writes what is buffered and puts the file in place; it raises

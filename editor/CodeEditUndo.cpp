@@ -1,5 +1,6 @@
 #include "editor/CodeEditUndo.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace qv {
@@ -13,6 +14,8 @@ void TCodeEditUndoItem::Assign(const TCodeEditUndoItem& Source) {
   ChangeNumber = Source.ChangeNumber;
   State = Source.State;
   Inexact = Source.Inexact;
+  Taken = Source.Taken;
+  Trim = Source.Trim;
 }
 
 TCodeEditUndoList::TCodeEditUndoList() = default;
@@ -31,9 +34,11 @@ void TCodeEditUndoList::AdvanceChangeNumber() {
 }
 
 void TCodeEditUndoList::AddChange(TCodeChangeReason AReason, TPoint AStart, TPoint AEnd,
-                                  const std::string& ChangeText, TCodeSelectionMode SelMode) {
+                                  const std::string& ChangeText, TCodeSelectionMode SelMode,
+                                  bool Trim) {
   if (lockCount_ > 0) return;
   auto item = std::make_unique<TCodeEditUndoItem>();
+  item->Trim = Trim;
   item->ChangeReason = AReason;
   item->ChangeSelMode = SelMode;
   item->ChangeStartPos = AStart;
@@ -69,6 +74,7 @@ void TCodeEditUndoList::AddGroupBreak() {
 
 void TCodeEditUndoList::Clear() {
   items_.clear();
+  inexactBelow_ = 0;
   fullUndoImpossible_ = false;
   NewBase();
 }
@@ -97,6 +103,7 @@ std::unique_ptr<TCodeEditUndoItem> TCodeEditUndoList::PopItem() {
   if (items_.empty()) return nullptr;
   std::unique_ptr<TCodeEditUndoItem> item = std::move(items_.back());
   items_.pop_back();
+  inexactBelow_ = std::min(inexactBelow_, items_.size());
   return item;
 }
 
@@ -159,7 +166,13 @@ void TCodeEditUndoList::EnsureMaxEntries() {
       break;
     }
   items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(excess));
+  inexactBelow_ -= std::min(inexactBelow_, excess);
   fullUndoImpossible_ = true;
+}
+
+void TCodeEditUndoList::MarkAllInexact() {
+  for (size_t i = inexactBelow_; i < items_.size(); ++i) items_[i]->Inexact = true;
+  inexactBelow_ = items_.size();
 }
 
 TCodeEditUndoItem* TCodeEditUndoList::Items(int Index) const {
@@ -170,6 +183,7 @@ TCodeEditUndoItem* TCodeEditUndoList::Items(int Index) const {
 void TCodeEditUndoList::Assign(const TCodeEditUndoList& Source) {
   if (&Source == this) return;
   items_.clear();
+  inexactBelow_ = 0;
   for (const auto& src : Source.items_) {
     auto item = std::make_unique<TCodeEditUndoItem>();
     item->Assign(*src);

@@ -60,10 +60,20 @@ class TCodeEditUndoItem {
   int64_t State = 0;
   // Replaying the item may not give exactly the text its name stands for:
   // the edit that recorded it also changed the lines in a way that undo
-  // and redo do not repeat (trailing blanks trimmed, a line added that no
-  // item takes away), or the lines changed under it without an item. The
+  // and redo do not repeat (a line added that no item takes away), or the
+  // lines changed under it without an item. The
   // editor marks it; the list only keeps the mark.
   bool Inexact = false;
+  // The hash (CodeEditTextHash) of the text that replaying the item takes
+  // out of the lines (undoing it on the undo list, redoing it on the redo
+  // list), as that text stood when the item was pushed: the editor takes
+  // it then and checks the text against it before every replay, so that an
+  // item whose place no longer holds what it recorded changes nothing.
+  uint64_t Taken = 0;
+  // The item records blanks trimmed off the end of a line (the trimming
+  // option) right after the change of the item before it in its action:
+  // group undo knows an action by the reason of its other items.
+  bool Trim = false;
 
   // Copies every field.
   void Assign(const TCodeEditUndoItem& Source);
@@ -78,9 +88,10 @@ class TCodeEditUndoList {
   TCodeEditUndoList(const TCodeEditUndoList&) = delete;
   TCodeEditUndoList& operator=(const TCodeEditUndoList&) = delete;
 
-  // Records one change; nothing while locked.
+  // Records one change (Trim: blanks trimmed, see the item); nothing
+  // while locked.
   void AddChange(TCodeChangeReason AReason, TPoint AStart, TPoint AEnd,
-                 const std::string& ChangeText, TCodeSelectionMode SelMode);
+                 const std::string& ChangeText, TCodeSelectionMode SelMode, bool Trim = false);
   void BeginBlock();
   void EndBlock();
   // Records a urGroupBreak unless the list is empty or already ends in one.
@@ -142,6 +153,10 @@ class TCodeEditUndoList {
   int NextChangeNumber() const { return nextChangeNumber_; }
   // Item by age, 0 = oldest (nullptr outside the list).
   TCodeEditUndoItem* Items(int Index) const;
+  // Marks every item Inexact. The list knows how many of its oldest items
+  // it marked so (an item is never unmarked), so each item is visited once
+  // while it stays on the list.
+  void MarkAllInexact();
 
   // Copies every item and the numbering, block, lock, limit and save point
   // state (the copy's texts have the names of the source's).
@@ -165,6 +180,8 @@ class TCodeEditUndoList {
   int maxUndoActions_ = 1024;
   int32_t nextChangeNumber_ = 1;
   uint64_t pushCount_ = 0;
+  // The oldest items that MarkAllInexact marked and that are still here.
+  size_t inexactBelow_ = 0;
   // The name of the text with no item; 0 for the text the list began with.
   int64_t base_ = 0;
   // The name of the text in the file, or a name no text has when the way

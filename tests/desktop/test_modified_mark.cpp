@@ -3,8 +3,10 @@
 // while the editor shows another text than the model's file holds: not
 // only when undo goes back past a save, but also when typing, undo and
 // redo around a save (group undo, an undo maximum cut down in the object
-// inspector, the trimming of trailing blanks switched off between a line
-// break and its redo) end on a text that is not the saved one.
+// inspector) end on a text that is not the saved one. Undo and redo give
+// back exactly the texts of the edits (a Delete past the end of an empty
+// line, the trimming of trailing blanks switched off between a line break
+// and its redo).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,15 +110,20 @@ TEST(ModifiedMark, UndoPastASaveLeavesTheModelModified) {
 // one change), the whole text typed over, each saved and followed by a
 // letter typed and undone twice; the whole text typed over, saved and
 // undone, the undo maximum set to 1 in the object inspector, then Edit ›
-// Redo; and a line break typed after two blanks at the text's end (the
-// blanks trimmed), the editor's option eoTrimTrailingSpaces set to False
-// in the object inspector, saved, undone and Edit › Redo, which breaks the
-// line again and keeps the blanks now. (Group undo ran on past the save
-// into the saved change and took back half of it, Redo brought back half
-// of a change that the cut redo list kept, and Redo without trimming made
-// another text than the saved one: the mark went, the editor showed a text
-// no file held, and Exit closed without a question.) The mark's place in
-// the status bar is learned first in a window of its own (learn.png).
+// Redo; a line break typed after two blanks at the text's end (the blanks
+// trimmed), the editor's option eoTrimTrailingSpaces set to False in the
+// object inspector, saved, undone and Edit › Redo, which gives the saved
+// text again; and two empty lines typed at the top and saved, then Delete
+// twice past the end of the first (Ctrl+Home, Right, Right), undone,
+// redone with Ctrl+Shift+Z and undone: the saved text comes back. (Group
+// undo ran on past the save into the saved change and took back half of
+// it, Redo brought back half of a change that the cut redo list kept, and
+// Redo without trimming made another text than the saved one: the mark
+// went, the editor showed a text no file held, and Exit closed without a
+// question. The redo of the two Deletes trimmed the blanks that the first
+// had left, so the last undo took the first two characters of the model's
+// first line away, and Exit saved that.) The mark's place in the status
+// bar is learned first in a window of its own (learn.png).
 TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-program-modified-mark");
   ASSERT_TRUE(session.Ok()) << session.Error();
@@ -152,6 +159,11 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
     std::vector<std::string> lines = opened;
     lines.push_back("");
     lines.push_back("  q");
+    return lines;
+  }();
+  const std::vector<std::string> twoEmptyLinesAbove = [&] {
+    std::vector<std::string> lines = opened;
+    lines.insert(lines.begin(), 2, std::string());
     return lines;
   }();
   const struct {
@@ -214,7 +226,22 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
         {Keys, "ctrl+z"},
         {Redo}},
        [&](const std::vector<std::string>& Lines) { return Lines == brokenAfterBlanks; },
-       true},
+       false},
+      {"Delete twice past the end of an empty line, undone, redone and undone",
+       {{Keys, "ctrl+Home"},
+        {Keys, "Return"},
+        {Keys, "Return"},
+        {Save},
+        {Keys, "ctrl+Home"},
+        {Keys, "Right"},
+        {Keys, "Right"},
+        {Keys, "Delete"},
+        {Keys, "Delete"},
+        {Keys, "ctrl+z"},
+        {Keys, "ctrl+shift+z"},
+        {Keys, "ctrl+z"}},
+       [&](const std::vector<std::string>& Lines) { return Lines == twoEmptyLinesAbove; },
+       false},
   };
   int number = 0;
   for (const auto& road : roads) {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,11 +192,46 @@ struct TEditorFixture {
     TPoint p = To;
     Cmd(ecSelGotoXY, 0, &p);
   }
+  // The window Columns characters wide.
+  void SetColumns(int Columns) {
+    host.client = Rect(0, 0, edit.GutterWidth() + 2 + Columns * 8, 320);
+    edit.Resize(host.client.Width(), host.client.Height());
+    ASSERT_EQ(edit.CharsInWindow(), Columns);
+  }
   void UndoAll() {
     while (edit.UndoList().CanUndo()) edit.Undo();
   }
   void RedoAll() {
     while (edit.RedoList().CanUndo()) edit.Redo();
+  }
+};
+
+// Random draws of the randomized editor tests: a number below N, a line
+// of the rows, a place in the rows (its column up to Past characters past
+// the line's end), and the caret moved there, a selection to it, or a move
+// command.
+struct TRandomPlaces {
+  TEditorFixture& F;
+  std::mt19937& Random;
+  int Pick(int N) { return int(Random() % uint32_t(N)); }
+  int Line() { return 1 + Pick(F.edit.Lines().Count()); }
+  TPoint Place(int Past = 3) {
+    const int y = Line();
+    return TPoint(1 + Pick(int(UTF8CharCount(F.edit.Lines().Get(y - 1))) + Past), y);
+  }
+  void Goto() {
+    const TPoint p = Place();
+    F.Goto(p.X, p.Y);
+  }
+  void Select() {
+    const TPoint from = Place();
+    F.Select(from, Place());
+  }
+  void Move() {
+    const TCodeEditorCommand moves[] = {ecLineEnd,   ecSelLineEnd, ecSelectAll, ecUp,
+                                        ecDown,      ecRight,      ecSelDown,   ecLineStart,
+                                        ecEditorTop, ecWordRight};
+    F.Cmd(moves[Pick(10)]);
   }
 };
 

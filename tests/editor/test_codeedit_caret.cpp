@@ -51,6 +51,25 @@ TEST(CodeEditCaret, CaretIsClampedToTheText) {
   }
 }
 
+// The caret passes MaxLeftChar only after a line as long: a blank typed at
+// the last column, which the trimming takes again, leaves it there, and a
+// line put shorter from outside brings it back to the last column.
+TEST(CodeEditCaret, TheCaretPassesMaxLeftCharOnlyAfterALineAsLong) {
+  TEditorFixture f("abc");
+  f.edit.SetMaxLeftChar(10);
+  f.edit.SetCaretXY(TPoint(10, 1));
+  f.Type("  ");
+  EXPECT_EQ(f.Lines(), "abc");
+  EXPECT_EQ(f.edit.CaretXY(), TPoint(10, 1));
+  f.Type("x");
+  EXPECT_EQ(f.edit.CaretXY(), TPoint(11, 1));
+  f.Type("y");
+  EXPECT_EQ(f.Lines(), "abc      xy");
+  EXPECT_EQ(f.edit.CaretXY(), TPoint(12, 1));
+  f.edit.Lines().Put(0, "ab");
+  EXPECT_EQ(f.edit.CaretXY(), TPoint(10, 1));
+}
+
 TEST(CodeEditCaret, SelectionEndsAndAvailability) {
   TEditorFixture f("abcdef|ghijkl|mn");
   f.Select(TPoint(4, 2), TPoint(2, 1));

@@ -506,8 +506,9 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
       {"a line put from outside and saved: what came after it undone", "apsbu", "11010", "y"},
       {"a blank typed at a line's end goes at once, saved, undone and redone", "> sur", "01010",
        "x"},
-      {"a blank typed past a line's end trimmed, saved, undone and redone: redo keeps the blanks",
-       ">  sur", "011011", "x "},
+      {"a blank typed past a line's end trimmed, saved, undone and redone: redo gives the saved "
+       "text",
+       ">  sur", "011010", "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -569,14 +570,14 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
   }
 }
 
-// Roads the undo record does not see, each run from a saved text: an
-// option switched between an edit and its redo, handlers that change the
-// lines during an edit, a line holding a line break set from outside, a
-// caret left below the text by lines deleted from outside, a column block
-// set over a selection; and edits that record nothing. After every step a
-// clear mark means the text is the saved one, and the mark the editor
-// reported last is the one it holds. Where the road ends on a text it
-// knows (End), the text differs from the saved one, so the mark is set.
+// Roads the undo record does not see, each run from a saved text:
+// handlers that change the lines during an edit, a line holding a line
+// break set from outside, a caret left below the text by lines deleted
+// from outside, a column block set over a selection; and edits that record
+// nothing. After every step a clear mark means the text is the saved one,
+// and the mark the editor reported last is the one it holds. Where the
+// road ends on a text it knows (End), the text differs from the saved one,
+// so the mark is set.
 TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
   struct TRun {
     TEditorFixture& f;
@@ -616,19 +617,6 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
     TRoad Run;
     const char* End;  // the text at the end; null where it is not asserted
   } roads[] = {
-      {"the trim option switched off between an edit and its redo", "  x  ", false,
-       [](TRun& r, const auto& step) {
-         r.f.Goto(3, 1);
-         r.f.Type("\n");
-         step("Enter, the blanks before the caret trimmed");
-         r.f.edit.SetOptions(r.f.edit.Options() & ~eoTrimTrailingSpaces);
-         r.Save();
-         r.f.edit.Undo();
-         step("undo");
-         r.f.edit.Redo();
-         step("redo");
-       },
-       "  |  x  "},
       {"an OnChange handler adds a line as a character is typed", "x", false,
        [](TRun& r, const auto& step) {
          bool added = false;
@@ -746,23 +734,6 @@ TEST(CodeEditEditing, ModifiedFlagWhenTheUndoMaximumDropsItems) {
   }
 }
 
-// With trailing blanks trimmed, an edit of a line drops its blanks without
-// an undo item, so undo does not bring them back: the text then differs
-// from the saved one, and the flag says so.
-TEST(CodeEditEditing, ModifiedFlagWhenAnEditTrimmedBlanksThatUndoKeeps) {
-  TEditorFixture f("a|  |b");
-  ASSERT_TRUE(f.edit.HasOption(eoTrimTrailingSpaces));
-  f.Goto(1, 2);
-  f.Cmd(ecDeleteChar);
-  f.edit.Undo();
-  EXPECT_FALSE(f.edit.UndoList().CanUndo());
-  EXPECT_EQ(f.Lines(), "a| |b");
-  EXPECT_TRUE(f.edit.Modified());
-  f.edit.Redo();
-  f.edit.Undo();
-  EXPECT_EQ(f.edit.Modified(), f.Lines() != "a|  |b") << f.Lines();
-}
-
 // The modified flag against the truth over long random edits: whatever the
 // steps, a clear flag means that the text is the one at the last save (or
 // open). The steps are those of a user and of the program around the
@@ -785,8 +756,9 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
   constexpr int kSeeds = 80, kSteps = 5000;
   for (int seed = 1; seed <= kSeeds; ++seed) {
     std::mt19937 random(static_cast<uint32_t>(seed));
-    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
     TEditorFixture f("alpha  |  beta|| gamma x|x  ");
+    TRandomPlaces places{f, random};
+    auto pick = [&](int n) { return places.Pick(n); };
     TCodeEditorOptions options = CODE_DEFAULT_OPTIONS;
     if (seed % 2 == 0) options &= ~eoGroupUndo;
     if (seed % 4 >= 2) options &= ~eoTrimTrailingSpaces;
@@ -794,18 +766,12 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
     f.edit.SetMaxUndo(seed % 3 == 0 ? 1024 : pick(7));
     std::string saved = f.Lines();
     std::string trace;  // the steps since the last save
-    // Blanks were trimmed, or could have been, by an edit whose items may
-    // still be on the lists.
-    bool trimmedInHistory = f.edit.HasOption(eoTrimTrailingSpaces);
-    bool namesHold = !trimmedInHistory;
+    bool namesHold = true;
     // No line changed from outside or by a handler under the undo items,
     // and no line break in a line that items may hold.
     bool historyFits = true;
-    auto line = [&] { return 1 + pick(f.edit.Lines().Count()); };
-    auto point = [&] {
-      const int y = line();
-      return TPoint(1 + pick(int(UTF8CharCount(f.edit.Lines().Get(y - 1))) + 3), y);
-    };
+    auto line = [&] { return places.Line(); };
+    auto point = [&] { return places.Place(); };
     auto breakInALine = [&] {
       for (int i = 0; i < f.edit.Lines().Count(); ++i)
         if (f.edit.Lines().Get(i).find_first_of("\r\n") != std::string::npos) return true;
@@ -877,21 +843,15 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
           f.edit.SearchReplace(pick(2) ? "a" : " ", pick(2) ? "" : "xy",
                                ssoReplaceAll | ssoEntireScope);
           break;
-        case 'g': {
-          const TPoint p = point();
-          f.Goto(p.X, p.Y);
+        case 'g':
+          places.Goto();
           break;
-        }
         case 's':
-          f.Select(point(), point());
+          places.Select();
           break;
-        case 'm': {
-          const TCodeEditorCommand moves[] = {ecLineEnd,   ecSelLineEnd, ecSelectAll, ecUp,
-                                              ecDown,      ecRight,      ecSelDown,   ecLineStart,
-                                              ecEditorTop, ecWordRight};
-          f.Cmd(moves[pick(10)]);
+        case 'm':
+          places.Move();
           break;
-        }
         case 'u':
           f.edit.Undo();
           break;
@@ -950,26 +910,23 @@ TEST(CodeEditEditing, ModifiedFlagNeverClearsOnATextThatWasNotSaved) {
           break;
       }
       trace += what;
-      if (f.edit.HasOption(eoTrimTrailingSpaces)) trimmedInHistory = true;
       if (what == 'P' || what == 'B' || what == 'H' || what == 'Q') historyFits = false;
       if (what == 'E' || what == 'L' || what == 'O') {
         // The items are gone; a line break left in a line is in the items
         // that take it.
         historyFits = !breakInALine();
-        trimmedInHistory = f.edit.HasOption(eoTrimTrailingSpaces);
       }
-      if (what == 'L' || what == 'P' || what == 'B' || what == 'H' || what == 'Q' ||
-          f.edit.HasOption(eoTrimTrailingSpaces))
+      if (what == 'L' || what == 'P' || what == 'B' || what == 'H' || what == 'Q')
         namesHold = false;
-      if (what == 'S' || what == 'O') namesHold = !trimmedInHistory && historyFits;
+      if (what == 'S' || what == 'O') namesHold = historyFits;
       if (!f.edit.Modified()) {
         ASSERT_EQ(f.Lines(), saved)
             << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
       }
       ASSERT_EQ(reported, f.edit.Modified())
           << "seed " << seed << ", step " << step << ", steps since the save: " << trace;
-      // The undo history's own claim: where undo is exact (no blanks
-      // trimmed, no line holding a line break) and the lines were not set
+      // The undo history's own claim: where undo is exact (no line holding
+      // a line break; blanks trimmed are recorded) and the lines were not set
       // from outside since the save nor changed from outside or by a
       // handler under the undo items, the save point is reached by the
       // saved text only.

@@ -2,6 +2,9 @@
 // prompt and its answers, and undo.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "EditorTestSupport.h"
 
 using namespace qv;
@@ -191,4 +194,69 @@ TEST(CodeEditSearch, SuppliedSearchEngineIsUsed) {
   EXPECT_EQ(f.edit.SearchReplace("b", "", ssoEntireScope), 1);
   EXPECT_EQ(f.edit.SearchEngine(), &mine);
   EXPECT_EQ(mine.Pattern(), "b");
+}
+
+// Handlers that change the lines while Replace All runs leave the places
+// it found behind: it ends with the replacement or the question after
+// which the lines changed, whatever the handler does, and replaces no
+// other text than a match. (A handler that inserted a line at the top as
+// each replacement was recorded made a replacement holding a line break
+// loop for ever.) A handler that only moves the caret changes nothing: the
+// match asked about is the one replaced.
+TEST(CodeEditSearch, ReplaceAllEndsWhateverAHandlerDoesToTheLines) {
+  const struct {
+    const char* Name;
+    std::function<void(TCustomCodeEdit&)> Change;
+  } handlers[] = {
+      {"a line inserted at the top", [](TCustomCodeEdit& E) { E.Lines().Insert(0, "top a"); }},
+      {"a line added at the end", [](TCustomCodeEdit& E) { E.Lines().Add("a a"); }},
+      {"the first line put", [](TCustomCodeEdit& E) { E.Lines().Put(0, "a put a"); }},
+      {"the last line deleted",
+       [](TCustomCodeEdit& E) {
+         if (E.Lines().Count() > 1) E.Lines().Delete(E.Lines().Count() - 1);
+       }},
+  };
+  for (const auto& handler : handlers)
+    for (const char* with : {"aa", "a\r\na", ""})
+      for (const bool prompt : {false, true}) {
+        SCOPED_TRACE(std::string(handler.Name) + ", \"" + with + "\"" +
+                     (prompt ? ", prompted" : ""));
+        TEditorFixture f("a b a|c a|a");
+        int changes = 0;
+        // The OnChange handler changes the lines as each item is recorded;
+        // the prompt answers Replace All.
+        f.edit.OnChange = [&](TCustomCodeEdit* E) {
+          ASSERT_LT(++changes, 1000) << "Replace All does not end";
+          handler.Change(*E);
+        };
+        f.edit.OnReplaceText = [](TCustomCodeEdit*, const std::string&, const std::string&, int,
+                                  int, TCodeReplaceAction& Action) { Action = raReplaceAll; };
+        const int found = f.edit.SearchReplace(
+            "a", with, ssoReplaceAll | ssoEntireScope | (prompt ? ssoPrompt : 0));
+        EXPECT_GE(found, 1);
+        // The first replacement, and no more: its items are the first
+        // changes the handler saw.
+        EXPECT_LE(changes, 3);
+      }
+
+  // An OnReplaceText handler that puts a line: nothing is replaced where
+  // the match may no longer be.
+  TEditorFixture f("a b|a");
+  f.edit.OnReplaceText = [](TCustomCodeEdit* E, const std::string&, const std::string&, int, int,
+                            TCodeReplaceAction& Action) {
+    E->Lines().Put(0, "xy b");
+    Action = raReplaceAll;
+  };
+  f.edit.SearchReplace("a", "q", ssoReplaceAll | ssoPrompt | ssoEntireScope);
+  EXPECT_EQ(f.Lines(), "xy b|a");
+
+  // One that moves the caret: the match is replaced all the same.
+  TEditorFixture g("a b|a");
+  g.edit.OnReplaceText = [](TCustomCodeEdit* E, const std::string&, const std::string&, int, int,
+                            TCodeReplaceAction& Action) {
+    E->SetCaretXY(TPoint(3, 1));
+    Action = raReplace;
+  };
+  g.edit.SearchReplace("a", "q", ssoReplaceAll | ssoPrompt | ssoEntireScope);
+  EXPECT_EQ(g.Lines(), "q b|q");
 }

@@ -68,13 +68,6 @@ TPoint TextToRow(const TCustomCodeEdit& E, TPoint P, bool Later) {
   return TPoint(x, row + 1);
 }
 
-// An editor whose window is Columns characters wide.
-void SetColumns(TEditorFixture& F, int Columns) {
-  F.host.client = Rect(0, 0, F.edit.GutterWidth() + 2 + Columns * 8, 320);
-  F.edit.Resize(F.host.client.Width(), F.host.client.Height());
-  ASSERT_EQ(F.edit.CharsInWindow(), Columns);
-}
-
 }  // namespace
 
 // The blank at a wrap break is inside the line: trimming the blanks at the
@@ -83,7 +76,7 @@ void SetColumns(TEditorFixture& F, int Columns) {
 TEST(CodeEditWordWrap, TrimmedBlanksAreTakenAtTheEndOfTheLineOnly) {
   TEditorFixture f("aaaa bbbb cccc dddd eeee ffff gggg hhhh");
   ASSERT_TRUE(f.edit.HasOption(eoTrimTrailingSpaces));
-  SetColumns(f, 30);
+  f.SetColumns(30);
   f.edit.SetWordWrap(true);
   ASSERT_GT(f.edit.Lines().Count(), 1);
   f.Goto(3, 1);
@@ -123,7 +116,7 @@ TEST(CodeEditWordWrap, EditsBeforeAWrapBreakKeepTheBlankAtTheBreak) {
       SCOPED_TRACE(std::string(c.Name) + (wrap ? ", wrapped" : ""));
       TEditorFixture f("aaaa bbbb cccc dddd  ");
       f.edit.SetTabWidth(2);
-      SetColumns(f, 7);
+      f.SetColumns(7);
       f.edit.SetWordWrap(wrap);
       ASSERT_EQ(f.edit.Lines().Count(), wrap ? 4 : 1);
       const TPoint at = TextToRow(f.edit, c.At, false);
@@ -144,7 +137,7 @@ TEST(CodeEditWordWrap, EditsBeforeAWrapBreakKeepTheBlankAtTheBreak) {
 // row to the first.
 TEST(CodeEditWordWrap, UndoAndRedoFindTheirTextAfterTheRowsChanged) {
   TEditorFixture f("aaaa bb cc");
-  SetColumns(f, 7);
+  f.SetColumns(7);
   f.edit.SetWordWrap(true);
   ASSERT_EQ(Rows(f.edit), "aaaa +bb cc");
   f.Goto(3, 2);
@@ -164,7 +157,7 @@ TEST(CodeEditWordWrap, UndoAndRedoFindTheirTextAfterTheRowsChanged) {
 // records nothing, so undo takes back the edit before.
 TEST(CodeEditWordWrap, ASelectionAcrossAWrapBreakOnlyIsEmpty) {
   TEditorFixture f("aaaa bbbb");
-  SetColumns(f, 7);
+  f.SetColumns(7);
   f.edit.SetWordWrap(true);
   f.Goto(1, 1);
   f.Type("x");
@@ -181,7 +174,7 @@ TEST(CodeEditWordWrap, ASelectionAcrossAWrapBreakOnlyIsEmpty) {
 // copied as the characters of the line.
 TEST(CodeEditWordWrap, SelectedTextJoinsTheRowsOfALine) {
   TEditorFixture f("aaaa bbbb|cc");
-  SetColumns(f, 7);
+  f.SetColumns(7);
   f.edit.SetWordWrap(true);
   ASSERT_EQ(Rows(f.edit), "aaaa +bbbb|cc");
   f.Select(TPoint(3, 1), TPoint(2, 3));
@@ -194,7 +187,7 @@ TEST(CodeEditWordWrap, SelectedTextJoinsTheRowsOfALine) {
 // (three rows) moves the mark up by one line of the text.
 TEST(CodeEditWordWrap, MarksKeepTheirLineOfTheText) {
   TEditorFixture f("aaaa bbbb cccc|dddd");
-  SetColumns(f, 7);
+  f.SetColumns(7);
   f.edit.SetWordWrap(true);
   ASSERT_EQ(Rows(f.edit), "aaaa +bbbb +cccc|dddd");
   f.edit.SetBookMark(1, 2, 4);
@@ -212,7 +205,7 @@ TEST(CodeEditWordWrap, MarksKeepTheirLineOfTheText) {
 TEST(CodeEditWordWrap, SelectedTextSetAcrossAWrapBreakKeepsTheBlankAtALaterBreak) {
   TEditorFixture f("aaaa bbbb cccc dddd");
   ASSERT_TRUE(f.edit.HasOption(eoTrimTrailingSpaces));
-  SetColumns(f, 7);
+  f.SetColumns(7);
   f.edit.SetWordWrap(true);
   ASSERT_EQ(Rows(f.edit), "aaaa +bbbb +cccc +dddd");
   f.Select(TPoint(3, 1), TPoint(2, 2));
@@ -232,7 +225,7 @@ TEST(CodeEditWordWrap, SelectedTextSetAcrossAWrapBreakKeepsTheBlankAtALaterBreak
 TEST(CodeEditWordWrap, SelectionOffsetsAreThoseOfTheTextWithoutWrap) {
   const std::string text = "aaaa bbbb cccc|dd ee ff gg|h|ii jj";
   TEditorFixture plain(text), wrapped(text);
-  SetColumns(wrapped, 5);
+  wrapped.SetColumns(5);
   wrapped.edit.SetWordWrap(true);
   ASSERT_EQ(Rows(wrapped.edit), "aaaa +bbbb +cccc|dd +ee +ff gg|h|ii jj");
   const struct {
@@ -295,7 +288,7 @@ TEST(CodeEditWordWrap, EditsGiveTheTextOfAnEditorWithoutWrap) {
     for (TEditorFixture* f : both) {
       f->edit.SetOptions(options);
       f->edit.SetTabWidth(4);
-      SetColumns(*f, width);
+      f->SetColumns(width);
     }
     if (seed > kSeeds / 2)
       for (int k = 0; k < 2; ++k) both[k]->edit.SetHighlighter(&highlighters[k]);

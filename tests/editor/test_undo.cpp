@@ -191,3 +191,34 @@ TEST(UndoList, EventsBoundsAndAssign) {
   EXPECT_EQ(empty.PopItem(), nullptr);
   EXPECT_EQ(empty.PeekItem(), nullptr);
 }
+
+// Marking every item Inexact reaches the items pushed since the last
+// marking, also after items were popped or dropped at the maximum, and
+// after the list was cleared.
+TEST(UndoList, MarkAllInexactReachesEveryItemOnTheList) {
+  TCodeEditUndoList list;
+  list.SetMaxUndoActions(4);
+  auto allMarked = [&] {
+    for (int i = 0; i < list.ItemCount(); ++i)
+      if (!list.Items(i)->Inexact) return false;
+    return true;
+  };
+  for (const char* t : {"a", "b", "c"}) AddInsert(list, t);
+  list.MarkAllInexact();
+  EXPECT_TRUE(allMarked());
+  list.PopItem();
+  list.PopItem();
+  AddInsert(list, "d");
+  AddInsert(list, "e");
+  EXPECT_FALSE(allMarked());
+  list.MarkAllInexact();
+  EXPECT_TRUE(allMarked());
+  for (const char* t : {"f", "g", "h"}) AddInsert(list, t);  // "a", "d" dropped
+  ASSERT_EQ(list.Items(0)->ChangeStr, "e");
+  list.MarkAllInexact();
+  EXPECT_TRUE(allMarked());
+  list.Clear();
+  AddInsert(list, "i");
+  list.MarkAllInexact();
+  EXPECT_TRUE(allMarked());
+}

@@ -2,14 +2,18 @@
 // every command the buffer, caret, selection and marks must be consistent,
 // the Modified mark must be set whenever the lines are not those of the
 // last save (the target keeps them) and be the one the editor reported
-// last (once per change), and at the end undoing everything must
-// give back the text it started with. The first bytes choose the options
-// and the start text, the rest are commands, saves among them, lines put
-// from outside under the undo history (also lines holding a CR or LF) or
-// deleted from outside (a deletion may take the caret's line away),
-// handlers that change a line during an edit (OnChange as an item is
-// recorded, OnReplaceText during a prompted Replace All) and the trimming
-// of trailing blanks switched on or off.
+// last (once per change); an undo or redo that changed the text must be
+// taken back exactly by the opposite one (whatever changed the lines
+// before, the items it recorded fit); and at the end undoing everything
+// must give back the text it started with, redoing everything the text it
+// ended with and undoing everything again the first text. The first bytes
+// choose the options and the start text, the rest are commands, saves
+// among them, lines put from outside under the undo history (also lines
+// holding a CR or LF) or deleted from outside (a deletion may take the
+// caret's line away), handlers that change a line during an edit
+// (OnChange as an item is recorded, OnReplaceText during a prompted
+// Replace All) and options switched on or off (the trimming of trailing
+// blanks among them).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -100,14 +104,11 @@ void CheckInvariants(TCustomCodeEdit& e, bool BreaksSet) {
       Fail("bookmark not in the mark list", e);
 }
 
-// The lines, an empty list as one empty line; with eoTrimTrailingSpaces
-// trailing blanks are not part of the text.
+// The lines, an empty list as one empty line (the line an edit of an
+// empty text adds first).
 std::vector<std::string> Normal(const TCustomCodeEdit& e) {
   std::vector<std::string> v;
-  for (int i = 0; i < e.Lines().Count(); ++i)
-    v.push_back(e.HasOption(eoTrimTrailingSpaces)
-                    ? TCustomCodeEdit::TrimTrailingSpaces(e.Lines().Get(i))
-                    : e.Lines().Get(i));
+  for (int i = 0; i < e.Lines().Count(); ++i) v.push_back(e.Lines().Get(i));
   if (v.empty()) v.push_back(std::string());
   return v;
 }
@@ -213,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // only while the lines are exactly these (until the next save).
     e.SetModified(false);
     std::vector<std::string> saved = Exact(e);
-    // Lines changed from outside or by a handler, or the trimming switched:
-    // undo and redo need not give back what they took.
+    // Lines changed from outside or by a handler: undo and redo need not
+    // give back what they took.
     bool offTheRecord = false;
     bool breaksSet = false;
     e.OnChange = [&](TCustomCodeEdit* E) {
@@ -256,10 +257,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.CommandProcessor(ecChar, kAlphabet[op % (sizeof(kAlphabet) / sizeof(kAlphabet[0]))],
                            nullptr);
       } else if (op < 100 + kCommandCount) {
+        const TCodeEditorCommand command = kCommands[op - 100];
+        const bool replay = command == ecUndo || command == ecRedo;
+        // What an undo or redo that changes the text leaves is taken back by
+        // the opposite one, where that takes exactly the items it recorded
+        // (group undo may take more where the other list held some) and no
+        // line holds a line break (which text put back breaks in two).
+        const std::vector<std::string> before = Normal(e);
+        TCodeEditUndoList& from = command == ecUndo ? e.UndoList() : e.RedoList();
+        TCodeEditUndoList& to = command == ecUndo ? e.RedoList() : e.UndoList();
+        const bool alone = !e.HasOption(eoGroupUndo) || !to.CanUndo();
+        const int fromItems = from.ItemCount(), toItems = to.ItemCount();
+        if (replay && getenv("QV_FUZZ_VERBOSE")) {
+          for (int i = 0; i < from.ItemCount(); ++i) Trace("  from", from.Items(i));
+          for (int i = 0; i < to.ItemCount(); ++i) Trace("  to", to.Items(i));
+        }
         try {
-          e.CommandProcessor(kCommands[op - 100], 0, nullptr);
+          e.CommandProcessor(command, 0, nullptr);
         } catch (const ECodeEditError&) {
           // A clipboard block of an unknown mode is refused.
+        }
+        const std::vector<std::string> after = Normal(e);
+        // An undo or redo that finds an item's place changed refuses: it
+        // records nothing and empties its list. Only the editor changed this
+        // text, so every item fits.
+        const bool refused = replay && !e.ReadOnly() && fromItems > 0 && from.ItemCount() == 0 &&
+                             to.ItemCount() == toItems;
+        if (refused && !offTheRecord && !breaksSet)
+          Fail("an undo or redo refused on a text that only the editor changed", e);
+        if (replay && alone && !breaksSet && !e.ReadOnly() && after != before) {
+          e.CommandProcessor(command == ecUndo ? ecRedo : ecUndo, 0, nullptr);
+          if (Normal(e) != before) Fail("an undo or redo is not taken back by the other", e);
+          // Made again, where group undo does not take more: the group
+          // breaks moved at the end of a step take the step's number.
+          e.CommandProcessor(command, 0, nullptr);
+          if (!e.HasOption(eoGroupUndo) && Normal(e) != after)
+            Fail("an undo or redo is not made again after it", e);
         }
       } else if (op == 255) {
         // Saved: these lines are now the ones in the file.
@@ -287,8 +320,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           offTheRecord = true;
         }
       } else if (op == 246) {
-        e.SetOptions(e.Options() ^ eoTrimTrailingSpaces);
-        offTheRecord = true;
+        const TCodeEditorOptions switched[] = {eoTrimTrailingSpaces, eoAutoIndent,
+                                               eoScrollPastEol,      eoGroupUndo,
+                                               eoTabsToSpaces,       eoSmartTabs};
+        e.SetOptions(e.Options() ^ switched[r.Byte() % 6]);
       } else if (op == 245) {
         // A line holding a CR or LF put or inserted through Lines.
         const uint8_t b = r.Byte();
@@ -400,10 +435,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const auto& s : start) fprintf(stderr, "[%s]\n", s.c_str());
       Fail("undo-all", e);
     }
-    // And redoing everything gives the edited text back. With trailing
-    // blanks trimmed, redo trims as the change did but undo put back what
-    // the change had trimmed, so only untrimmed editors replay exactly.
-    if (e.HasOption(eoTrimTrailingSpaces)) return 0;
+    // And redoing everything gives the edited text back, and undoing
+    // everything again the start text.
     guard = 0;
     while (e.RedoList().CanUndo() && guard++ < 10000) {
       Trace("redo", e.RedoList().PeekItem());
@@ -416,6 +449,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const auto& s : final) fprintf(stderr, "[%s]\n", s.c_str());
       Fail("redo-all", e);
     }
+    guard = 0;
+    while (e.UndoList().CanUndo() && guard++ < 10000) e.Undo();
+    if (Normal(e) != start) Fail("undo-all after redo-all", e);
   }
   return 0;
 }
