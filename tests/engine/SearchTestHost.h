@@ -52,15 +52,18 @@ class TSearchTestHost : public TRecordingFitHost {
 };
 
 // A host that also answers the input form of the test data sets' values:
-// with TestValues, or cancelled.
+// with TestValues, or cancelled. Offered keeps the values the form came
+// with.
 class TTestValuesHost : public TSearchTestHost, public TTestValuesSource {
  public:
   std::vector<double> TestValues;
   std::vector<std::string> AskedTitles;
+  std::vector<double> Offered;
   bool Cancel = false;
   bool EditTestFileValues(const std::vector<std::string>& Titles,
                           std::vector<double>& Values) override {
     AskedTitles = Titles;
+    Offered = Values;
     for (size_t i = 0; i < Values.size() && i < TestValues.size(); ++i) Values[i] = TestValues[i];
     return !Cancel;
   }

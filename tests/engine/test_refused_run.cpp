@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SearchTestHost.h"
@@ -48,9 +49,11 @@ class TRefusalHost : public test::TTestValuesHost {
 using TRun = test::TSearchRunOf<TRefusalHost>;
 
 // Everything a search leaves that a refused run must not change, as text
-// (numbers to the last bit): the model as read, the population with its
-// bests, and the run's results, report and stop. The report's elapsed
-// time is left out, so that two engines that searched alike compare equal.
+// (numbers to the last bit): the model as read (its gene coding too), the
+// population with its bests, and the run's record: results, report, stop,
+// counters and whether an exclusive model ran out of distinct values. The
+// run timer (RunTimes) and the report's elapsed time are left out, so that
+// two engines that searched alike compare equal.
 std::string Stopped(const TEngineState& S) {
   std::ostringstream o;
   auto number = [&](double v) {
@@ -75,6 +78,8 @@ std::string Stopped(const TEngineState& S) {
     << " functions " << M.FunctionCount << " sets " << M.DataFileCount << " function "
     << M.CurrentFunction << " set " << M.CurrentFile << " output " << M.CurrentOutput << " folder "
     << M.ModelFolder << "\n";
+  o << "coding " << M.EncodeDecode << " base " << M.GeneBase << " decimals " << M.GeneDecimals
+    << "\n";
   lines("parameter", M.ParameterNames);
   lines("data set", M.DataSetNames);
   for (int p : M.PointCount) o << "rows " << p << "\n";
@@ -105,10 +110,23 @@ std::string Stopped(const TEngineState& S) {
 
   const TRunState& R = S.Run;
   o << "resuming " << R.Resuming << " population function " << R.PopulationFunction << " stop "
-    << R.StopCode << " algorithm " << int(R.Algorithm) << " iteration " << R.Iteration << "\n";
+    << R.StopCode << " algorithm " << int(R.Algorithm) << " iteration " << R.Iteration
+    << " display round " << R.DisplayRound << " exclusive exhausted " << R.ExclusiveExhausted
+    << "\n";
   lines("report", R.Report.AllLines());
   for (const auto& f : R.FunctionResults) lines("function result", f.Text.AllLines());
   return o.str();
+}
+
+// The run timer of the search a state holds.
+std::pair<TRunClock::time_point, TRunClock::time_point> RunTimes(const TEngineState& S) {
+  return {S.Run.StartTime, S.Run.StopTime};
+}
+
+// The gene coding of a state's model.
+std::string Coding(const TEngineState& S) {
+  return std::to_string(S.Model.EncodeDecode) + " base " + std::to_string(S.Model.GeneBase) +
+         " decimals " + std::to_string(S.Model.GeneDecimals);
 }
 
 // The settings a report names, for a failure's message.
@@ -177,10 +195,13 @@ class RefusedRun : public ::testing::Test {
 // Every road that refuses a run before its search, new and resumed, on a
 // search stopped by the user (in the second function of a fit by two
 // functions, a program model's search run to its end). After the refusal
-// the state and the controller's settings are as the stopped search left
-// them (a new run is given its folder spelt another way, which the stopped
-// model must not take), and the search goes on, once the cause is gone,
-// exactly as a twin engine's search that was never refused goes on.
+// the state (its run timer, and the exhaustion of an exclusive model's
+// values, which the stopped search is given here, among it) and the
+// controller's settings are as the stopped search left them (a new run is
+// given its folder spelt another way, which the stopped model must not
+// take, and other test values), and the search goes on, once the cause is
+// gone, exactly as a twin engine's search that was never refused goes on,
+// its input form offering the test values the stopped search was given.
 TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
   struct TRoad {
     const char* Road;
@@ -302,13 +323,16 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
       ASSERT_EQ(r->Controller->Outcome(), TRunOutcome::roSearched) << r->Host.AllMessages();
       r->Host.OnPump = nullptr;
       r->Host.StopAfterPumps = -1;
+      r->State.Run.ExclusiveExhausted = true;
     }
     const std::string stopped = Stopped(run.State);
     ASSERT_EQ(Stopped(twin.State), stopped);
+    const auto times = RunTimes(run.State);
     const std::vector<std::string> shown = run.Host.Result;
     const TSearchSettings settings = run.Settings();
 
     road.Refuse(run);
+    run.Host.TestValues = {0.9};
     run.ModelFolder = Dir.string() + "/.";
     run.Host.Messages.clear();
     run.Host.Calls.clear();
@@ -322,20 +346,26 @@ TEST_F(RefusedRun, EveryRefusalBeforeTheSearchLeavesTheStoppedSearch) {
       EXPECT_NE(run.Messages()[0].find(road.Message), std::string::npos) << run.Messages()[0];
     }
     EXPECT_EQ(Stopped(run.State), stopped);
+    EXPECT_TRUE(RunTimes(run.State) == times) << "the run timer changed";
     EXPECT_TRUE(run.Settings() == settings) << Named(run.Settings()) << " for " << Named(settings);
     EXPECT_EQ(run.Host.Result, shown) << "the report shown changed";
     EXPECT_FALSE(run.State.Run.SearchRunning);
 
     // Once the cause is gone, both engines resume alike.
     road.Mend(run);
+    run.Host.TestValues = {0.3};
     bool resumed = true;
     for (TRun* r : {&run, &twin}) {
       SeedEngineRandom(r->State, 11);
       r->Apply({{"ComboBox1", "5"}});
       r->Host.Messages.clear();
+      r->Host.Offered.clear();
       resumed = r->Resume() && resumed;
       EXPECT_TRUE(r->Controller->SearchBegun()) << r->Host.AllMessages();
       EXPECT_EQ(r->Controller->Outcome(), TRunOutcome::roSearched) << r->Host.AllMessages();
+      if (road.Model == kHeldOut) {
+        EXPECT_EQ(r->Host.Offered, std::vector<double>{0.3});
+      }
     }
     EXPECT_TRUE(resumed);
     if (resumed) {
@@ -426,11 +456,13 @@ TEST_F(RefusedRun, ASearchThatBeganAndThenFailedIsTheRunsOwn) {
 }
 
 // Random runs and resumptions of several models, each under random
-// settings, folders and causes of refusal, against a plain account of the
-// truth: the search stopped last is the state and the settings that the
-// last run whose search began left (nothing, before the first). A run
-// whose search does not begin leaves exactly that; a resumption whose
-// search begins starts from that search's population and model.
+// settings (the genetic algorithm's gene coding and base among them),
+// folders and causes of refusal, against a plain account of the truth: the
+// search stopped last is the state and the settings that the last run
+// whose search began left (nothing, before the first). A run whose search
+// does not begin leaves exactly that, its run timer too; a resumption
+// whose search begins starts from that search's population, model and
+// gene coding, whatever coding the settings name now.
 TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
   const std::string folder = Path("folder.csv");
   const std::vector<std::string> models = {
@@ -455,6 +487,8 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     TRun run({}, seed);
     std::string truth = Stopped(run.State);
+    auto truthTimes = RunTimes(run.State);
+    std::string truthCoding = Coding(run.State);
     TSearchSettings truthSettings = run.Settings();
     Double2Array truthPopulation;
     String1Array truthParameters;
@@ -470,7 +504,9 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
                  {"SizeBox1", std::to_string(5 + pick(20))},
                  {"PopulationBox2", std::to_string(6 + 2 * pick(8))},
                  {"FileEdit", chance(0.15) ? folder : ""},
-                 {"SREdit", "1"}});
+                 {"SREdit", "1"},
+                 {"BinCheckBox", std::to_string(pick(2))},
+                 {"BinBox", std::to_string(pick(9))}});
       if (chance(0.15) != fileAway) {
         fs::rename(Path(fileAway ? "gone.txt" : "line.txt"),
                    Path(fileAway ? "line.txt" : "gone.txt"));
@@ -486,11 +522,13 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
       bool started = false;
       Double2Array startPopulation;
       String1Array startParameters;
+      std::string startCoding;
       run.Host.OnSearchStarted = [&] {
         if (started) return;  // a later function of a fit by functions
         started = true;
         startPopulation = run.State.Pop.Population;
         startParameters = run.State.Model.ParameterNames;
+        startCoding = Coding(run.State);
       };
       run.Host.Messages.clear();
       if (resume)
@@ -501,6 +539,7 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
       EXPECT_FALSE(run.State.Run.SearchRunning);
       if (!started) {
         ASSERT_EQ(Stopped(run.State), truth) << (resume ? "resumed" : model);
+        ASSERT_TRUE(RunTimes(run.State) == truthTimes) << "the run timer changed";
         ASSERT_TRUE(run.Settings() == truthSettings)
             << Named(run.Settings()) << " for " << Named(truthSettings);
         continue;
@@ -508,8 +547,11 @@ TEST_F(RefusedRun, RandomRunsAgainstTheSearchStoppedLast) {
       if (resume) {
         EXPECT_EQ(startPopulation, truthPopulation);
         EXPECT_EQ(startParameters, truthParameters);
+        EXPECT_EQ(startCoding, truthCoding);
       }
       truth = Stopped(run.State);
+      truthTimes = RunTimes(run.State);
+      truthCoding = Coding(run.State);
       truthSettings = run.Settings();
       truthPopulation = run.State.Pop.Population;
       truthParameters = run.State.Model.ParameterNames;

@@ -384,9 +384,10 @@ TEST_F(MainWindowResumeTest, NothingOfTheLastRunIsResumedUnderAnotherModel) {
 
 // A run, new or resumed, refused before its search leaves the search
 // stopped before it as it was: its population, its stop, the report
-// shown, the function results and list, the function shown on the chart,
-// the chart's foot, the settings it ran with and, for a program model, the
-// report each data set shows. Resume stays on, and once the cause is gone
+// shown, the function results and list (with its current item, the one
+// chosen after the stop), the function shown on the chart, the chart's
+// foot, the settings it ran with and, for a program model, the report
+// each data set shows. Resume stays on, and once the cause is gone
 // F8 goes on with that search: its best is no worse than the stopped
 // one's, and it reads that search's data. The roads: a log that cannot be
 // opened (a folder of its name; in each mode: a fit stopped by the user, a
@@ -507,6 +508,10 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
       ASSERT_FALSE(form->SearchRunning());
       ASSERT_TRUE(form->Get<QToolButton>("ResumeBT1")->isEnabled());
       auto* list = form->Get<QTreeWidget>("FunctionListBox");
+      auto* outputs = form->Get<QTreeWidget>("OutItemList");
+      auto current = [](const QTreeWidget* l) {
+        return l->currentItem() ? l->indexOfTopLevelItem(l->currentItem()) : -1;
+      };
       if (road.StopIn > 0) {
         list->setCurrentItem(list->topLevelItem(0));
         ASSERT_EQ(form->Engine().Model.CurrentFunction, 0);
@@ -514,6 +519,10 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
         // drawn anew.
         form->LineLineChart1Click(0);
       }
+      // A program model's second data set chosen.
+      const bool dataSets = isProgram && list->topLevelItemCount() >= 2;
+      if (dataSets) list->setCurrentItem(list->topLevelItem(1));
+      const int chosen = current(list), chosenOutput = current(outputs);
       if (road.Model == inA) readsA();
       const std::vector<std::string> report = Report();
       const Double2Array population = form->Engine().Pop.Population;
@@ -542,6 +551,8 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
       for (std::size_t k = 0; k < results.size(); ++k)
         EXPECT_EQ(form->FunctionResults()[k].Text.AllLines(), results[k].Text.AllLines());
       EXPECT_EQ(list->topLevelItemCount(), listed);
+      EXPECT_EQ(current(list), chosen);
+      EXPECT_EQ(current(outputs), chosenOutput);
       EXPECT_EQ(Report(), report);
       EXPECT_EQ(form->FitChart().Foot().Text().Text(), foot);
       EXPECT_TRUE(form->RunSettings() == settings);
@@ -561,10 +572,10 @@ TEST_F(MainWindowResumeTest, ARunRefusedBeforeItsSearchLeavesTheSearchToResume) 
       }
       if (road.Model == program || road.Model == drift) {
         EXPECT_FALSE(foot.empty()) << "the data sets' chart has no foot";
-        // Another data set and back: the report of the first again.
-        ASSERT_GE(list->topLevelItemCount(), 2);
-        list->setCurrentItem(list->topLevelItem(1));
+        // Another data set and back: the report of the one chosen again.
+        ASSERT_TRUE(dataSets);
         list->setCurrentItem(list->topLevelItem(0));
+        list->setCurrentItem(list->topLevelItem(1));
         EXPECT_EQ(Report(), report);
       }
 
