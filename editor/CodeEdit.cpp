@@ -257,6 +257,7 @@ void TCustomCodeEdit::StoreLineTrimmed(int Index, const std::string& S) {
 
 void TCustomCodeEdit::TrimLineTail(int Line, int From, bool Record) {
   if (!TrimOn() || Line < 1 || Line > LineCount()) return;
+  if (LineRef(Line).empty() || LineRef(Line).back() != ' ') return;
   const std::string line = LineStr(Line);
   const size_t keepAtLeast = CharCopy(line, 1, From - 1).size();
   size_t n = line.size();

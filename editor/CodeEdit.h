@@ -674,6 +674,8 @@ class TCustomCodeEdit : public TControlCore {
   // Line access (1-based lines).
   int LineCount() const { return lines_->Count(); }
   std::string LineStr(int Line) const { return lines_->Get(Line - 1); }
+  // The line itself, not a copy (1 <= Line <= LineCount()).
+  const std::string& LineRef(int Line) const { return lines_->Rec(Line - 1).Text; }
   int LineChars(int Line) const;
   // Puts S as line Index (0-based), then trims its trailing blanks when
   // trimming is on (TrimLineTail).

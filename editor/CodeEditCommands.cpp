@@ -795,15 +795,24 @@ void TCustomCodeEdit::DoTypeText(const std::u32string& Text) {
   }
   const TPoint start(at + 1, y), stop(at + 1 + len, y);
   TUndoBlockScope block(*undoList_);
-  lines_->Put(y - 1, U8(t));
-  SetCaretInternal(stop);
-  if (padded) undoList_->AddChange(urReplace, start, TPoint(n + 1, y), std::string(), smNormal);
-  undoList_->AddChange(urInsert, start, stop, replaced, smNormal);
-  // Blanks at the end of the line go after it (typed there, they go again
-  // at once). A blank typed at the last column and taken so leaves the
+  const std::string line = U8(t);
+  if (TrimOn() && TrimTrailingSpaces(line) == LineStr(y)) {
+    // Blanks typed at the end of a line that ends in none go again at
+    // once: the line stays as it is, and the item puts nothing in at its
+    // end.
+    SetCaretInternal(stop);
+    undoList_->AddChange(urInsert, TPoint(n + 1, y), TPoint(n + 1, y), std::string(), smNormal);
+  } else {
+    lines_->Put(y - 1, line);
+    SetCaretInternal(stop);
+    if (padded) undoList_->AddChange(urReplace, start, TPoint(n + 1, y), std::string(), smNormal);
+    undoList_->AddChange(urInsert, start, stop, replaced, smNormal);
+    // Blanks at the end of the line go after it.
+    TrimLineTail(y);
+  }
+  // A blank typed at the last column, which the trimming takes, leaves the
   // caret there: the caret passes MaxLeftChar only after a line as long.
-  TrimLineTail(y);
-  if (caretX_ > IntMax(maxLeftChar_, LineChars(y) + 1))
+  if (caretX_ > maxLeftChar_ && caretX_ > LineChars(y) + 1)
     SetCaretInternal(TPoint(IntMax(maxLeftChar_, LineChars(y) + 1), y));
   if (host_ && CaretToDisplayColumn(CaretXY()).X >= leftChar_ + charsInWindow_)
     SetLeftChar(leftChar_ + IntMax(1, IntMin(25, charsInWindow_ - 1)));

@@ -99,15 +99,15 @@ std::string TCustomCodeEdit::TextOfBlock(TPoint Anchor, TPoint Moving, TCodeSele
   std::string r;
   switch (Mode) {
     case smNormal: {
-      if (b.Y > count) return r;
-      if (b.Y == e.Y) return CharCopy(LineStr(b.Y), b.X, e.X - b.X);
-      r = CharCopy(LineStr(b.Y), b.X);
+      if (b.Y < 1 || b.Y > count) return r;
+      if (b.Y == e.Y) return CharCopy(LineRef(b.Y), b.X, e.X - b.X);
+      r = CharCopy(LineRef(b.Y), b.X);
       for (int y = b.Y + 1; y < e.Y && y <= count; ++y) {
         r += breakBefore(y);
-        r += LineStr(y);
+        r += LineRef(y);
       }
       r += breakBefore(e.Y);
-      if (e.Y <= count) r += CharCopy(LineStr(e.Y), 1, e.X - 1);
+      if (e.Y <= count) r += CharCopy(LineRef(e.Y), 1, e.X - 1);
       return r;
     }
     case smLine: {
