@@ -257,14 +257,14 @@ void TCustomCodeEdit::StoreLineTrimmed(int Index, const std::string& S) {
 
 void TCustomCodeEdit::TrimLineTail(int Line, int From, bool Record) {
   if (!TrimOn() || Line < 1 || Line > LineCount()) return;
-  if (LineRef(Line).empty() || LineRef(Line).back() != ' ') return;
-  const std::string line = LineStr(Line);
+  const std::string& line = LineRef(Line);
+  if (line.empty() || line.back() != ' ') return;
   const size_t keepAtLeast = CharCopy(line, 1, From - 1).size();
   size_t n = line.size();
   while (n > keepAtLeast && line[n - 1] == ' ') --n;
   if (n == line.size()) return;
-  const std::string blanks = line.substr(n);
-  lines_->Put(Line - 1, line.substr(0, n));
+  const std::string kept = line.substr(0, n), blanks = line.substr(n);
+  lines_->Put(Line - 1, kept);
   TCodeEditUndoList& list = *undoList_;
   if (!Record || list.LockCount() > 0) {
     // The edit records nothing: undo cannot give the blanks back.
@@ -276,15 +276,15 @@ void TCustomCodeEdit::TrimLineTail(int Line, int From, bool Record) {
   const int32_t block = list.BlockChangeNumber();
   if (block == 0 && list.PeekItem()) list.SetBlockChangeNumber(list.PeekItem()->ChangeNumber);
   TFinally restore([&list, block] { list.SetBlockChangeNumber(block); });
-  const int from = int(UTF8CharCount(line.substr(0, n))) + 1;
+  const int from = int(UTF8CharCount(kept)) + 1;
   list.AddChange(urSilentDelete, TPoint(from, Line), TPoint(from + int(blanks.size()), Line),
                  blanks, smNormal, true);
 }
 
-void TCustomCodeEdit::TrimPending(bool Record) {
+void TCustomCodeEdit::TrimPending() {
   std::vector<TPoint> pending;
   pending.swap(pendingTrims_);
-  for (const TPoint& p : pending) TrimLineTail(p.Y, p.X, Record);
+  for (const TPoint& p : pending) TrimLineTail(p.Y, p.X);
 }
 
 void TCustomCodeEdit::EnsureALine() {

@@ -689,7 +689,7 @@ class TCustomCodeEdit : public TControlCore {
   void TrimLineTail(int Line, int From = 1, bool Record = true);
   // Trims the lines that an insertion left to be trimmed once it is
   // recorded (pendingTrims_).
-  void TrimPending(bool Record = true);
+  void TrimPending();
   // An edit of an empty text gives it one empty line first.
   void EnsureALine();
 
@@ -997,9 +997,9 @@ class TCustomCodeEdit : public TControlCore {
   bool inRedo_ = false;
   bool replaying_ = false;
   TPoint lastInsertPos_{1, 1};  // where the primitive inserted last
-  // Where the text it inserted ends, where that is not at the caret (the
-  // blanks of a last line trimmed); (0, 0) otherwise.
-  TPoint lastInsertEnd_{0, 0};
+  // Where the text it inserted ends: the caret after it, but before the
+  // blanks of a last line that the trimming takes.
+  TPoint lastInsertEnd_{1, 1};
   // The lines that the insertion in progress leaves to be trimmed once it
   // is recorded ((From, Line) each, as TrimLineTail takes them).
   std::vector<TPoint> pendingTrims_;

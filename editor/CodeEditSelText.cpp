@@ -216,6 +216,7 @@ int TCustomCodeEdit::InsertTextNormal(const std::string& Value) {
     const std::u32string piece = U32(pieces[0]);
     lines_->Put(y - 1, U8(left + piece + right));
     SetCaretInternal(TPoint(int(left.size() + piece.size()) + 1, y));
+    lastInsertEnd_ = CaretXY();
     return 0;
   }
   lines_->Put(y - 1, U8(left + U32(pieces[0])));
@@ -303,6 +304,7 @@ int TCustomCodeEdit::InsertTextLine(const std::string& Value) {
     if (trim) pendingTrims_.push_back(TPoint(1, y));
   }
   SetCaretInternal(TPoint(int(UTF8CharCount(last)) + 1, y));
+  lastInsertEnd_ = CaretXY();
   return int(pieces.size()) - 1;
 }
 
@@ -335,7 +337,7 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode Mode, const std::
     lastInsertPos_.Y = IntClamp(caretY_, 1, IntMax(1, LineCount()));
     lastInsertPos_.X = IntClamp(caretX_, 1, LineChars(lastInsertPos_.Y) + 1);
   }
-  lastInsertEnd_ = TPoint(0, 0);
+  lastInsertEnd_ = lastInsertPos_;
   if (!Value.empty()) {
     const int startY = caretY_;
     switch (Mode) {
@@ -357,11 +359,7 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode Mode, const std::
   }
   // The insertion recorded, then the blanks it leaves at line ends.
   if (RecordAs != urNothing && Mode != smColumn)
-    undoList_->AddChange(RecordAs, lastInsertPos_,
-                         Value.empty()                    ? lastInsertPos_
-                         : lastInsertEnd_ == TPoint(0, 0) ? CaretXY()
-                                                          : lastInsertEnd_,
-                         std::string(), smNormal);
+    undoList_->AddChange(RecordAs, lastInsertPos_, lastInsertEnd_, std::string(), smNormal);
   TrimPending();
   if (caretY_ < 1) caretY_ = 1;
 }
@@ -486,6 +484,12 @@ bool IsReplacementReason(TCodeChangeReason R) {
 bool IsDeletionReason(TCodeChangeReason R) {
   return R == urDeleteAfterCaret || R == urDelete || R == urSilentDelete ||
          R == urSilentDeleteAfterCaret || R == urDeleteAll;
+}
+
+// Items that change the text (indent items only select, group breaks and
+// block markers hold none).
+bool HasText(TCodeChangeReason R) {
+  return IsReplacementReason(R) || IsDeletionReason(R) || R == urLineBreak || R == urUnindent;
 }
 
 // Where undoing a deletion puts its text back: the earlier of the item's
@@ -867,9 +871,7 @@ void TCustomCodeEdit::TakeBackStep(bool Undoing, uint64_t Pushed, TPoint Caret, 
     for (uint64_t i = 0; i < Pushed && whole; ++i) {
       std::unique_ptr<TCodeEditUndoItem> item = to.PopItem();
       const TCodeChangeReason reason = item->ChangeReason;
-      if (!IsReplacementReason(reason) && !IsDeletionReason(reason) && reason != urLineBreak &&
-          reason != urUnindent)
-        continue;  // no text of its own
+      if (!HasText(reason)) continue;
       if (!ItemFits(*item, !Undoing)) {
         whole = false;
         break;
