@@ -265,20 +265,16 @@ void TCustomCodeEdit::TrimLineTail(int Line, int From, bool Record) {
   if (n == line.size()) return;
   const std::string kept = line.substr(0, n), blanks = line.substr(n);
   lines_->Put(Line - 1, kept);
-  TCodeEditUndoList& list = *undoList_;
-  if (!Record || list.LockCount() > 0) {
+  if (!Record || undoList_->LockCount() > 0) {
     // The edit records nothing: undo cannot give the blanks back.
     NoteInexactChange();
     return;
   }
   // The blanks go in the action of the change they follow (the newest
   // item), so undo and redo take both at once.
-  const int32_t block = list.BlockChangeNumber();
-  if (block == 0 && list.PeekItem()) list.SetBlockChangeNumber(list.PeekItem()->ChangeNumber);
-  TFinally restore([&list, block] { list.SetBlockChangeNumber(block); });
   const int from = int(UTF8CharCount(kept)) + 1;
-  list.AddChange(urSilentDelete, TPoint(from, Line), TPoint(from + int(blanks.size()), Line),
-                 blanks, smNormal, true);
+  undoList_->AddChange(urSilentDelete, TPoint(from, Line), TPoint(from + int(blanks.size()), Line),
+                       blanks, smNormal, true);
 }
 
 void TCustomCodeEdit::TrimPending() {
@@ -289,9 +285,11 @@ void TCustomCodeEdit::TrimPending() {
 
 void TCustomCodeEdit::EnsureALine() {
   if (LineCount() > 0) return;
-  // No undo item takes the line away again.
+  // No undo item takes the line away again: a text without lines reads as
+  // this one empty line to them.
   NoteInexactChange();
   lines_->Add(std::string());
+  lines_->BeginChanges();
 }
 
 // ---- fonts and sizes ------------------------------------------------------------------
@@ -576,7 +574,8 @@ void TCustomCodeEdit::SetAlwaysShowCaret(bool Value) {
 
 void TCustomCodeEdit::NoteStatusChange(TCodeStatusChanges Changes) {
   statusChanges_ = TCodeStatusChanges(statusChanges_ | Changes);
-  if (paintLock_ == 0) FireStatusChange();
+  // Amid an edit the change is told once the edit is done.
+  if (paintLock_ == 0 && editDepth_ == 0) FireStatusChange();
 }
 
 void TCustomCodeEdit::FireStatusChange() {
@@ -588,10 +587,21 @@ void TCustomCodeEdit::FireStatusChange() {
 }
 
 void TCustomCodeEdit::UndoListItemAdded(TCodeEditUndoList* Sender) {
-  // The item's check: the hash of what its replay would take out of the
-  // lines now, right after the change it records.
+  // The item's check: the hash of the lines its replay works on, as they
+  // stand right after the change it records. An item an edit records must
+  // describe that change exactly: its undo, planned on the lines now, gives
+  // back the lines the change found (kept by the line list's change
+  // window); one that does not (a text held by it that cannot split back
+  // into the lines it came from) never replays. A replay's own item is
+  // checked as it is planned.
   TCodeEditUndoItem* item = Sender->PeekItem();
-  if (item) item->Taken = CodeEditTextHash(ReplayTakes(*item, Sender == undoList_.get()));
+  if (item) {
+    const bool recorded = Sender == undoList_.get() && !replayingStep_ && lines_->Changes().Kept;
+    item->Taken =
+        recorded ? RecordedWindowHash(*item) : ReplayWindowHash(*item, Sender == undoList_.get());
+    // What changes from here on is the next item's.
+    if (ChangesText(item->ChangeReason)) lines_->BeginChanges();
+  }
   // An item that changes the text records a change (also one that the
   // maximum dropped at once); block markers record none.
   if (!item || item->ChangeReason < urBlock1Begin || item->ChangeReason > urGroupBreak)
@@ -600,10 +610,23 @@ void TCustomCodeEdit::UndoListItemAdded(TCodeEditUndoList* Sender) {
   if (Sender == undoList_.get() && !inRedo_ && undoList_->PeekItem() &&
       undoList_->PeekItem()->ChangeReason != urGroupBreak)
     redoList_->Clear();
-  if (OnChange) {
-    THandlerScope handler(*this);
-    OnChange(this);
-  }
+  // No handler runs amid an edit: OnChange waits until it is done.
+  if (editDepth_ > 0)
+    changePending_ = true;
+  else
+    FireChange();
+}
+
+void TCustomCodeEdit::FireChange() {
+  changePending_ = false;
+  if (!OnChange) return;
+  THandlerScope handler(*this);
+  OnChange(this);
+}
+
+void TCustomCodeEdit::FlushEditNotifications() {
+  if (paintLock_ == 0) FireStatusChange();
+  if (changePending_) FireChange();
 }
 
 void TCustomCodeEdit::EmptyUndoLists() {
@@ -623,6 +646,8 @@ void TCustomCodeEdit::EmptyUndoLists() {
 
 void TCustomCodeEdit::BeginEdit() {
   if (editDepth_++ > 0) return;
+  // The lines each item of the edit changed, to check the item against.
+  lines_->KeepChanges(true);
   editItemsRecorded_ = itemsRecorded_;
   editUndoPushes_ = undoList_->PushCount();
   editChangedLines_ = editInexact_ = editReplayed_ = false;
@@ -630,6 +655,7 @@ void TCustomCodeEdit::BeginEdit() {
 
 void TCustomCodeEdit::EndEdit() {
   if (editDepth_ == 0 || --editDepth_ > 0) return;
+  lines_->KeepChanges(false);
   if (editChangedLines_ && itemsRecorded_ == editItemsRecorded_) {
     // The lines changed and no item says how (the undo lists locked, the
     // primitive called on its own).
@@ -646,6 +672,8 @@ void TCustomCodeEdit::EndEdit() {
     }
   }
   UpdateModified();
+  // The edit is done: its handlers run now.
+  FlushEditNotifications();
 }
 
 void TCustomCodeEdit::NoteInexactChange() {
@@ -669,6 +697,10 @@ void TCustomCodeEdit::MarkHistoryInexact() {
 void TCustomCodeEdit::NoteLinesChanged() {
   if (editDepth_ > 0) editChangedLines_ = true;
   if (handlerDepth_ > 0) ++handlerLineChanges_;
+  // A handler's own change of the lines is one from outside, also where
+  // the handler runs while an edit is open (a prompt of Replace All, a
+  // paint notice): no undo item records it.
+  if (editDepth_ > 0 && ChangingFromOutside() && undoList_ && !destroying_) LeaveRecord();
 }
 
 void TCustomCodeEdit::LockUndoLists() {
@@ -683,7 +715,10 @@ void TCustomCodeEdit::UnlockUndoLists() {
 
 bool TCustomCodeEdit::AskSpecialLineColors(int Line, TColor& Foreground, TColor& Background) {
   bool special = false;
-  if (OnSpecialLineColors) OnSpecialLineColors(this, Line, special, Foreground, Background);
+  if (OnSpecialLineColors) {
+    THandlerScope handler(*this);
+    OnSpecialLineColors(this, Line, special, Foreground, Background);
+  }
   return special;
 }
 
@@ -705,13 +740,17 @@ void TCustomCodeEdit::FirePaintTransientLocked(TTransientType Type, bool Lock) {
     else
       --paintTransientLock_;
   }
-  if (paintTransientLock_ == 0 && OnPaintTransient) OnPaintTransient(this, paintCanvas_, Type);
+  if (paintTransientLock_ == 0 && OnPaintTransient) {
+    THandlerScope handler(*this);
+    OnPaintTransient(this, paintCanvas_, Type);
+  }
 }
 
 void TCustomCodeEdit::FirePaint(TCanvas& C) {
   if (!OnPaint) return;
   C.Font.Assign(font_);
   C.Brush.SetColor(color_);
+  THandlerScope handler(*this);
   OnPaint(this, C);
 }
 
@@ -748,10 +787,11 @@ void TCustomCodeEdit::LinesChanged() {
   // one of the editor's own edits (a handler's among them) when the edit
   // ends, so that lines passing the saved text on the edit's way do not
   // report the mark going and coming back.
-  if (editDepth_ == 0 && undoList_ && !destroying_) UpdateModified();
+  const bool outside = ChangingFromOutside();
+  if (outside && undoList_ && !destroying_) UpdateModified();
   // Lines changed from outside may have left the caret below the text or
   // past a line's end; the editor's own edits place it themselves.
-  if (editDepth_ == 0 && !destroying_) BringCaretIntoText();
+  if (outside && !destroying_) BringCaretIntoText();
   // The selection collapses to the caret, which stands at the end of what
   // was inserted; undo items read that end from the block. This holds with
   // or without a window.
@@ -867,11 +907,15 @@ void TCustomCodeEdit::ListCleared() {
 // ---- bookmarks ---------------------------------------------------------------------
 
 void TCustomCodeEdit::FirePlaceBookmark(std::unique_ptr<TCodeEditMark>& Mark) {
-  if (OnPlaceBookmark) OnPlaceBookmark(this, Mark);
+  if (!OnPlaceBookmark) return;
+  THandlerScope handler(*this);
+  OnPlaceBookmark(this, Mark);
 }
 
 void TCustomCodeEdit::FireClearBookmark(TCodeEditMark& Mark) {
-  if (OnClearBookmark) OnClearBookmark(this, Mark);
+  if (!OnClearBookmark) return;
+  THandlerScope handler(*this);
+  OnClearBookmark(this, Mark);
 }
 
 bool TCustomCodeEdit::GetBookMark(int BookMark, int& X, int& Y) const {

@@ -50,6 +50,10 @@ namespace qv {
 
 class TCustomCodeEdit;
 class TClassInfo;
+// An undo item's replay as planned, and an undo or redo step's journal
+// (editor/CodeEditReplay.cpp).
+struct TCodeEditReplayPlan;
+struct TCodeEditReplayJournal;
 
 class ECodeEditError : public Exception {
  public:
@@ -667,7 +671,6 @@ class TCustomCodeEdit : public TControlCore {
 
  private:
   friend class TCodeEditMark;
-  struct TReplayScope;
   // One paint of the text area (CodeEditPaint.cpp).
   class TLinePainter;
 
@@ -743,9 +746,8 @@ class TCustomCodeEdit : public TControlCore {
   // The selection shrinks to the point At; the rows it covered are
   // repainted.
   void CollapseSelection(TPoint At);
-  // Trailing blanks are trimmed (eoTrimTrailingSpaces), and recorded,
-  // except while an item is replayed, which gives exactly its text.
-  bool TrimOn() const { return HasOption(eoTrimTrailingSpaces) && !replaying_; }
+  // Trailing blanks are trimmed (eoTrimTrailingSpaces), and recorded.
+  bool TrimOn() const { return HasOption(eoTrimTrailingSpaces); }
   void DeleteSelection();
   std::string GetSelTextEx(bool PadColumns) const;
   // The text of the block from Anchor to Moving in Mode, as GetSelTextEx
@@ -760,8 +762,18 @@ class TCustomCodeEdit : public TControlCore {
   // moving end (urDeleteAfterCaret from the end to the anchor) holding the
   // text, or for a column block one item per row with that row's exact
   // characters, so undo puts every row back where it was whatever TABs the
-  // lines hold.
+  // lines hold. An edit records exactly what it did, each item right after
+  // its change: the items wait (RecordDeletion) until the insertion
+  // primitive has taken the selection away, which pushes them then
+  // (PushPendingDeletion), before the blanks it trims and the text it puts
+  // in (the rows of a column block each once it is taken); a primitive
+  // that deletes nothing drops them.
   void RecordSelectionDeletion(TCodeChangeReason Reason);
+  void RecordDeletion(TCodeChangeReason Reason, TPoint Start, TPoint End, const std::string& Text,
+                      TCodeSelectionMode Mode);
+  // Pushes the items of the deletion just made (of line Line only, a row
+  // of a column block, or all).
+  void PushPendingDeletion(int Line = 0);
   int InsertTextNormal(const std::string& Value);
   // Records one item per row (and one for lines added below the text) when
   // asked or while pasting.
@@ -787,33 +799,33 @@ class TCustomCodeEdit : public TControlCore {
   void ColumnDisplayRange(int& From, int& To) const;
   void ColumnDisplayRangeOf(TPoint Anchor, TPoint Moving, int& From, int& To) const;
 
-  // Undo execution: one step of Undo or Redo (an action, a group of like
-  // changes, or a bracketed block), and one item of it. Every item is
-  // replayed exactly as it was recorded, with no option of today's, and
-  // only where it fits: its places are in the text (ItemPlaceInText) and
-  // the text its replay takes away (ReplayTakes) is the one whose hash it
-  // took when it was pushed (Item.Taken, from the same function). Where an
-  // item of a step does not fit, the step is taken back and changes
-  // nothing, the list it came from is emptied, and the text stays marked
-  // modified.
+  // Undo execution (CodeEditReplay.cpp): one step of Undo or Redo (an
+  // action, a group of like changes, or a bracketed block). Each item is
+  // replayed as a change of a window of whole lines, planned first from the
+  // item and the lines alone (no option of today's) and made only where it
+  // fits (PlanFits): the window's lines are exactly those the item's change
+  // left (the hash it took of them when it was pushed, Item.Taken from
+  // ReplayWindowHash), and the replay the other way, planned on the lines
+  // this one leaves, gives them back exactly. Where an item of a step does
+  // not fit, the step is taken back from its journal and changes nothing,
+  // the list it came from is emptied, and the text stays marked modified.
   void UndoOrRedo(bool Undoing);
-  // Replays an item popped from the undo list (Undoing) or the redo list
-  // and records the opposite change on the other list.
-  void ReplayItem(std::unique_ptr<TCodeEditUndoItem> Item, bool Undoing);
-  // Whether the places replaying Item (undoing it, or redoing it) works at
-  // are in the text: its lines there, a point where text goes in or out
-  // not past the end of its line, and lines that undo puts back in front
-  // of the line that the deletion left empty still empty.
-  bool ItemPlaceInText(const TCodeEditUndoItem& Item, bool Undoing) const;
-  // What replaying Item would take out of the lines as they stand: the
-  // same range that the replay takes.
-  std::string ReplayTakes(const TCodeEditUndoItem& Item, bool Undoing) const;
-  bool ItemFits(const TCodeEditUndoItem& Item, bool Undoing) const;
-  // Takes back a step that met an item that does not fit: Pushed items were
-  // recorded on the other list since it began, the caret and the selection
-  // were Caret and Anchor..Moving.
-  void TakeBackStep(bool Undoing, uint64_t Pushed, TPoint Caret, TPoint Anchor, TPoint Moving);
-  TPoint ReplayReplacement(const TCodeEditUndoItem& Item, TCodeEditUndoList& Inverse);
+  // The hash of the lines that replaying Item (undoing it, or redoing it)
+  // works on, as they stand; 0 for an item that changes no text.
+  uint64_t ReplayWindowHash(const TCodeEditUndoItem& Item, bool Undoing) const;
+  bool PlanFits(const TCodeEditUndoItem& Item, bool Undoing, TCodeEditReplayPlan& Plan) const;
+  // ReplayWindowHash of Item, just recorded on the undo list by an edit,
+  // where undoing it gives back exactly the lines its change found (the
+  // line list's change window); 0 (it never fits) where not.
+  uint64_t RecordedWindowHash(const TCodeEditUndoItem& Item) const;
+  // Makes a planned replay (its lines, marks, caret and selection), noting
+  // the lines it changed in the journal.
+  void ApplyReplay(const TCodeEditReplayPlan& Plan, TCodeEditReplayJournal* Journal);
+  // Lines First .. First + Removed - 1 become Lines.
+  void PutWindow(int First, int Removed, const std::vector<std::string>& Lines);
+  // Takes back a step that met an item that does not fit: Pushed items
+  // were recorded on the other list since it began.
+  void TakeBackStep(bool Undoing, uint64_t Pushed, const TCodeEditReplayJournal& Journal);
 
   // ---- word wrap: the rows and the lines of the text ----
   // With word wrap on, Lines holds rows: a line of the text is its first
@@ -914,15 +926,40 @@ class TCustomCodeEdit : public TControlCore {
   void NoteLinesChanged();
   // A handler of the editor's events runs: the lines it changes are
   // counted, so that a search and replace over the text knows when the
-  // places it found no longer hold.
+  // places it found no longer hold, and lines it changes itself (not
+  // through an edit of the editor's own) are changed from outside, also
+  // where it runs while an edit is open.
   struct THandlerScope {
-    explicit THandlerScope(TCustomCodeEdit& E) : e(E) { ++e.handlerDepth_; }
+    explicit THandlerScope(TCustomCodeEdit& E)
+        : e(E), editDepth(E.handlerEditDepth_), changes(E.handlerLineChanges_) {
+      ++e.handlerDepth_;
+      e.handlerEditDepth_ = e.editDepth_;
+    }
     THandlerScope(const THandlerScope&) = delete;
     THandlerScope& operator=(const THandlerScope&) = delete;
-    ~THandlerScope() { --e.handlerDepth_; }
+    ~THandlerScope() {
+      --e.handlerDepth_;
+      e.handlerEditDepth_ = editDepth;
+      // The edit goes on from the lines the handler left.
+      if (e.handlerLineChanges_ != changes) e.lines_->BeginChanges();
+    }
     TCustomCodeEdit& e;
+    int editDepth;
+    uint64_t changes;
   };
+  // Lines change from outside: no edit of the editor's own is open, or a
+  // handler changes them outside an edit it began.
+  bool ChangingFromOutside() const {
+    return editDepth_ == 0 || (handlerDepth_ > 0 && editDepth_ <= handlerEditDepth_);
+  }
+  // OnChange, once an edit's items are recorded and the edit is done.
+  void FireChange();
+  // The status changes and OnChange that wait for the edit in progress are
+  // told now (at its end, or where a handler runs between its changes).
+  void FlushEditNotifications();
   int handlerDepth_ = 0;
+  int handlerEditDepth_ = 0;
+  bool changePending_ = false;
   uint64_t handlerLineChanges_ = 0;
 
   // ---- state ----
@@ -995,7 +1032,9 @@ class TCustomCodeEdit : public TControlCore {
   bool alwaysShowCaret_ = false;
   bool autoScrollTimer_ = false;
   bool inRedo_ = false;
-  bool replaying_ = false;
+  // An undo or redo step replays items: the items it records are checked
+  // as they are planned.
+  bool replayingStep_ = false;
   TPoint lastInsertPos_{1, 1};  // where the primitive inserted last
   // Where the text it inserted ends: the caret after it, but before the
   // blanks of a last line that the trimming takes.
@@ -1003,6 +1042,14 @@ class TCustomCodeEdit : public TControlCore {
   // The lines that the insertion in progress leaves to be trimmed once it
   // is recorded ((From, Line) each, as TrimLineTail takes them).
   std::vector<TPoint> pendingTrims_;
+  // The items of the deletion of the selection to come (RecordDeletion).
+  struct TPendingDeletion {
+    TCodeChangeReason Reason;
+    TPoint Start, End;
+    std::string Text;
+    TCodeSelectionMode Mode;
+  };
+  std::vector<TPendingDeletion> pendingDeletion_;
   bool modified_ = false;
   // The fingerprint of the lines at the last save (or open, or clear).
   TCodeEditTextFingerprint savedText_;

@@ -14,34 +14,12 @@ using namespace codeedit;
 
 TPoint TCustomCodeEdit::CaretToDisplayColumn(TPoint P) const {
   if (P.Y < 1 || P.Y > LineCount()) return P;
-  const std::string& line = lines_->Rec(P.Y - 1).Text;
-  int col = 0, n = 0;
-  size_t i = 0;
-  for (; n < P.X - 1 && i < line.size(); ++n) {
-    if (UTF8NextChar(line, i) == U'\t')
-      col += tabWidth_ - col % tabWidth_;
-    else
-      ++col;
-  }
-  col += IntMax(0, P.X - 1 - n);  // past the end of the line
-  return TPoint(col + 1, P.Y);
+  return TPoint(DisplayColumnOf(lines_->Rec(P.Y - 1).Text, P.X, tabWidth_), P.Y);
 }
 
 TPoint TCustomCodeEdit::DisplayToCaretColumn(TPoint P) const {
   if (P.Y < 1 || P.Y > LineCount()) return P;
-  const std::string& line = lines_->Rec(P.Y - 1).Text;
-  const int target = P.X - 1;
-  int col = 0, n = 0;
-  size_t i = 0;
-  while (col < target && i < line.size()) {
-    if (UTF8NextChar(line, i) == U'\t')
-      col += tabWidth_ - col % tabWidth_;
-    else
-      ++col;
-    ++n;
-  }
-  if (col < target) n += target - col;
-  return TPoint(n + 1, P.Y);
+  return TPoint(CharColumnOf(lines_->Rec(P.Y - 1).Text, P.X, tabWidth_), P.Y);
 }
 
 void TCustomCodeEdit::UpdateLastCaretX() { lastCaretX_ = CaretToDisplayColumn(CaretXY()).X; }
@@ -607,7 +585,8 @@ void TCustomCodeEdit::DecPaintLock() {
     if (stateFlags_ & sfScrollbarChanged) UpdateScrollBars();
     if (stateFlags_ & sfCaretChanged) UpdateCaret();
   }
-  if (statusChanges_ != 0) FireStatusChange();
+  // Amid an edit the status changes are told once the edit is done.
+  if (statusChanges_ != 0 && editDepth_ == 0) FireStatusChange();
 }
 
 // ---- the caret's shape and place -------------------------------------------------------------
@@ -800,6 +779,9 @@ void TCustomCodeEdit::SwitchRows(bool Wrapped) {
     lines_->OnChange = std::move(changed);
   });
   lines_->SetWordWrap(Wrapped);
+  // The text is the same: what an edit changes from here on is a window of
+  // its lines.
+  lines_->BeginChanges();
 }
 
 std::vector<int> TCustomCodeEdit::LineHeads() const {

@@ -12,6 +12,7 @@ using namespace codeedit;
 // ---- dispatch ------------------------------------------------------------------------
 
 void TCustomCodeEdit::FireProcessCommand(TCodeEditorCommand& Command, char32_t& AChar, void* Data) {
+  THandlerScope handler(*this);
   if (Command >= ecUserFirst) {
     if (OnProcessUserCommand) OnProcessUserCommand(this, Command, AChar, Data);
   } else if (OnProcessCommand) {
@@ -20,13 +21,16 @@ void TCustomCodeEdit::FireProcessCommand(TCodeEditorCommand& Command, char32_t& 
 }
 
 void TCustomCodeEdit::FireCommandProcessed(TCodeEditorCommand Command, char32_t AChar, void* Data) {
-  if (OnCommandProcessed) OnCommandProcessed(this, Command, AChar, Data);
+  if (!OnCommandProcessed) return;
+  THandlerScope handler(*this);
+  OnCommandProcessed(this, Command, AChar, Data);
 }
 
 void TCustomCodeEdit::NotifyCommandHooks(bool AfterProcessing, TCodeEditorCommand& Command,
                                          char32_t& AChar, void* Data) {
   // A copy: a handler may register or unregister handlers.
   const std::vector<THookedCommandHandlerEntry> entries = hookedCommandHandlers_;
+  THandlerScope handler(*this);
   bool handled = false;
   for (const THookedCommandHandlerEntry& e : entries) {
     bool h = false;
@@ -285,7 +289,10 @@ void TCustomCodeEdit::ExecuteCommand(TCodeEditorCommand Command, char32_t AChar,
       JumpToMatchingBracket();
       break;
     case ecContextHelp:
-      if (OnContextHelp) OnContextHelp(this, GetWordAtCursor());
+      if (OnContextHelp) {
+        THandlerScope handler(*this);
+        OnContextHelp(this, GetWordAtCursor());
+      }
       break;
     case ecBlockIndent:
       if (!readOnly_) IndentSelectedLines();
@@ -581,20 +588,21 @@ void TCustomCodeEdit::DoDeleteChar() {
     undoList_->AddChange(urSilentDeleteAfterCaret, CaretXY(), TPoint(x + 1, y), deleted, smNormal);
     TrimLineTail(y);
   } else if (y < LineCount()) {
-    // The next line joins this one at the caret; the blanks that fill the
-    // gap are recorded too (once they stand there), so undo takes them
-    // away again.
+    // The next line joins this one at the caret. The blanks that fill the
+    // gap come first, each change recorded once it is made, so undo takes
+    // the join back and then the blanks.
     TUndoBlockScope block(*undoList_);
-    const int pad = x - n - 1;
+    if (x - n - 1 > 0) {
+      lines_->Put(y - 1, U8(PadRight(t, x - 1)));
+      undoList_->AddChange(urReplace, TPoint(x, y), TPoint(n + 1, y), std::string(), smNormal);
+    }
     lines_->BeginUpdate();
     {
       TFinally endUpdate([this] { lines_->EndUpdate(); });
-      lines_->Put(y - 1, U8(PadRight(t, x - 1)) + LineStr(y + 1));
+      lines_->Put(y - 1, LineStr(y) + LineStr(y + 1));
       lines_->Delete(y);
       ShiftMarksAfterDelete(y, 1);
     }
-    if (pad > 0)
-      undoList_->AddChange(urReplace, TPoint(x, y), TPoint(n + 1, y), std::string(), smNormal);
     undoList_->AddChange(urSilentDeleteAfterCaret, CaretXY(), TPoint(1, y + 1), "\r\n", smNormal);
   }
 }
@@ -636,12 +644,12 @@ void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
     return;
   }
   // The item holds the text from a place in the line: a caret past the
-  // line's end counts from its end.
+  // line's end counts from its end. The deletion records it once made.
   const TPoint inLine(IntMin(caret.X, len + 1), y);
   if (forward)
-    undoList_->AddChange(urSilentDeleteAfterCaret, inLine, other, text, smNormal);
+    RecordDeletion(urSilentDeleteAfterCaret, inLine, other, text, smNormal);
   else
-    undoList_->AddChange(urSilentDelete, other, inLine, text, smNormal);
+    RecordDeletion(urSilentDelete, other, inLine, text, smNormal);
   SetSelTextPrimitiveEx(smNormal, std::string(), false);
   SetCaretXY(EarlierPoint(caret, other));
 }
@@ -655,20 +663,22 @@ void TCustomCodeEdit::DoDeleteLine() {
   if (SelAvail()) SetBlockBegin(CaretXY());
   const int y = IntMin(caretY_, count);
   // The item's range is exactly the text that goes (with one line break),
-  // so redo takes away the same.
-  if (y < count)
-    undoList_->AddChange(urDeleteAfterCaret, TPoint(1, y), TPoint(1, y + 1), LineStr(y) + "\r\n",
-                         smNormal);
-  else if (count > 1)
-    undoList_->AddChange(urDeleteAfterCaret, TPoint(LineChars(y - 1) + 1, y - 1),
-                         TPoint(LineChars(y) + 1, y), "\r\n" + LineStr(y), smNormal);
-  else
-    undoList_->AddChange(urDeleteAfterCaret, TPoint(1, y), TPoint(LineChars(y) + 1, y), LineStr(y),
-                         smNormal);
+  // so redo takes away the same; it is recorded once the line is gone.
+  TPoint start(1, y), end(1, y + 1);
+  std::string text = LineStr(y) + "\r\n";
+  if (y == count && count > 1) {
+    start = TPoint(LineChars(y - 1) + 1, y - 1);
+    end = TPoint(LineChars(y) + 1, y);
+    text = "\r\n" + LineStr(y);
+  } else if (y == count) {
+    end = TPoint(LineChars(y) + 1, y);
+    text = LineStr(y);
+  }
   if (count == 1)
     lines_->Put(0, std::string());
   else
     lines_->Delete(y - 1);
+  undoList_->AddChange(urDeleteAfterCaret, start, end, text, smNormal);
   ShiftMarksAfterDelete(y - 1, 1);
   SetCaretXY(TPoint(1, y));
 }
@@ -803,9 +813,14 @@ void TCustomCodeEdit::DoTypeText(const std::u32string& Text) {
     SetCaretInternal(stop);
     undoList_->AddChange(urInsert, TPoint(n + 1, y), TPoint(n + 1, y), std::string(), smNormal);
   } else {
+    // The blanks that pad a short line, then the text: each change
+    // recorded once it is made.
+    if (padded) {
+      lines_->Put(y - 1, U8(t.substr(0, size_t(at))));
+      undoList_->AddChange(urReplace, start, TPoint(n + 1, y), std::string(), smNormal);
+    }
     lines_->Put(y - 1, line);
     SetCaretInternal(stop);
-    if (padded) undoList_->AddChange(urReplace, start, TPoint(n + 1, y), std::string(), smNormal);
     undoList_->AddChange(urInsert, start, stop, replaced, smNormal);
     // Blanks at the end of the line go after it.
     TrimLineTail(y);

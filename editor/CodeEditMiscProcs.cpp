@@ -243,4 +243,32 @@ size_t FindLineEnd(std::string_view Text) {
   return Text.size();
 }
 
+// ---- display columns -------------------------------------------------------
+
+int DisplayColumnOf(std::string_view Line, int X, int TabWidth) {
+  int col = 0, n = 0;
+  size_t i = 0;
+  for (; n < X - 1 && i < Line.size(); ++n) {
+    if (UTF8NextChar(Line, i) == U'\t')
+      col += TabWidth - col % TabWidth;
+    else
+      ++col;
+  }
+  return col + IntMax(0, X - 1 - n) + 1;
+}
+
+int CharColumnOf(std::string_view Line, int D, int TabWidth) {
+  int col = 0, n = 0;
+  size_t i = 0;
+  while (col < D - 1 && i < Line.size()) {
+    if (UTF8NextChar(Line, i) == U'\t')
+      col += TabWidth - col % TabWidth;
+    else
+      ++col;
+    ++n;
+  }
+  if (col < D - 1) n += D - 1 - col;
+  return n + 1;
+}
+
 }  // namespace qv

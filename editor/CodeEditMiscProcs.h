@@ -66,6 +66,13 @@ TConvertTabsProc GetBestConvertTabsProc(int TabWidth);
 // (or the whole character count when there is none).
 bool CountCharsBeforeTab(const std::string& Text, int& Count);
 
+// Display columns of a line, TABs reaching the next multiple of TabWidth:
+// the display column (1-based) of character column X, and the character
+// column that reaches display column D; past the line's end one column is
+// one character.
+int DisplayColumnOf(std::string_view Line, int X, int TabWidth);
+int CharColumnOf(std::string_view Line, int D, int TabWidth);
+
 // ---- scans -----------------------------------------------------------------
 
 // A set of ASCII characters; characters above 127 are never in it.

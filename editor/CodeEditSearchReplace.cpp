@@ -13,6 +13,7 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
   TEditScope edit(*this);
   if (OnSearchEngineOverride) {
     TCodeEditSearch* engine = searchEngine_;
+    THandlerScope handler(*this);
     OnSearchEngineOverride(this, engine);
     if (engine) searchEngine_ = engine;
   }
@@ -82,9 +83,10 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
     }
   }
 
-  // A handler (OnChange as a replacement is recorded, OnReplaceText) that
-  // changes the lines leaves the places found behind: the search ends
-  // there.
+  // Handlers run between the replacements only where the prompt asks
+  // (OnReplaceText, and before it OnChange and the status changes of the
+  // replacements made): one that changes the lines leaves the places found
+  // behind, and the search ends there.
   const uint64_t handlerChanges = handlerLineChanges_;
   auto linesKept = [&] { return handlerLineChanges_ == handlerChanges; };
 
@@ -136,7 +138,6 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
         CollapseSelection(TPoint(from, line));
         SelectRange(TPoint(from, line), TPoint(to, line));
         SetSelText(U8(segment));
-        if (!linesKept()) return result + int(cols.size());
         const int delta = int(cols.size()) * (replaceLen - searchLen);
         SetCaretXY(backwards ? TPoint(cols.front(), line) : TPoint(to + delta, line));
         if (rangeMode != smColumn && line == ptEnd.Y) {
@@ -167,6 +168,7 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
       if (!replace) return result;
       TCodeReplaceAction action = raReplace;
       if (prompt && OnReplaceText) {
+        FlushEditNotifications();
         action = AskReplaceText(ASearch, AReplace, line, c);
         if (action == raCancel || !linesKept()) return result;
         // What the match is replaced in is the match, whatever the handler
@@ -187,7 +189,6 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
       }
       if (action == raReplace || action == raReplaceAll) {
         SetSelText(AReplace);
-        if (!linesKept()) return result;
         if (backwards) {
           SetCaretX(c);
         } else if (replaceBreaks == 0) {

@@ -145,8 +145,7 @@ void TCustomCodeEdit::RemoveTabBeforeCaret() {
     TFinally restore([this, savedMode] { selectionMode_ = savedMode; });
     blockBegin_ = TPoint(c, caretY_);
     blockEnd_ = TPoint(realEnd, caretY_);
-    const std::string removed = SelTextForUndo();
-    undoList_->AddChange(urDeleteAfterCaret, blockBegin_, blockEnd_, removed, smNormal);
+    RecordDeletion(urDeleteAfterCaret, blockBegin_, blockEnd_, SelTextForUndo(), smNormal);
     SetSelTextPrimitiveEx(smNormal, std::string(), false);
   }
   SetCaretXY(TPoint(c, caretY_));

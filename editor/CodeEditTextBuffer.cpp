@@ -229,6 +229,8 @@ const TCodeEditStringRec& TCodeEditStringList::Rec(int Index) const {
   return list_[size_t(Index)];
 }
 
+uint64_t TCodeEditStringList::LineHash(int Index) const { return HashOf(Rec(Index)); }
+
 void TCodeEditStringList::PutRange(int Index, int32_t ARange) {
   if (Index < 0 || Index >= GetCount()) ListIndexError(Index);
   list_[size_t(Index)].Range = ARange;
@@ -242,6 +244,7 @@ void TCodeEditStringList::PutObject(int Index, void* AObject) {
 }
 
 void TCodeEditStringList::InsertItem(int Index, const std::string& S, bool Continued) {
+  ChangeAt(Index, 0);
   if (GetCount() >= capacity_) Grow();
   const TSplice splice = BeginSplice(size_t(Index), 0);
   TCodeEditStringRec rec;
@@ -253,6 +256,7 @@ void TCodeEditStringList::InsertItem(int Index, const std::string& S, bool Conti
   SetHash(rec, HashText(S));
   list_.insert(list_.begin() + Index, std::move(rec));
   EndSplice(splice, size_t(Index), 1);
+  Changed(1);
   if (indexOfLongestLine_ >= Index) ++indexOfLongestLine_;
   NoteLineLength(Index, S);
 }
@@ -332,6 +336,7 @@ void TCodeEditStringList::AddStrings(const TStrings& AStrings) {
   if (n <= 0) return;
   BeginUpdate();
   const int first = GetCount();
+  ChangeAt(first, 0);
   const int need = first + n;
   SetCapacity((need + 15) / 16 * 16);
   const TSplice splice = BeginSplice(size_t(first), 0);
@@ -346,6 +351,7 @@ void TCodeEditStringList::AddStrings(const TStrings& AStrings) {
     list_.push_back(std::move(rec));
   }
   EndSplice(splice, size_t(first), size_t(n));
+  Changed(n);
   indexOfLongestLine_ = -1;
   if (OnAdded) OnAdded(this, first, std::string());
   EndUpdate();
@@ -378,6 +384,7 @@ void TCodeEditStringList::AddLines(std::size_t Count,
     return;
   }
   const int first = GetCount();
+  ChangeAt(first, 0);
   const std::size_t need = list_.size() + Count;
   if (need > static_cast<std::size_t>(capacity_))
     SetCapacity(static_cast<int>((need + 15) / 16 * 16));
@@ -399,6 +406,7 @@ void TCodeEditStringList::AddLines(std::size_t Count,
   else
     fill(0, Count);
   EndSplice(splice, size_t(first), Count);
+  Changed(int(Count));
   std::size_t widest = 0, widestChars = 0;
   for (std::size_t i = 0; i < Count; ++i) {
     const std::size_t chars = CharCount(added[i].Text);
@@ -422,10 +430,12 @@ void TCodeEditStringList::InsertLines(int Index, int NumLines) {
   if (NumLines <= 0) return;
   if (Index < 0 || Index > GetCount()) ListIndexError(Index);
   BeginUpdate();
+  ChangeAt(Index, 0);
   while (GetCount() + NumLines > capacity_) Grow();
   const TSplice splice = BeginSplice(size_t(Index), 0);
   list_.insert(list_.begin() + Index, size_t(NumLines), TCodeEditStringRec());
   EndSplice(splice, size_t(Index), size_t(NumLines));
+  Changed(NumLines);
   indexOfLongestLine_ = -1;
   if (OnAdded) OnAdded(this, Index, std::string());
   EndUpdate();
@@ -437,7 +447,9 @@ void TCodeEditStringList::Put(int Index, const std::string& S) {
     return;
   }
   if (Index < 0 || Index >= GetCount()) ListIndexError(Index);
+  if (list_[size_t(Index)].Text == S) return;
   BeginUpdate();
+  ChangeAt(Index, 1);
   TCodeEditStringRec& rec = list_[size_t(Index)];
   rec.Text = S;
   rec.Flags = sfExpandedLengthUnknown;
@@ -451,9 +463,11 @@ void TCodeEditStringList::Put(int Index, const std::string& S) {
 void TCodeEditStringList::Delete(int Index) {
   if (Index < 0 || Index >= GetCount()) ListIndexError(Index);
   BeginUpdate();
+  ChangeAt(Index, 1);
   const TSplice splice = BeginSplice(size_t(Index), 1);
   list_.erase(list_.begin() + Index);
   EndSplice(splice, size_t(Index), 0);
+  Changed(-1);
   if (indexOfLongestLine_ == Index)
     indexOfLongestLine_ = -1;
   else if (indexOfLongestLine_ > Index)
@@ -467,9 +481,11 @@ void TCodeEditStringList::DeleteLines(int Index, int NumLines) {
   if (Index < 0 || Index >= GetCount()) ListIndexError(Index);
   NumLines = std::min(NumLines, GetCount() - Index);
   BeginUpdate();
+  ChangeAt(Index, NumLines);
   const TSplice splice = BeginSplice(size_t(Index), size_t(NumLines));
   list_.erase(list_.begin() + Index, list_.begin() + Index + NumLines);
   EndSplice(splice, size_t(Index), 0);
+  Changed(-NumLines);
   EndUpdate();
   indexOfLongestLine_ = -1;
   if (OnDeleted) OnDeleted(this, Index);
@@ -478,6 +494,7 @@ void TCodeEditStringList::DeleteLines(int Index, int NumLines) {
 void TCodeEditStringList::Clear() {
   if (list_.empty()) return;
   BeginUpdate();
+  LoseChanges();
   list_.clear();
   list_.shrink_to_fit();
   textSum_ = 0;
@@ -493,6 +510,7 @@ void TCodeEditStringList::Exchange(int Index1, int Index2) {
   if (Index1 < 0 || Index1 >= GetCount()) ListIndexError(Index1);
   if (Index2 < 0 || Index2 >= GetCount()) ListIndexError(Index2);
   BeginUpdate();
+  LoseChanges();
   std::swap(list_[size_t(Index1)], list_[size_t(Index2)]);
   if (wordWrap_) {
     textStale_ = true;
@@ -507,6 +525,56 @@ void TCodeEditStringList::Exchange(int Index1, int Index2) {
   else if (indexOfLongestLine_ == Index2)
     indexOfLongestLine_ = Index1;
   EndUpdate();
+}
+
+// ---- the change window ------------------------------------------------------
+
+void TCodeEditStringList::KeepChanges(bool On) {
+  changes_.Kept = On;
+  BeginChanges();
+}
+
+void TCodeEditStringList::BeginChanges() {
+  changes_.Lost = false;
+  changes_.Any = false;
+  changes_.First = changes_.Count = 0;
+  changes_.Old.clear();
+}
+
+void TCodeEditStringList::ChangeAt(int Index, int Removed) {
+  TChangeWindow& w = changes_;
+  if (!w.Kept || w.Lost) return;
+  // Rows of word wrap are no lines of the text.
+  if (wordWrap_) {
+    w.Lost = true;
+    return;
+  }
+  if (!w.Any) {
+    w.Any = true;
+    w.First = Index;
+    w.Count = 0;
+    w.Old.clear();
+  }
+  // The old text of a line taken in: those about to change are moved out,
+  // the others (between two changes) copied.
+  auto old = [&](int I) {
+    std::string& text = list_[size_t(I)].Text;
+    return I >= Index && I < Index + Removed ? std::move(text) : text;
+  };
+  if (Index < w.First) {
+    std::vector<std::string> before;
+    before.reserve(size_t(w.First - Index));
+    for (int i = Index; i < w.First; ++i) before.push_back(old(i));
+    w.Old.insert(w.Old.begin(), std::make_move_iterator(before.begin()),
+                 std::make_move_iterator(before.end()));
+    w.Count += w.First - Index;
+    w.First = Index;
+  }
+  const int end = std::max(Index, Index + Removed);
+  for (int i = w.First + w.Count; i < end; ++i) {
+    w.Old.push_back(old(i));
+    ++w.Count;
+  }
 }
 
 // ---- the fingerprint's upkeep -----------------------------------------------
@@ -681,6 +749,7 @@ bool TCodeEditStringList::IsContinuationLine(int Index) const {
 void TCodeEditStringList::WrapLine(int Index) {
   std::vector<std::string> pieces = WrapPieces(list_[size_t(Index)].Text);
   if (pieces.size() == 1) return;
+  LoseChanges();
   TCodeEditStringRec& rec = list_[size_t(Index)];
   rec.Text = std::move(pieces[0]);
   rec.Flags = sfExpandedLengthUnknown;
@@ -700,6 +769,7 @@ int TCodeEditStringList::RewrapParagraph(int Index) {
   for (int i = first + 1; i <= last; ++i) text += list_[size_t(i)].Text;
   for (int i = last; i > first; --i) Delete(i);
   BeginUpdate();
+  LoseChanges();
   TCodeEditStringRec& rec = list_[size_t(first)];
   rec.Text = text;
   rec.Flags = sfExpandedLengthUnknown;
@@ -715,6 +785,7 @@ void TCodeEditStringList::SetWordWrap(bool Value) {
   if (Value == wordWrap_) return;
   wordWrap_ = Value;
   BeginUpdate();
+  LoseChanges();
   // The records are moved into a new list in one pass: a line keeps its
   // object and range in its first row, and gets them back when its rows
   // are joined. The text stays as it is, and so does its fingerprint; the
@@ -785,6 +856,7 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
 }
 
 void TCodeEditStringList::LoadFromBytes(std::string_view Bytes) {
+  LoseChanges();
   const std::string text = ToUtf8Guess(Bytes);
   BeginUpdate();
   try {

@@ -121,7 +121,8 @@ class TCodeEditStringList : public TStrings {
   TCodeEditStringList();
   ~TCodeEditStringList() override;
 
-  // TStrings primitives. Get outside 0..Count-1 gives "".
+  // TStrings primitives. Get outside 0..Count-1 gives "". Put of a line's
+  // own text changes nothing (and tells no one).
   std::string Get(int Index) const override;
   int GetCount() const override { return static_cast<int>(list_.size()); }
   void* GetObject(int Index) const override;
@@ -162,6 +163,8 @@ class TCodeEditStringList : public TStrings {
   int TabWidth() const { return tabWidth_; }
   void SetTabWidth(int Value);
   const TCodeEditStringRec& Rec(int Index) const;
+  // The hash the list keeps of line Index (CodeEditTextHash of its text).
+  uint64_t LineHash(int Index) const;
 
   // The fingerprint of the text as a save writes it: its lines, rows that
   // continue a line joined to it. With word wrap off it is kept up to date
@@ -194,6 +197,26 @@ class TCodeEditStringList : public TStrings {
   void SetFileFormat(TCodeEditFileFormat Value) { fileFormat_ = Value; }
   bool AppendBreakAtEnd() const { return appendNewLineAtEof_; }
   void SetAppendBreakAtEnd(bool Value) { appendNewLineAtEof_ = Value; }
+
+  // The change window: while the list keeps one (KeepChanges), the lines
+  // changed since it began are one window of lines, First .. First + Count
+  // - 1 (0-based), which now stand where the lines Old stood; lines between
+  // two changes are taken into it as they are. Changes the window cannot
+  // follow (the lines cleared, exchanged, loaded or wrapped) lose it until
+  // it begins anew. The editor keeps one while it edits, to check that each
+  // undo item it records describes exactly the change just made.
+  struct TChangeWindow {
+    bool Kept = false;
+    bool Lost = false;
+    bool Any = false;  // a line changed
+    int First = 0, Count = 0;
+    std::vector<std::string> Old;
+  };
+  // On: keeps a window from now on; Off: keeps none.
+  void KeepChanges(bool On);
+  // The lines as they stand begin a new window (where one is kept).
+  void BeginChanges();
+  const TChangeWindow& Changes() const { return changes_; }
 
   TListEvent OnChange;
   TListEvent OnChanging;
@@ -235,6 +258,15 @@ class TCodeEditStringList : public TStrings {
     std::size_t Removed = 0;
   };
   void Rehash(std::size_t Index);
+  // Before Removed lines at Index change (are put, deleted, or Index is
+  // where lines go in): the window takes them in, and the lines between.
+  void ChangeAt(int Index, int Removed);
+  // After the change: Delta lines more stand in the window.
+  void Changed(int Delta) {
+    if (changes_.Kept && !changes_.Lost) changes_.Count += Delta;
+  }
+  void LoseChanges() { changes_.Lost = changes_.Kept; }
+  TChangeWindow changes_;
   TSplice BeginSplice(std::size_t Index, std::size_t Removed) const;
   void EndSplice(const TSplice& Splice, std::size_t Index, std::size_t Inserted);
   // The sum of the terms of records [From, To).

@@ -5,6 +5,17 @@
 
 namespace qv {
 
+namespace {
+
+bool IsBracketMarker(TCodeChangeReason R) { return R >= urBlock1Begin && R <= urBlock3End; }
+
+// The begin marker of a bracket for its end marker, and back.
+TCodeChangeReason PartnerMarker(TCodeChangeReason R) {
+  return TCodeChangeReason((R - urBlock1Begin) % 2 == 0 ? R + 1 : R - 1);
+}
+
+}  // namespace
+
 void TCodeEditUndoItem::Assign(const TCodeEditUndoItem& Source) {
   ChangeReason = Source.ChangeReason;
   ChangeSelMode = Source.ChangeSelMode;
@@ -46,6 +57,8 @@ void TCodeEditUndoList::AddChange(TCodeChangeReason AReason, TPoint AStart, TPoi
   item->ChangeStr = ChangeText;
   if (blockChangeNumber_ != 0) {
     item->ChangeNumber = blockChangeNumber_;
+  } else if (Trim && !items_.empty()) {
+    item->ChangeNumber = items_.back()->ChangeNumber;
   } else {
     item->ChangeNumber = nextChangeNumber_;
     if (blockCount_ == 0) AdvanceChangeNumber();
@@ -75,6 +88,7 @@ void TCodeEditUndoList::AddGroupBreak() {
 void TCodeEditUndoList::Clear() {
   items_.clear();
   inexactBelow_ = 0;
+  oldestScanned_ = 0;
   fullUndoImpossible_ = false;
   NewBase();
 }
@@ -104,6 +118,7 @@ std::unique_ptr<TCodeEditUndoItem> TCodeEditUndoList::PopItem() {
   std::unique_ptr<TCodeEditUndoItem> item = std::move(items_.back());
   items_.pop_back();
   inexactBelow_ = std::min(inexactBelow_, items_.size());
+  oldestScanned_ = std::min(oldestScanned_, items_.size());
   return item;
 }
 
@@ -156,17 +171,41 @@ void TCodeEditUndoList::SetMaxUndoActions(int Value) {
 }
 
 void TCodeEditUndoList::EnsureMaxEntries() {
-  if (static_cast<int>(items_.size()) <= maxUndoActions_) return;
-  const size_t excess = items_.size() - static_cast<size_t>(maxUndoActions_);
+  while (items_.size() > static_cast<size_t>(maxUndoActions_)) {
+    const size_t count = maxUndoActions_ == 0 ? items_.size() : OldestActionLength();
+    if (count == 0) return;
+    DropOldest(count);
+  }
+}
+
+size_t TCodeEditUndoList::OldestActionLength() {
+  const size_t count = items_.size();
+  if (count == 0) return 0;
+  const TCodeEditUndoItem& oldest = *items_.front();
+  size_t i = std::max<size_t>(oldestScanned_, 1);
+  if (IsBracketMarker(oldest.ChangeReason)) {
+    // Undo and redo take a bracketed block from one marker to its partner.
+    const TCodeChangeReason partner = PartnerMarker(oldest.ChangeReason);
+    while (i < count && items_[i]->ChangeReason != partner) ++i;
+    oldestScanned_ = i;
+    return i + 1 < count ? i + 1 : 0;
+  }
+  while (i < count && items_[i]->ChangeNumber == oldest.ChangeNumber) ++i;
+  oldestScanned_ = i;
+  return i < count ? i : 0;
+}
+
+void TCodeEditUndoList::DropOldest(size_t Count) {
   // Undoing every item left now ends where the newest dropped item left
-  // the text, which that item names (also when an action is cut in two).
-  for (size_t i = excess; i-- > 0;)
+  // the text, which that item names.
+  for (size_t i = Count; i-- > 0;)
     if (items_[i]->ChangeReason != urGroupBreak) {
       base_ = items_[i]->State;
       break;
     }
-  items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(excess));
-  inexactBelow_ -= std::min(inexactBelow_, excess);
+  items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(Count));
+  inexactBelow_ -= std::min(inexactBelow_, Count);
+  oldestScanned_ = 0;
   fullUndoImpossible_ = true;
 }
 
@@ -184,6 +223,7 @@ void TCodeEditUndoList::Assign(const TCodeEditUndoList& Source) {
   if (&Source == this) return;
   items_.clear();
   inexactBelow_ = 0;
+  oldestScanned_ = 0;
   for (const auto& src : Source.items_) {
     auto item = std::make_unique<TCodeEditUndoItem>();
     item->Assign(*src);

@@ -3,9 +3,10 @@
 // TCodeEditUndoList is a bounded stack of TCodeEditUndoItem records, oldest
 // first. The list stores, numbers, bounds and pops items; what an item means
 // when it is undone is the editor's business. Items recorded for one user
-// action share a change number so that undo and redo take the action whole.
-// The list owns its items; PopItem hands ownership to the caller and
-// PushItem takes it back.
+// action share a change number so that undo and redo take the action whole;
+// the bound drops whole actions only, the oldest first, so that what undo
+// and redo can reach is always a text that existed. The list owns its items;
+// PopItem hands ownership to the caller and PushItem takes it back.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,13 @@ enum TCodeChangeReason : uint8_t {
   urReplace = 21
 };
 
+// Items of these reasons change the text; the others (block indent, group
+// breaks, block markers, word wrap) do not.
+inline bool ChangesText(TCodeChangeReason R) {
+  return R <= urDelete || R == urLineBreak || R == urUnindent || R == urSilentDelete ||
+         R == urSilentDeleteAfterCaret || R == urDeleteAll || R == urReplace;
+}
+
 class TCodeEditUndoItem {
  public:
   TCodeChangeReason ChangeReason = urNothing;
@@ -64,15 +72,16 @@ class TCodeEditUndoItem {
   // lines changed under it without an item. The
   // editor marks it; the list only keeps the mark.
   bool Inexact = false;
-  // The hash (CodeEditTextHash) of the text that replaying the item takes
-  // out of the lines (undoing it on the undo list, redoing it on the redo
-  // list), as that text stood when the item was pushed: the editor takes
-  // it then and checks the text against it before every replay, so that an
-  // item whose place no longer holds what it recorded changes nothing.
+  // The hash of the whole lines that replaying the item works on (undoing
+  // it on the undo list, redoing it on the redo list), as they stood when
+  // the item was pushed, right after the change it records: the editor
+  // takes it then and checks the lines against it before every replay, so
+  // that an item changes only lines exactly as its change left them. 0 for
+  // an item that changes no text.
   uint64_t Taken = 0;
   // The item records blanks trimmed off the end of a line (the trimming
-  // option) right after the change of the item before it in its action:
-  // group undo knows an action by the reason of its other items.
+  // option) right after the change of the item before it, in that item's
+  // action: group undo knows an action by the reason of its other items.
   bool Trim = false;
 
   // Copies every field.
@@ -88,8 +97,9 @@ class TCodeEditUndoList {
   TCodeEditUndoList(const TCodeEditUndoList&) = delete;
   TCodeEditUndoList& operator=(const TCodeEditUndoList&) = delete;
 
-  // Records one change (Trim: blanks trimmed, see the item); nothing
-  // while locked.
+  // Records one change; nothing while locked. A Trim item (blanks trimmed,
+  // see the item) joins the action of the newest item where no block is
+  // open, so undo and redo take it with the change it follows.
   void AddChange(TCodeChangeReason AReason, TPoint AStart, TPoint AEnd,
                  const std::string& ChangeText, TCodeSelectionMode SelMode, bool Trim = false);
   void BeginBlock();
@@ -107,6 +117,14 @@ class TCodeEditUndoList {
   // Appends an item (the list takes it), enforces the maximum and fires
   // OnAdded unless the item is a group break. An item without a name
   // (State 0) gets a new one, which no other text has.
+  //
+  // The maximum drops whole actions, the oldest first, while the list
+  // holds more items than it allows: the items of one change number (a
+  // bracketed block, from a begin or end marker to its partner, as one),
+  // so that one undo or redo never gives a text that existed only in the
+  // middle of an action. The newest action stays whole, also where it
+  // alone holds more items than the maximum (a Replace All of many
+  // matches), except at a maximum of 0, which keeps nothing.
   void PushItem(std::unique_ptr<TCodeEditUndoItem> Item);
   // Items pushed since the list was made (a count that only grows, also
   // while items are dropped at the maximum).
@@ -123,7 +141,8 @@ class TCodeEditUndoList {
   int ItemCount() const { return static_cast<int>(items_.size()); }
   TCodeChangeReason GetLastChangeReason() const;
   int MaxUndoActions() const { return maxUndoActions_; }
-  // A negative value counts as 0; a new maximum is enforced at once.
+  // A negative value counts as 0; a new maximum is enforced at once (whole
+  // actions, as PushItem).
   void SetMaxUndoActions(int Value);
   bool FullUndoImpossible() const { return fullUndoImpossible_; }
 
@@ -132,8 +151,8 @@ class TCodeEditUndoList {
   // that made it; with no item, by the list's base, the text where the list
   // began or where its dropped items left it. Every item has a name of its
   // own, so a partly undone action is known apart from the whole one, and
-  // a list cut at the maximum, even inside an action, still names each
-  // text that undo and redo can reach. A new list stands at its save point.
+  // a list cut at the maximum still names each text that undo and redo can
+  // reach. A new list stands at its save point.
   // MarkSavePoint: the text as it stands now is the one in the file.
   void MarkSavePoint();
   // No text that undo or redo can bring back is the one in the file.
@@ -166,6 +185,11 @@ class TCodeEditUndoList {
 
  private:
   void EnsureMaxEntries();
+  // The number of oldest items that form one action (see PushItem), or 0
+  // where they reach into the newest action.
+  size_t OldestActionLength();
+  // Drops the Count oldest items.
+  void DropOldest(size_t Count);
   void AdvanceChangeNumber();
   // A name that no text has had yet (names are positive and never reused
   // within the program, so lists that exchange items cannot mix them up).
@@ -182,6 +206,11 @@ class TCodeEditUndoList {
   uint64_t pushCount_ = 0;
   // The oldest items that MarkAllInexact marked and that are still here.
   size_t inexactBelow_ = 0;
+  // The oldest items looked at so far for the end of the oldest action:
+  // they all belong to it (for a bracketed block, its partner marker is not
+  // among them). Each push then looks at new items only, so a long newest
+  // action costs the maximum nothing per item.
+  size_t oldestScanned_ = 0;
   // The name of the text with no item; 0 for the text the list began with.
   int64_t base_ = 0;
   // The name of the text in the file, or a name no text has when the way

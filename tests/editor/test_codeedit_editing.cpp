@@ -497,7 +497,7 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
       {"typed over a selection and saved: undo of what follows stops there", "^ascuduur",
        "010101010", "a"},
       {"group undo takes a typed-over selection whole", "*abu", "0110", "x"},
-      {"a lowered maximum cuts an action on the redo list", "*zsumr", "010111", ""},
+      {"a lowered maximum keeps the action on the redo list whole", "*zsumr", "010110", "z"},
       {"lines set from outside, then saved as a file opened", "lus", "110", "y"},
       {"one undo slot: a save keeps it for the change", "masu", "0101", "x"},
       {"a line put from outside, then undone and redone", "apur", "1111", "y"},
@@ -576,8 +576,8 @@ TEST(CodeEditEditing, ModifiedFlagFollowsTheSavePoint) {
 // from outside, a column block set over a selection; and edits that record
 // nothing. After every step a clear mark means the text is the saved one,
 // and the mark the editor reported last is the one it holds. Where the
-// road ends on a text it knows (End), the text differs from the saved one,
-// so the mark is set.
+// road ends on a text it knows (End), the mark is set exactly where that
+// text differs from the saved one.
 TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
   struct TRun {
     TEditorFixture& f;
@@ -646,7 +646,9 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
          step("undo");
        },
        "a|put"},
-      {"a line holding a CR set from outside, all deleted and undone", "a", false,
+      {"a line holding a CR set from outside and saved, all deleted and undone: the line comes "
+       "back as it was",
+       "a", false,
        [](TRun& r, const auto& step) {
          r.f.edit.Lines().Add("x\ry");
          r.Save();
@@ -656,7 +658,7 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
          r.f.edit.Undo();
          step("undo");
        },
-       "a|x|y"},
+       "a|x\ry"},
       {"a caret below the text: Tab undone", "line one|line two|line three", false,
        belowTheText(ecTab), nullptr},
       {"a caret below the text: Delete undone", "line one|line two|line three", false,
@@ -707,7 +709,7 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
     });
     if (road.End) {
       EXPECT_EQ(LogicalText(f.edit.Lines()), road.End);
-      EXPECT_TRUE(f.edit.Modified());
+      EXPECT_EQ(f.edit.Modified(), road.End != r.saved);
     }
   }
 }

@@ -508,6 +508,101 @@ TEST(TextBuffer, TextFingerprintFollowsEveryChange) {
 
 // ---- Byte rules of loading and saving.
 
+// While the list keeps a change window, the lines as they were when it
+// began are the lines now with the window's lines replaced by its old
+// ones, after any changes of lines (put, inserted, added, deleted), near
+// or far apart. The lines the list cannot follow (cleared, exchanged,
+// wrapped) lose the window; it begins anew, and a list that keeps none
+// records nothing.
+TEST(TextBuffer, TheChangeWindowGivesBackTheLinesBeforeTheChanges) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(random() % uint32_t(std::max(n, 1))); };
+    auto text = [&] {
+      return std::string("l") + std::to_string(pick(1000)) + (pick(3) ? "" : "é");
+    };
+    TCodeEditStringList list;
+    for (int n = pick(8); n > 0; --n) list.Add(text());
+    auto lines = [&] {
+      std::vector<std::string> v;
+      for (int i = 0; i < list.Count(); ++i) v.push_back(list.Get(i));
+      return v;
+    };
+    list.KeepChanges(true);
+    std::vector<std::string> began = lines();
+    std::string trace;
+    for (int step = 0; step < 300; ++step) {
+      const int count = list.Count();
+      const char op = "pppiiadDLANbxW"[pick(14)];
+      trace += op;
+      switch (op) {
+        case 'p':
+          if (count > 0) list.Put(pick(count), text());
+          break;
+        case 'i':
+          list.Insert(pick(count + 1), text());
+          break;
+        case 'a':
+          list.Add(text());
+          break;
+        case 'd':
+          if (count > 0) list.Delete(pick(count));
+          break;
+        case 'D':
+          if (count > 0) list.DeleteLines(pick(count), 1 + pick(4));
+          break;
+        case 'L':
+          list.InsertLines(pick(count + 1), 1 + pick(3));
+          break;
+        case 'A':
+          list.AddLines(size_t(1 + pick(3)), [&](size_t, std::string& s) { s = text(); });
+          break;
+        case 'N':
+          list.Put(std::max(0, count - 1), count > 0 ? list.Get(count - 1) : text());
+          break;
+        case 'b':
+          list.BeginChanges();
+          began = lines();
+          break;
+        case 'x':
+          if (count > 1) {
+            list.Exchange(0, count - 1);
+            ASSERT_TRUE(list.Changes().Lost) << "seed " << seed << ", steps " << trace;
+            list.BeginChanges();
+            began = lines();
+          }
+          break;
+        default:
+          list.SetWordWrap(!list.WordWrap());
+          ASSERT_TRUE(list.Changes().Lost) << "seed " << seed << ", steps " << trace;
+          list.SetWordWrap(false);
+          list.BeginChanges();
+          began = lines();
+          break;
+      }
+      const TCodeEditStringList::TChangeWindow& w = list.Changes();
+      ASSERT_FALSE(w.Lost) << "seed " << seed << ", steps " << trace;
+      std::vector<std::string> before = lines();
+      if (w.Any) {
+        ASSERT_GE(w.First, 0);
+        ASSERT_LE(w.First + w.Count, int(before.size()));
+        before.erase(before.begin() + w.First, before.begin() + w.First + w.Count);
+        before.insert(before.begin() + w.First, w.Old.begin(), w.Old.end());
+      }
+      ASSERT_EQ(before, began) << "seed " << seed << ", steps " << trace;
+    }
+  }
+  TCodeEditStringList list;
+  list.Add("a");
+  list.Put(0, "b");
+  EXPECT_FALSE(list.Changes().Any);
+  list.KeepChanges(true);
+  list.Put(0, "b");  // its own text: no change
+  EXPECT_FALSE(list.Changes().Any);
+  list.Clear();
+  EXPECT_TRUE(list.Changes().Lost);
+}
+
 TEST(TextBuffer, LoadByteRules) {
   using S = std::string;
   struct Case {

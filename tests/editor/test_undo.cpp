@@ -92,17 +92,99 @@ TEST(UndoList, LockPopPushAndAssign) {
   redo.PushItem(nullptr);
   EXPECT_EQ(redo.ItemCount(), 1);
 
+  // Copies hold every field: the item's place and text, its name, the hash
+  // of its lines, whether it trims and whether it is inexact.
+  TCodeEditUndoItem* a = list.Items(0);
+  a->ChangeSelMode = smColumn;
+  a->State = 77;
+  a->Taken = 0x1234567890ULL;
+  a->Trim = true;
+  a->Inexact = true;
+  auto same = [](const TCodeEditUndoItem& x, const TCodeEditUndoItem& y) {
+    return x.ChangeReason == y.ChangeReason && x.ChangeSelMode == y.ChangeSelMode &&
+           x.ChangeStartPos == y.ChangeStartPos && x.ChangeEndPos == y.ChangeEndPos &&
+           x.ChangeStr == y.ChangeStr && x.ChangeNumber == y.ChangeNumber && x.State == y.State &&
+           x.Taken == y.Taken && x.Trim == y.Trim && x.Inexact == y.Inexact;
+  };
+  TCodeEditUndoItem itemCopy;
+  itemCopy.Assign(*a);
+  EXPECT_TRUE(same(itemCopy, *a));
   TCodeEditUndoList copy;
   AddInsert(copy, "old");
   list.SetMaxUndoActions(7);
   copy.Assign(list);
   ASSERT_EQ(copy.ItemCount(), 1);
-  EXPECT_EQ(copy.Items(0)->ChangeStr, "a");
+  EXPECT_TRUE(same(*copy.Items(0), *a));
+  EXPECT_EQ(copy.TextState(), list.TextState());
   EXPECT_NE(copy.Items(0), list.Items(0));
   EXPECT_EQ(copy.MaxUndoActions(), 7);
   EXPECT_EQ(copy.NextChangeNumber(), list.NextChangeNumber());
   EXPECT_EQ(list.PopItem()->ChangeStr, "a");
   EXPECT_EQ(list.PopItem(), nullptr);
+}
+
+// The maximum drops whole actions, the oldest first, so that what undo and
+// redo reach is a text that existed: a script of items, a letter each, one
+// action a run of the same letter; '[' and ']' (or ']' and '[', as a redo
+// list holds them) a bracket's markers, which undo and redo take with all
+// between them. The newest action stays whole, also where it alone holds
+// more items than the maximum, except at a maximum of 0.
+TEST(UndoList, TheMaximumDropsWholeActionsOnly) {
+  const struct {
+    const char* Name;
+    int Max;
+    const char* Script;
+    const char* Kept;
+    int Lowered;  // the maximum set afterwards (-1: none)
+    const char* KeptAfter;
+  } cases[] = {
+      {"actions of one item", 3, "abcde", "cde", -1, ""},
+      {"an older action goes whole", 4, "aaabb", "bb", -1, ""},
+      {"the newest action alone longer than the maximum", 2, "abbbb", "bbbb", -1, ""},
+      {"the newest action growing past the maximum", 3, "aaaaaa", "aaaaaa", -1, ""},
+      {"a long action goes whole once a newer one comes", 3, "aaaaab", "b", -1, ""},
+      {"a bracket and all within it", 3, "a[bc]d", "d", -1, ""},
+      {"the newest bracket stays whole", 3, "a[bc]", "[bc]", -1, ""},
+      {"a bracket as the redo list holds it", 3, "a]cb[d", "d", -1, ""},
+      {"a lowered maximum drops whole actions", 10, "aabbbcc", "aabbbcc", 4, "cc"},
+      {"a lowered maximum keeps the newest action whole", 10, "abbbb", "abbbb", 2, "bbbb"},
+      {"a maximum of 0 keeps nothing", 10, "abb", "abb", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCodeEditUndoList list;
+    list.SetMaxUndoActions(c.Max);
+    char open = 0;
+    for (const char* p = c.Script; *p; ++p) {
+      if (*p != open && open) list.EndBlock();
+      open = 0;
+      if (*p == '[' || *p == ']') {
+        list.AddChange(*p == '[' ? urBlock1Begin : urBlock1End, TPoint(1, 1), TPoint(1, 1), "",
+                       smNormal);
+        continue;
+      }
+      if (p == c.Script || p[-1] != *p) list.BeginBlock();
+      open = *p;
+      list.AddChange(urInsert, TPoint(1, 1), TPoint(2, 1), std::string(1, *p), smNormal);
+    }
+    if (open) list.EndBlock();
+    auto kept = [&] {
+      std::string r;
+      for (int i = 0; i < list.ItemCount(); ++i) {
+        const TCodeEditUndoItem* item = list.Items(i);
+        r += item->ChangeReason == urBlock1Begin ? "["
+             : item->ChangeReason == urBlock1End ? "]"
+                                                 : item->ChangeStr;
+      }
+      return r;
+    };
+    EXPECT_EQ(kept(), c.Kept);
+    EXPECT_EQ(list.FullUndoImpossible(), std::string(c.Kept) != c.Script);
+    if (c.Lowered < 0) continue;
+    list.SetMaxUndoActions(c.Lowered);
+    EXPECT_EQ(kept(), c.KeptAfter);
+    EXPECT_TRUE(list.FullUndoImpossible());
+  }
 }
 
 // ---- Change numbering of the undo list across blocks, nesting and wrap-around.
@@ -132,6 +214,12 @@ TEST(UndoList, ChangeNumbers) {
       {"bec", {2}},                // an empty block still uses up a number
       {"ee c", {1}},               // EndBlock without a block does nothing
       {"cgcgg", {1, 2, 3, 4}},     // group breaks take numbers too, but only one in a row
+      // Blanks trimmed join the action of the change they follow and take
+      // no number of their own, in a block too; on an empty list they
+      // start one.
+      {"ctc", {1, 1, 2}},
+      {"bctecc", {1, 1, 2, 3}},
+      {"tc", {1, 2}},
   };
   for (const Case& c : cases) {
     TCodeEditUndoList l;
@@ -148,6 +236,9 @@ TEST(UndoList, ChangeNumbers) {
           break;
         case 'g':
           l.AddGroupBreak();
+          break;
+        case 't':
+          l.AddChange(urSilentDelete, TPoint(2, 1), TPoint(3, 1), " ", smNormal, true);
           break;
         default:
           break;

@@ -10,10 +10,9 @@
 // choose the options and the start text, the rest are commands, saves
 // among them, lines put from outside under the undo history (also lines
 // holding a CR or LF) or deleted from outside (a deletion may take the
-// caret's line away), handlers that change a line during an edit
-// (OnChange as an item is recorded, OnReplaceText during a prompted
-// Replace All) and options switched on or off (the trimming of trailing
-// blanks among them).
+// caret's line away), handlers that change a line (OnChange once an edit
+// is done, OnReplaceText during a prompted Replace All) and options
+// switched on or off (the trimming of trailing blanks among them).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -261,8 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool replay = command == ecUndo || command == ecRedo;
         // What an undo or redo that changes the text leaves is taken back by
         // the opposite one, where that takes exactly the items it recorded
-        // (group undo may take more where the other list held some) and no
-        // line holds a line break (which text put back breaks in two).
+        // (group undo may take more where the other list held some), also
+        // where lines holding a CR or LF were set from outside (they come
+        // back as they were, or the replay changes nothing).
         const std::vector<std::string> before = Normal(e);
         TCodeEditUndoList& from = command == ecUndo ? e.UndoList() : e.RedoList();
         TCodeEditUndoList& to = command == ecUndo ? e.RedoList() : e.UndoList();
@@ -285,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              to.ItemCount() == toItems;
         if (refused && !offTheRecord && !breaksSet)
           Fail("an undo or redo refused on a text that only the editor changed", e);
-        if (replay && alone && !breaksSet && !e.ReadOnly() && after != before) {
+        if (replay && alone && !e.ReadOnly() && after != before) {
           e.CommandProcessor(command == ecUndo ? ecRedo : ecUndo, 0, nullptr);
           if (Normal(e) != before) Fail("an undo or redo is not taken back by the other", e);
           // Made again, where group undo does not take more: the group
