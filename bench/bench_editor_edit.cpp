@@ -1,6 +1,7 @@
 // Editing speed of the editor control on large models: typing at the end
 // of a 100,000-line model, replacing every one of 100,000 occurrences of a
-// word in one step, and what the Modified mark costs: the resident memory
+// word in one step and undoing that step in one undo, and what the
+// Modified mark costs: the resident memory
 // of a 100 MB text over two saves, a character typed and undone back to
 // the save point as the text grows, and typing at the end and at the top
 // of a text of 10,000 and of 1,000,000 lines.
@@ -176,6 +177,32 @@ BENCHMARK(BM_ReplaceAll100kOccurrences)
     ->Arg(1)
     ->Arg(10)
     ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// One undo of a Replace All of 100,000 occurrences (lines x words per
+// line), which the undo maximum keeps whole: the undo alone is timed, and
+// it must give the text back.
+void BM_ReplaceAll100kOccurrencesUndone(benchmark::State& state) {
+  const int perLine = int(state.range(0));
+  const std::string text = ModelText(100000 / perLine, perLine);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<TBenchEditor>(text);
+    const std::string before = b->edit.Text();
+    b->edit.SearchReplace("alpha", "beta", ssoReplaceAll | ssoEntireScope);
+    state.ResumeTiming();
+    b->edit.Undo();
+    state.PauseTiming();
+    if (b->edit.Text() != before || b->edit.CanUndo())
+      state.SkipWithError("one undo did not give the text back");
+    b.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReplaceAll100kOccurrencesUndone)
+    ->Arg(1)
+    ->Arg(10)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -110,15 +110,16 @@ TEST(ModifiedMark, UndoPastASaveLeavesTheModelModified) {
 // one change), the whole text typed over, each saved and followed by a
 // letter typed and undone twice; the whole text typed over, saved and
 // undone, the undo maximum set to 1 in the object inspector, then Edit ›
-// Redo; a line break typed after two blanks at the text's end (the blanks
+// Redo, which gives the saved text again (the maximum keeps the action
+// whole); a line break typed after two blanks at the text's end (the blanks
 // trimmed), the editor's option eoTrimTrailingSpaces set to False in the
 // object inspector, saved, undone and Edit › Redo, which gives the saved
 // text again; and two empty lines typed at the top and saved, then Delete
 // twice past the end of the first (Ctrl+Home, Right, Right), undone,
 // redone with Ctrl+Shift+Z and undone: the saved text comes back. (Group
 // undo ran on past the save into the saved change and took back half of
-// it, Redo brought back half of a change that the cut redo list kept, and
-// Redo without trimming made another text than the saved one: the mark
+// it, Redo brought back half of a change that the redo list cut at the
+// maximum kept, and Redo without trimming made another text than the saved one: the mark
 // went, the editor showed a text no file held, and Exit closed without a
 // question. The redo of the two Deletes trimmed the blanks that the first
 // had left, so the last undo took the first two characters of the model's
@@ -171,10 +172,6 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
     std::vector<TStep> Steps;
     // Whether the saved text is the one the road saves.
     std::function<bool(const std::vector<std::string>&)> Saved;
-    // Whether the road ends on another text than the saved one: an undo
-    // stops at the saved text, and a redo of the half of a change that a
-    // cut redo list kept does not reach it.
-    bool EndsChanged;
   } roads[] = {
       {"a line selected and typed over",
        {{Keys, "ctrl+Home"},
@@ -185,8 +182,7 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
         {Keys, "ctrl+z"},
         {Typed, "d"},
         {Keys, "ctrl+z"}},
-       [&](const std::vector<std::string>& Lines) { return Lines == typedOver; },
-       false},
+       [&](const std::vector<std::string>& Lines) { return Lines == typedOver; }},
       {"a character typed past a line's end",
        {{PastALineEnd},
         {Typed, "("},
@@ -199,8 +195,7 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
          int padded = 0;
          for (const std::string& l : Lines) padded += std::regex_match(l, std::regex(".*\\S +\\("));
          return Lines.size() == opened.size() && padded == 1;
-       },
-       false},
+       }},
       {"the whole text typed over",
        {{Keys, "ctrl+a"},
         {Typed, "z"},
@@ -209,12 +204,14 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
         {Keys, "ctrl+z"},
         {Typed, "w"},
         {Keys, "ctrl+z"}},
-       [](const std::vector<std::string>& Lines) { return Lines == std::vector<std::string>{"z"}; },
-       false},
-      {"the redo list cut by the undo maximum",
+       [](const std::vector<std::string>& Lines) {
+         return Lines == std::vector<std::string>{"z"};
+       }},
+      {"the redo list at an undo maximum of 1",
        {{Keys, "ctrl+a"}, {Typed, "z"}, {Save}, {Keys, "ctrl+z"}, {MaxUndoOfOne}, {Redo}},
-       [](const std::vector<std::string>& Lines) { return Lines == std::vector<std::string>{"z"}; },
-       true},
+       [](const std::vector<std::string>& Lines) {
+         return Lines == std::vector<std::string>{"z"};
+       }},
       {"the trimming switched off between a line break and its redo",
        {{Keys, "ctrl+End"},
         {Keys, "Return"},
@@ -225,8 +222,7 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
         {Save},
         {Keys, "ctrl+z"},
         {Redo}},
-       [&](const std::vector<std::string>& Lines) { return Lines == brokenAfterBlanks; },
-       false},
+       [&](const std::vector<std::string>& Lines) { return Lines == brokenAfterBlanks; }},
       {"Delete twice past the end of an empty line, undone, redone and undone",
        {{Keys, "ctrl+Home"},
         {Keys, "Return"},
@@ -240,8 +236,7 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
         {Keys, "ctrl+z"},
         {Keys, "ctrl+shift+z"},
         {Keys, "ctrl+z"}},
-       [&](const std::vector<std::string>& Lines) { return Lines == twoEmptyLinesAbove; },
-       false},
+       [&](const std::vector<std::string>& Lines) { return Lines == twoEmptyLinesAbove; }},
   };
   int number = 0;
   for (const auto& road : roads) {
@@ -345,10 +340,10 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
     ASSERT_TRUE(LoadModelText(model, text)) << "the file is no model file";
     const std::vector<std::string> inFile = TextLines(text);
     ASSERT_TRUE(road.Saved(inFile)) << "the file holds another text than the road saves";
+    // Every road ends on the saved text.
     const bool changed = shown != inFile;
-    EXPECT_EQ(changed, road.EndsChanged)
-        << "the editor shows " << shown.size() << " lines, the first \""
-        << (shown.empty() ? "" : shown[0]) << "\"";
+    EXPECT_FALSE(changed) << "the editor shows " << shown.size() << " lines, the first \""
+                          << (shown.empty() ? "" : shown[0]) << "\"";
     const int marked = ShowsModified(session, window, mark);
     session.WindowPicture(window, session.Folder() + "/" + name + ".png");
     EXPECT_EQ(marked, changed ? 1 : 0)

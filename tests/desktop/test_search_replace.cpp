@@ -1,14 +1,38 @@
 // Search and replace in the model editor with real input: Ctrl+F opens the
 // editor's "Search Text", Ctrl+R its "Replace text"; a replace asks in
 // "Confirm replace", placed beside the occurrence, and "Yes to all"
-// (Alt+A) replaces every occurrence. The editor's text is read back
-// through the clipboard; the dialogs are pictured in the session folder.
+// (Alt+A) replaces every occurrence, and one undo takes all of it back.
+// The editor's text is read back through the clipboard; the dialogs, and
+// the window once the undo is done, are pictured in the session folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "DesktopSession.h"
+#include "MainWindowSupport.h"
 
 namespace qv::desktop {
 namespace {
+
+// Reads the editor's text in Window through the clipboard (Ctrl+A, then a
+// copy) until Done holds for it, or until a replace question stands (which
+// would hold the keys that read the text): whether either came in time.
+bool ReadEditorTextUntil(TDesktopSession& Session, const std::string& Window,
+                         const std::function<bool(const std::string&)>& Done, std::string& Text) {
+  return WaitUntil(
+      [&] {
+        if (!Session.TopWindow("^Confirm replace$").empty()) return true;
+        if (!Session.Focus(Window)) return false;
+        Session.Key("ctrl+a");
+        Text = Session.Copy();
+        return Done(Text);
+      },
+      kWaitMs);
+}
 
 TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-search-replace");
@@ -65,20 +89,110 @@ TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   // has ended, and no question stands then. (A question would hold the keys
   // that read the text, so the wait ends on one too.)
   std::string text;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        if (!session.TopWindow("^Confirm replace$").empty()) return true;
-        if (!session.Focus(window)) return false;
-        session.Key("ctrl+a");
-        text = session.Copy();
-        return text.find("gamma") != std::string::npos && text.find("beta") == std::string::npos;
+  ASSERT_TRUE(ReadEditorTextUntil(
+      session, window,
+      [](const std::string& Text) {
+        return Text.find("gamma") != std::string::npos && Text.find("beta") == std::string::npos;
       },
-      kWaitMs))
+      text))
       << text;
   EXPECT_TRUE(session.TopWindow("^Confirm replace$").empty()) << "asked again";
   EXPECT_NE(text.find("alpha delta"), std::string::npos) << text;
   EXPECT_NE(text.find("delta gamma delta"), std::string::npos) << text;
   EXPECT_EQ(text.find("beta"), std::string::npos) << text;
+}
+
+// A model of 2,000 data rows "x, y" opened from its file, every comma
+// replaced by nothing (Ctrl+R, "Yes to all"), and one Ctrl+Z: the editor
+// shows the file's text again, every comma back, and the status bar no
+// longer shows "Modified". The replacing makes far more undo items than
+// the undo maximum (1,024) holds; the undo list kept only the last of
+// them, so the undo brought back the commas of the last lines alone and
+// left the model changed.
+TEST(SearchReplace, OneUndoTakesBackAReplaceAllBeyondTheUndoMaximum) {
+  TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-search-replace-undo");
+  ASSERT_TRUE(session.Ok()) << session.Error();
+  std::string original =
+      "// A straight line through 2000 rows of data, separated by commas.\n"
+      "title Comma Rows;\n"
+      "variables x, y;\n"
+      "parameters a, b;\n"
+      "function y = a*x + b;\n"
+      "data;\n";
+  for (int i = 1; i <= 2000; ++i)
+    original += std::to_string(i) + ".5, " + std::to_string(2 * i) + ".25\n";
+  const std::string model = session.Folder() + "/Comma Rows.mff";
+  std::ofstream(model, std::ios::binary) << original;
+  ASSERT_EQ(FileBytes(model), original);
+  const std::vector<std::string> opened = TextLines(original);
+  const auto commas = [](const std::string& Text) {
+    return std::count(Text.begin(), Text.end(), ',');
+  };
+  std::string stripped = original;
+  std::erase(stripped, ',');
+  const std::vector<std::string> replaced = TextLines(stripped);
+  // Where the editor's lines first differ from Expected (empty when they
+  // do not): a failure names one line, not thousands.
+  const auto difference = [](const std::vector<std::string>& Shown,
+                             const std::vector<std::string>& Expected) -> std::string {
+    if (Shown == Expected) return {};
+    const auto [shown, expected] =
+        std::mismatch(Shown.begin(), Shown.end(), Expected.begin(), Expected.end());
+    const std::string line = "line " + std::to_string(shown - Shown.begin() + 1) + " is \"" +
+                             (shown == Shown.end() ? "" : *shown) + "\", not \"" +
+                             (expected == Expected.end() ? "" : *expected) + "\"";
+    return Shown.size() == Expected.size()
+               ? line
+               : line + " (" + std::to_string(Shown.size()) + " lines, not " +
+                     std::to_string(Expected.size()) + ")";
+  };
+
+  const std::string window = session.StartMainWindow({model}, ".*Comma Rows");
+  ASSERT_FALSE(window.empty()) << session.Error();
+  // The mark's place in the status bar, learned on the model as it opened
+  // (the letter typed for it is undone again).
+  TModifiedMark mark;
+  ASSERT_NO_FATAL_FAILURE(LearnModifiedMark(session, window, mark));
+
+  // Ctrl+R from the caret at 1:1: "," replaced by nothing, OK, and "Yes to
+  // all" at the first occurrence.
+  session.Key("ctrl+r");
+  const std::string replace = session.WaitWindow("^Replace text$");
+  ASSERT_FALSE(replace.empty()) << "Ctrl+R showed no \"Replace text\"";
+  ASSERT_TRUE(session.Focus(replace));
+  session.Key("ctrl+a");
+  ASSERT_TRUE(session.TypeLine(",")) << "the search text was not taken";
+  session.Key("alt+r");
+  session.Key("ctrl+a");
+  session.Key("BackSpace");
+  session.Key("Return");
+  ASSERT_TRUE(Answer(session, "^Confirm replace$", "alt+a"))
+      << "no \"Confirm replace\", or Alt+A did not answer it";
+
+  // The editor's text once no comma is left in it (or a question stands,
+  // which would hold the keys that read the text).
+  std::string text;
+  ASSERT_TRUE(ReadEditorTextUntil(
+      session, window, [&](const std::string& Text) { return !Text.empty() && commas(Text) == 0; },
+      text))
+      << commas(text) << " commas left";
+  ASSERT_TRUE(session.TopWindow("^Confirm replace$").empty()) << "asked again";
+  ASSERT_EQ(difference(TextLines(text), replaced), "")
+      << "the replacing changed more than the commas";
+  EXPECT_EQ(ShowsModified(session, window, mark), 1) << "the replaced text is not marked";
+
+  // One Ctrl+Z: the text read once the undo has put commas back.
+  session.Key("ctrl+z");
+  ASSERT_TRUE(ReadEditorTextUntil(
+      session, window, [&](const std::string& Text) { return commas(Text) > 0; }, text))
+      << "Ctrl+Z brought no comma back";
+  EXPECT_EQ(commas(text), commas(original))
+      << "Ctrl+Z brought back " << commas(text) << " of " << commas(original) << " commas";
+  EXPECT_EQ(difference(TextLines(text), opened), "") << "Ctrl+Z did not bring back the file's text";
+  const int marked = ShowsModified(session, window, mark);
+  session.WindowPicture(window, session.Folder() + "/undone.png");
+  EXPECT_EQ(marked, 0) << "the text of the file, undone to, is "
+                       << (marked == 1 ? "marked \"Modified\"" : "shown without a readable mark");
 }
 
 }  // namespace
