@@ -425,6 +425,47 @@ TEST(TextBuffer, TextFingerprintIsThatOfTheLinesInOrder) {
 // the text it ends with has, and no two texts met have the same one: long
 // random runs of every operation that changes the lines, with word wrap
 // switched on and off between them.
+// One change of the lines of the kinds the random tests below make: 'p' a
+// line put, 'i' inserted, 'a' added, 'd' deleted, 'D' lines deleted, 'L'
+// empty lines inserted, 'A' lines added in one step (as strings or as new
+// records). False for another Op.
+template <class TPick, class TText>
+bool ChangeLinesAtRandom(TCodeEditStringList& List, char Op, TPick& Pick, TText& Text) {
+  const int count = List.Count();
+  switch (Op) {
+    case 'p':
+      if (count > 0) List.Put(Pick(count), Text());
+      return true;
+    case 'i':
+      List.Insert(Pick(count + 1), Text());
+      return true;
+    case 'a':
+      List.Add(Text());
+      return true;
+    case 'd':
+      if (count > 0) List.Delete(Pick(count));
+      return true;
+    case 'D':
+      if (count > 0) List.DeleteLines(Pick(count), 1 + Pick(4));
+      return true;
+    case 'L':
+      List.InsertLines(Pick(count + 1), 1 + Pick(3));
+      return true;
+    case 'A': {
+      TCodeEditStringList more;
+      for (int n = Pick(4); n > 0; --n) more.Add(Text());
+      if (Pick(2))
+        List.AddStrings(more);
+      else
+        List.AddLines(size_t(more.Count()),
+                      [&](std::size_t i, std::string& s) { s = more.Get(int(i)); });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 TEST(TextBuffer, TextFingerprintFollowsEveryChange) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     std::mt19937 random(seed);
@@ -442,56 +483,30 @@ TEST(TextBuffer, TextFingerprintFollowsEveryChange) {
     for (int step = 0; step < 600; ++step) {
       const int count = list.Count();
       const char op = "pppiidDLxaAsWRmTC"[pick(17)];
-      switch (op) {
-        case 'p':
-          if (count > 0) list.Put(pick(count), text());
-          break;
-        case 'i':
-          list.Insert(pick(count + 1), text());
-          break;
-        case 'd':
-          if (count > 0) list.Delete(pick(count));
-          break;
-        case 'D':
-          if (count > 0) list.DeleteLines(pick(count), 1 + pick(4));
-          break;
-        case 'L':
-          list.InsertLines(pick(count + 1), 1 + pick(3));
-          break;
-        case 'x':
-          if (count > 0) list.Exchange(pick(count), pick(count));
-          break;
-        case 'a':
-          list.Add(text());
-          break;
-        case 'A': {
-          TCodeEditStringList more;
-          for (int n = pick(4); n > 0; --n) more.Add(text());
-          if (pick(2))
-            list.AddStrings(more);
-          else
-            list.AddLines(size_t(more.Count()),
-                          [&](std::size_t i, std::string& s) { s = more.Get(int(i)); });
-          break;
+      if (!ChangeLinesAtRandom(list, op, pick, text)) {
+        switch (op) {
+          case 'x':
+            if (count > 0) list.Exchange(pick(count), pick(count));
+            break;
+          case 's':
+            if (count > 1) list.Move(pick(count), pick(count));
+            break;
+          case 'W':
+            list.SetWordWrap(!list.WordWrap());
+            break;
+          case 'R':
+            if (list.WordWrap() && count > 0) list.RewrapParagraph(pick(count));
+            break;
+          case 'm':
+            list.LoadFromBytes(pick(2) ? "one\r\ntwo two two\r\n\r\n" : "solo");
+            break;
+          case 'T':
+            list.SetText(text() + "\n" + text());
+            break;
+          default:
+            if (pick(4) == 0) list.Clear();
+            break;
         }
-        case 's':
-          if (count > 1) list.Move(pick(count), pick(count));
-          break;
-        case 'W':
-          list.SetWordWrap(!list.WordWrap());
-          break;
-        case 'R':
-          if (list.WordWrap() && count > 0) list.RewrapParagraph(pick(count));
-          break;
-        case 'm':
-          list.LoadFromBytes(pick(2) ? "one\r\ntwo two two\r\n\r\n" : "solo");
-          break;
-        case 'T':
-          list.SetText(text() + "\n" + text());
-          break;
-        default:
-          if (pick(4) == 0) list.Clear();
-          break;
       }
       trace += op;
       if (pick(3) == 0) trace += "?";  // asked now and then, not after every change
@@ -535,50 +550,31 @@ TEST(TextBuffer, TheChangeWindowGivesBackTheLinesBeforeTheChanges) {
       const int count = list.Count();
       const char op = "pppiiadDLANbxW"[pick(14)];
       trace += op;
-      switch (op) {
-        case 'p':
-          if (count > 0) list.Put(pick(count), text());
-          break;
-        case 'i':
-          list.Insert(pick(count + 1), text());
-          break;
-        case 'a':
-          list.Add(text());
-          break;
-        case 'd':
-          if (count > 0) list.Delete(pick(count));
-          break;
-        case 'D':
-          if (count > 0) list.DeleteLines(pick(count), 1 + pick(4));
-          break;
-        case 'L':
-          list.InsertLines(pick(count + 1), 1 + pick(3));
-          break;
-        case 'A':
-          list.AddLines(size_t(1 + pick(3)), [&](size_t, std::string& s) { s = text(); });
-          break;
-        case 'N':
-          list.Put(std::max(0, count - 1), count > 0 ? list.Get(count - 1) : text());
-          break;
-        case 'b':
-          list.BeginChanges();
-          began = lines();
-          break;
-        case 'x':
-          if (count > 1) {
-            list.Exchange(0, count - 1);
-            ASSERT_TRUE(list.Changes().Lost) << "seed " << seed << ", steps " << trace;
+      if (!ChangeLinesAtRandom(list, op, pick, text)) {
+        switch (op) {
+          case 'N':
+            list.Put(std::max(0, count - 1), count > 0 ? list.Get(count - 1) : text());
+            break;
+          case 'b':
             list.BeginChanges();
             began = lines();
-          }
-          break;
-        default:
-          list.SetWordWrap(!list.WordWrap());
-          ASSERT_TRUE(list.Changes().Lost) << "seed " << seed << ", steps " << trace;
-          list.SetWordWrap(false);
-          list.BeginChanges();
-          began = lines();
-          break;
+            break;
+          case 'x':
+            if (count > 1) {
+              list.Exchange(0, count - 1);
+              ASSERT_TRUE(list.Changes().Lost) << "seed " << seed << ", steps " << trace;
+              list.BeginChanges();
+              began = lines();
+            }
+            break;
+          default:
+            list.SetWordWrap(!list.WordWrap());
+            ASSERT_TRUE(list.Changes().Lost) << "seed " << seed << ", steps " << trace;
+            list.SetWordWrap(false);
+            list.BeginChanges();
+            began = lines();
+            break;
+        }
       }
       const TCodeEditStringList::TChangeWindow& w = list.Changes();
       ASSERT_FALSE(w.Lost) << "seed " << seed << ", steps " << trace;
