@@ -702,8 +702,12 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
       to.AddChange(plan.Reason, plan.Start, plan.End, plan.Text, plan.Mode, plan.Trim);
       replayedText = replayedText || plan.First > 0;
     } else {
-      // Group breaks and block markers move to the other list.
-      to.PushItem(from.PopItem());
+      // Group breaks and block markers move to the other list, into the
+      // step's action there like every item the step records, so that the
+      // step the other way takes them all whole.
+      std::unique_ptr<TCodeEditUndoItem> moved = from.PopItem();
+      moved->ChangeNumber = to.BlockChangeNumber();
+      to.PushItem(std::move(moved));
     }
     if (named) to.NamePushed(to.PushCount() - before, Undoing, state);
     // An inexact item leaves the text off the record. No item fits the

@@ -436,6 +436,33 @@ TEST(CodeEditUndo, AReplaceAllBeyondTheUndoMaximumIsOneWholeStep) {
   EXPECT_TRUE(f.edit.Modified());
 }
 
+// A group break that a step takes along amid its items goes into the
+// step's action on the other list, as every item the step records: the
+// step back takes all of it again. Two line breaks, each followed by a
+// caret move (a group break), undone one by one, then redone, undone and
+// redone again: the group break between them ends up amid their action. A
+// third line break is then undone with them (group undo), and the redo
+// gives the text back.
+TEST(CodeEditUndo, AStepTakesTheGroupBreaksAmidItsActionAlong) {
+  TEditorFixture f("1");
+  f.Cmd(ecLineBreak, U'\r');
+  f.Goto(8, 2);
+  f.Cmd(ecLineBreak, U'\r');
+  f.Goto(8, 3);
+  f.UndoAll();
+  f.edit.Redo();
+  f.edit.Undo();
+  f.edit.Redo();
+  ASSERT_EQ(f.Lines(), "|1|");
+  f.Cmd(ecLineBreak, U'\r');
+  ASSERT_EQ(f.Lines(), "|1||");
+  f.edit.Undo();
+  EXPECT_EQ(f.Lines(), "1");
+  f.edit.Redo();
+  EXPECT_EQ(f.Lines(), "|1||");
+  EXPECT_FALSE(f.edit.CanRedo());
+}
+
 // A line break at the start of a line puts the new line before it: the
 // bookmark of that line moves down with it, and comes back with undo and
 // redo.
