@@ -86,11 +86,13 @@ bool IsAscii(std::string_view S) {
 int Chars(const std::string& S) { return int(IsAscii(S) ? S.size() : UTF8CharCount(S)); }
 
 // The byte where character column X (1-based) of S begins (S.size() past
-// its end).
-size_t ByteOf(const std::string& S, int X) {
+// its end); Ascii: whether S is ASCII only.
+size_t ByteOf(const std::string& S, int X, bool Ascii) {
   const size_t chars = size_t(IntMax(0, X - 1));
-  return IsAscii(S) ? std::min(chars, S.size()) : UTF8CharToByteIndex(S, chars);
+  return Ascii ? std::min(chars, S.size()) : UTF8CharToByteIndex(S, chars);
 }
+
+size_t ByteOf(const std::string& S, int X) { return ByteOf(S, X, IsAscii(S)); }
 
 // Where text of these lines put in at P ends.
 TPoint TextEnd(TPoint P, const std::vector<std::string>& Lines) {
@@ -138,8 +140,7 @@ class TReplayText {
   }
   size_t LineByte(int Y, int X) const {
     Measure(Y);
-    const size_t chars = size_t(IntMax(0, X - 1));
-    return memoAscii_ ? std::min(chars, Line(Y).size()) : UTF8CharToByteIndex(Line(Y), chars);
+    return ByteOf(Line(Y), X, memoAscii_);
   }
   // A place in a line: at most just past its last character.
   bool HasPlace(TPoint P) const { return HasLine(P.Y) && P.X >= 1 && P.X <= LineChars(P.Y) + 1; }

@@ -141,7 +141,6 @@ void TCustomCodeEdit::DeleteSelection() {
     case smNormal: {
       if (b.Y > count) {
         SetCaretInternal(b);
-        pendingDeletion_.clear();
         return;
       }
       const int lastY = IntMin(e.Y, count);
@@ -191,7 +190,6 @@ void TCustomCodeEdit::DeleteSelection() {
           PushPendingDeletion(y);
         }
       }
-      pendingDeletion_.clear();
       SetCaretInternal(DisplayToCaretColumn(TPoint(from, y1)));
       for (int y = y1; y <= y2; ++y) TrimLineTail(y);
       break;
@@ -425,7 +423,6 @@ void TCustomCodeEdit::RemoveSelectedText() {
 }
 
 void TCustomCodeEdit::RecordSelectionDeletion(TCodeChangeReason Reason) {
-  pendingDeletion_.clear();
   if (selectionMode_ == smNormal) {
     // Past the end of a line there is no text: the ends are taken to the
     // line ends (of the one empty line of a text without lines), so the
@@ -461,16 +458,13 @@ void TCustomCodeEdit::RecordDeletion(TCodeChangeReason Reason, TPoint Start, TPo
 }
 
 void TCustomCodeEdit::PushPendingDeletion(int Line) {
-  std::vector<TPendingDeletion> pending;
-  for (TPendingDeletion& d : pendingDeletion_)
-    if (Line == 0 || d.Start.Y == Line) pending.push_back(std::move(d));
-  if (Line == 0)
-    pendingDeletion_.clear();
-  else
-    std::erase_if(pendingDeletion_,
-                  [Line](const TPendingDeletion& d) { return d.Start.Y == Line; });
-  for (const TPendingDeletion& d : pending)
-    undoList_->AddChange(d.Reason, d.Start, d.End, d.Text, d.Mode);
+  // Those of the line go last, in the order they were recorded.
+  const auto kept = std::stable_partition(
+      pendingDeletion_.begin(), pendingDeletion_.end(),
+      [Line](const TPendingDeletion& d) { return Line != 0 && d.Start.Y != Line; });
+  for (auto d = kept; d != pendingDeletion_.end(); ++d)
+    undoList_->AddChange(d->Reason, d->Start, d->End, d->Text, d->Mode);
+  pendingDeletion_.erase(kept, pendingDeletion_.end());
 }
 
 void TCustomCodeEdit::DeleteSelectionForCommand() {
