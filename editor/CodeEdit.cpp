@@ -646,6 +646,8 @@ void TCustomCodeEdit::EmptyUndoLists() {
 
 void TCustomCodeEdit::BeginEdit() {
   if (editDepth_++ > 0) return;
+  // Everything the edit records is one action: one undo takes it whole.
+  undoList_->BeginBlock();
   // The lines each item of the edit changed, to check the item against.
   lines_->KeepChanges(true);
   editItemsRecorded_ = itemsRecorded_;
@@ -655,6 +657,7 @@ void TCustomCodeEdit::BeginEdit() {
 
 void TCustomCodeEdit::EndEdit() {
   if (editDepth_ == 0 || --editDepth_ > 0) return;
+  undoList_->EndBlock();
   lines_->KeepChanges(false);
   if (editChangedLines_ && itemsRecorded_ == editItemsRecorded_) {
     // The lines changed and no item says how (the undo lists locked, the
@@ -674,6 +677,12 @@ void TCustomCodeEdit::EndEdit() {
   UpdateModified();
   // The edit is done: its handlers run now.
   FlushEditNotifications();
+}
+
+void TCustomCodeEdit::NextEditAction() {
+  if (editDepth_ != 1 || undoList_->BlockCount() != 1) return;
+  undoList_->EndBlock();
+  undoList_->BeginBlock();
 }
 
 void TCustomCodeEdit::NoteInexactChange() {

@@ -818,14 +818,16 @@ class TCustomCodeEdit : public TControlCore {
   // where undoing it gives back exactly the lines its change found (the
   // line list's change window); 0 (it never fits) where not.
   uint64_t RecordedWindowHash(const TCodeEditUndoItem& Item) const;
-  // Makes a planned replay (its lines, marks, caret and selection), noting
-  // the lines it changed in the journal.
-  void ApplyReplay(const TCodeEditReplayPlan& Plan, TCodeEditReplayJournal* Journal);
+  // Makes a planned replay's change of the lines and moves the marks with
+  // it: the window is put whole, or (where putting it fails) as it was.
+  void ApplyReplay(TCodeEditReplayPlan& Plan);
   // Lines First .. First + Removed - 1 become Lines.
   void PutWindow(int First, int Removed, const std::vector<std::string>& Lines);
-  // Takes back a step that met an item that does not fit: Pushed items
-  // were recorded on the other list since it began.
-  void TakeBackStep(bool Undoing, uint64_t Pushed, const TCodeEditReplayJournal& Journal);
+  // Takes back what a step did so far (Pushed items were recorded on the
+  // other list since it began): Refused, it met an item that does not fit,
+  // and the list it came from is emptied; else it failed (memory), and the
+  // items it took go back on that list as they were.
+  void TakeBackStep(bool Undoing, uint64_t Pushed, TCodeEditReplayJournal& Journal, bool Refused);
 
   // ---- word wrap: the rows and the lines of the text ----
   // With word wrap on, Lines holds rows: a line of the text is its first
@@ -916,9 +918,17 @@ class TCustomCodeEdit : public TControlCore {
   // undoing them back to the save point clears the mark, where the lines'
   // fingerprint agrees: a road that the record does not see (a handler
   // that changed a line amid an edit) leaves it set.
+  // Everything an edit records is one action (an undo block held from its
+  // start to its end), so that one undo takes the edit whole: a command
+  // that replaces the selection, say, with the deletion and what it puts
+  // in. NextEditAction ends the action of the edit in progress and begins
+  // another, where the edit asks the user between its changes (each
+  // replacement a prompt allowed is one action of its own); not where an
+  // outer edit or a block of the caller's holds it together.
   struct TEditScope;
   void BeginEdit();
   void EndEdit();
+  void NextEditAction();
   void NoteInexactChange();
   void LeaveRecord();
   void MarkHistoryInexact();
@@ -1050,6 +1060,8 @@ class TCustomCodeEdit : public TControlCore {
     TCodeSelectionMode Mode;
   };
   std::vector<TPendingDeletion> pendingDeletion_;
+  // Those pushed so far, from the first.
+  size_t pendingPushed_ = 0;
   bool modified_ = false;
   // The fingerprint of the lines at the last save (or open, or clear).
   TCodeEditTextFingerprint savedText_;

@@ -244,17 +244,22 @@ struct TCodeEditReplayPlan {
   }
 };
 
-// What an undo or redo step did so far, to take it back: the window each
-// replay changed (First .. First + Count - 1 now) with the lines it held,
-// and the caret, the selection and the marks' lines before the step.
+// What an undo or redo step did so far, to take it back: each replay made,
+// as the item that takes it back exactly (what it recorded on the other
+// list, which its plan checked), and each item the step took from its
+// list; the caret, the selection and the marks' lines before the step. It
+// holds what the step changed, never a copy of a line it did not take.
 struct TCodeEditReplayJournal {
-  struct TEntry {
-    int First = 0, Count = 0;
-    std::vector<std::string> Lines;
-  };
-  std::vector<TEntry> Entries;
+  std::vector<TCodeEditUndoItem> Inverses;
+  std::vector<std::unique_ptr<TCodeEditUndoItem>> Taken;
   TPoint Caret, Anchor, Moving;
   std::vector<int> MarkLines;
+  // Room for one more of each, so that noting a change already made
+  // cannot fail.
+  void Reserve() {
+    if (Inverses.size() == Inverses.capacity()) Inverses.reserve(2 * Inverses.size() + 8);
+    if (Taken.size() == Taken.capacity()) Taken.reserve(2 * Taken.size() + 8);
+  }
 };
 
 namespace {
@@ -615,24 +620,23 @@ uint64_t TCustomCodeEdit::RecordedWindowHash(const TCodeEditUndoItem& Item) cons
   return WindowHash(text, plan.First, plan.Removed);
 }
 
-void TCustomCodeEdit::ApplyReplay(const TCodeEditReplayPlan& Plan,
-                                  TCodeEditReplayJournal* Journal) {
+void TCustomCodeEdit::ApplyReplay(TCodeEditReplayPlan& Plan) {
   if (Plan.First > 0) {
     // A text without lines is one empty line, as the first edit makes it.
     EnsureALine();
-    if (Journal) {
-      TCodeEditReplayJournal::TEntry entry{Plan.First, int(Plan.Put.size()), {}};
-      entry.Lines.reserve(size_t(Plan.Removed));
-      for (int y = Plan.First; y < Plan.First + Plan.Removed; ++y)
-        entry.Lines.push_back(LineRef(y));
-      Journal->Entries.push_back(std::move(entry));
+    // The window's lines as they stand, until it is put whole: a change of
+    // the lines that fails half way (memory) puts them back.
+    std::vector<std::string> old = WindowLines(TReplayText(*lines_), Plan.First, Plan.Removed);
+    const int count = lines_->Count();
+    try {
+      PutWindow(Plan.First, Plan.Removed, Plan.Put);
+    } catch (...) {
+      PutWindow(Plan.First, Plan.Removed + lines_->Count() - count, old);
+      throw;
     }
-    PutWindow(Plan.First, Plan.Removed, Plan.Put);
     ShiftMarksAfterDelete(Plan.DeleteAfter, Plan.Deleted);
     ShiftMarksAfterInsert(Plan.InsertAt, Plan.Inserted);
   }
-  SetCaretInternal(Plan.Caret);
-  SelectRange(Plan.Anchor, Plan.Moving);
 }
 
 void TCustomCodeEdit::PutWindow(int First, int Removed, const std::vector<std::string>& Lines) {
@@ -670,18 +674,29 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
   TCodeEditUndoList& to = Undoing ? *redoList_ : *undoList_;
   TPaintLockScope lock(*this);
   editReplayed_ = true;
-  // Where an item no longer fits, what the step did so far is taken back:
-  // the lines from the journal, the items it recorded on the other list,
-  // the caret, the selection and the marks.
+  // The lists keep every item of the step until it is whole: where it is
+  // taken back, the other list is as it was.
+  from.Hold();
+  to.Hold();
+  TFinally release([&] {
+    from.Release();
+    to.Release();
+  });
+  // Where an item no longer fits, or the step fails (memory), what the
+  // step did so far is taken back: the lines from the journal, the items
+  // it recorded on the other list, the caret, the selection and the marks.
   TCodeEditReplayJournal journal;
   journal.Caret = CaretXY();
   journal.Anchor = blockBegin_;
   journal.Moving = blockEnd_;
   for (int i = 0; i < marks_->Count(); ++i) journal.MarkLines.push_back(marks_->Items(i)->Line());
   const uint64_t toPushes = to.PushCount();
-  const bool changeWasPending = changePending_;
-  bool fits = true, replayedText = false;
-  // One item replayed, where it fits. The text it leaves keeps its name:
+  // A step taken back leaves the lines as they were: the edit changed none.
+  const bool changeWasPending = changePending_, linesWereChanged = editChangedLines_;
+  bool fits = true, replayedText = false, inexact = false;
+  // One item replayed, where it fits; each change is noted in the journal
+  // as soon as it is made, so that a failure at any point of the step can
+  // take back exactly what it did. The text the item leaves keeps its name:
   // undo gives the name of the text it undid to the first item it records
   // on the redo list (the text that redoing them all brings back), redo
   // gives the name of the text it redid to the newest item it records on
@@ -690,45 +705,51 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
     const TCodeEditUndoItem* item = from.PeekItem();
     const int64_t state = item->State;
     const bool named = item->ChangeReason != urGroupBreak;
-    const bool inexact = item->Inexact;
+    inexact = inexact || item->Inexact;
     const uint64_t before = to.PushCount();
+    journal.Reserve();
     if (IsReplayed(item->ChangeReason)) {
       TReplayPlan plan;
       if (!PlanFits(*item, Undoing, plan)) {
         fits = false;
         return false;
       }
-      from.PopItem();
-      ApplyReplay(plan, &journal);
-      to.AddChange(plan.Reason, plan.Start, plan.End, plan.Text, plan.Mode, plan.Trim);
+      TCodeEditUndoItem inverse;
+      inverse.ChangeReason = plan.Reason;
+      inverse.ChangeSelMode = plan.Mode;
+      inverse.ChangeStartPos = plan.Start;
+      inverse.ChangeEndPos = plan.End;
+      inverse.ChangeStr = std::move(plan.Text);
+      inverse.Trim = plan.Trim;
+      ApplyReplay(plan);
+      journal.Inverses.push_back(std::move(inverse));
+      journal.Taken.push_back(from.PopItem());
       replayedText = replayedText || plan.First > 0;
+      SetCaretInternal(plan.Caret);
+      SelectRange(plan.Anchor, plan.Moving);
+      const TCodeEditUndoItem& made = journal.Inverses.back();
+      to.AddChange(made.ChangeReason, made.ChangeStartPos, made.ChangeEndPos, made.ChangeStr,
+                   made.ChangeSelMode, made.Trim);
     } else {
       // Group breaks and block markers move to the other list, into the
       // step's action there like every item the step records, so that the
       // step the other way takes them all whole.
-      std::unique_ptr<TCodeEditUndoItem> moved = from.PopItem();
+      auto moved = std::make_unique<TCodeEditUndoItem>();
+      moved->Assign(*item);
       moved->ChangeNumber = to.BlockChangeNumber();
       to.PushItem(std::move(moved));
+      journal.Taken.push_back(from.PopItem());
     }
     if (named) to.NamePushed(to.PushCount() - before, Undoing, state);
-    // An inexact item leaves the text off the record. No item fits the
-    // lines then, the one it recorded on the other list neither, so
-    // replaying any of them does the same.
-    if (inexact) {
-      offRecord_ = true;
-      MarkHistoryInexact();
-    }
     return true;
   };
   auto moveBreaks = [&] {
     while (from.PeekItem() && from.PeekItem()->ChangeReason == urGroupBreak) {
-      from.PopItem();
+      journal.Reserve();
       to.AddGroupBreak();
+      journal.Taken.push_back(from.PopItem());
     }
   };
-  moveBreaks();
-  const TCodeEditUndoItem* top = from.PeekItem();
-  if (!top) return;
   // The reason of the action on top of the list: that of its newest item
   // other than blanks trimmed after its change.
   auto actionReason = [&from] {
@@ -740,11 +761,7 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
     }
     return newest->ChangeReason;
   };
-  const TCodeChangeReason r = actionReason();
-  const int32_t c = top->ChangeNumber;
-  // What is recorded on the other list meanwhile shares the action's number.
   const int32_t savedNumber = to.BlockChangeNumber();
-  to.SetBlockChangeNumber(c);
   inRedo_ = !Undoing;
   replayingStep_ = true;
   TFinally restore([&] {
@@ -753,63 +770,96 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
     replayingStep_ = false;
     UpdateModified();
   });
-  // A bracketed action goes whole: undo runs from an end marker back to its
-  // begin marker, redo from a begin marker forward to its end marker.
-  const bool bracket = Undoing ? (r == urBlock1End || r == urBlock2End || r == urBlock3End)
-                               : (r == urBlock1Begin || r == urBlock2Begin || r == urBlock3Begin);
-  const TCodeChangeReason partner = TCodeChangeReason(Undoing ? r - 1 : r + 1);
-  const bool groups = HasOption(eoGroupUndo) && r != urIndent && r != urUnindent;
-  // The action of the item replayed last: it goes whole. Group undo then
-  // takes the next action of the same reason whole too, but never crosses
-  // the text in the file, so that one undo does not take back both what
-  // was typed after a save and what was typed before it.
-  int32_t action = c;
-  if (step()) {
-    while (const TCodeEditUndoItem* next = from.PeekItem()) {
-      if (bracket) {
-        if (next->ChangeReason == partner) break;
-      } else if (next->ChangeNumber != action) {
-        if (!groups || actionReason() != r || undoList_->AtSavePoint()) break;
-        action = next->ChangeNumber;
-      }
-      if (!step()) break;
-    }
-  }
-  if (fits) {
+  try {
     moveBreaks();
-    if (bracket && from.GetLastChangeReason() == partner) step();
+    const TCodeEditUndoItem* top = from.PeekItem();
+    if (!top) return;
+    const TCodeChangeReason r = actionReason();
+    const int32_t c = top->ChangeNumber;
+    // What is recorded on the other list meanwhile shares the action's
+    // number.
+    to.SetBlockChangeNumber(c);
+    // A bracketed action goes whole: undo runs from an end marker back to
+    // its begin marker, redo from a begin marker forward to its end marker.
+    const bool bracket = Undoing
+                             ? (r == urBlock1End || r == urBlock2End || r == urBlock3End)
+                             : (r == urBlock1Begin || r == urBlock2Begin || r == urBlock3Begin);
+    const TCodeChangeReason partner = TCodeChangeReason(Undoing ? r - 1 : r + 1);
+    const bool groups = HasOption(eoGroupUndo) && r != urIndent && r != urUnindent;
+    // The action of the item replayed last: it goes whole. Group undo then
+    // takes the next action of the same reason whole too, but never crosses
+    // the text in the file, so that one undo does not take back both what
+    // was typed after a save and what was typed before it.
+    int32_t action = c;
+    if (step()) {
+      while (const TCodeEditUndoItem* next = from.PeekItem()) {
+        if (bracket) {
+          if (next->ChangeReason == partner) break;
+        } else if (next->ChangeNumber != action) {
+          if (!groups || actionReason() != r || undoList_->AtSavePoint()) break;
+          action = next->ChangeNumber;
+        }
+        if (!step()) break;
+      }
+    }
+    if (fits) {
+      moveBreaks();
+      if (bracket && from.GetLastChangeReason() == partner) step();
+    }
+  } catch (...) {
+    // Out of memory amid the step: the text and both lists go back to what
+    // they were, and the failure goes on to the caller.
+    TakeBackStep(Undoing, to.PushCount() - toPushes, journal, false);
+    changePending_ = changeWasPending;
+    editChangedLines_ = linesWereChanged;
+    throw;
   }
   if (!fits) {
-    TakeBackStep(Undoing, to.PushCount() - toPushes, journal);
+    TakeBackStep(Undoing, to.PushCount() - toPushes, journal, true);
     // The text did not change: OnChange has nothing to tell.
     changePending_ = changeWasPending;
+    editChangedLines_ = linesWereChanged;
+  } else if (inexact) {
+    // An inexact item leaves the text off the record. No item fits the
+    // lines then, the one it recorded on the other list neither, so
+    // replaying any of them does the same.
+    offRecord_ = true;
+    MarkHistoryInexact();
   }
   // The caret and the selection stay in the text (an item pushed from
   // outside may name places below it).
   if (caretY_ > IntMax(1, LineCount())) BringCaretIntoText();
   const int last = IntMax(1, LineCount());
   if (blockBegin_.Y > last || blockEnd_.Y > last) CollapseSelection(CaretXY());
-  if (replayedText) EnsureCursorPosVisible();
+  if (fits && replayedText) EnsureCursorPosVisible();
 }
 
-void TCustomCodeEdit::TakeBackStep(bool Undoing, uint64_t Pushed,
-                                   const TCodeEditReplayJournal& Journal) {
+void TCustomCodeEdit::TakeBackStep(bool Undoing, uint64_t Pushed, TCodeEditReplayJournal& Journal,
+                                   bool Refused) {
   TCodeEditUndoList& from = Undoing ? *undoList_ : *redoList_;
   TCodeEditUndoList& to = Undoing ? *redoList_ : *undoList_;
-  // The lines each replay of the step changed get back what they held,
-  // newest first, so the text is exactly as it was before the step.
-  for (auto it = Journal.Entries.rbegin(); it != Journal.Entries.rend(); ++it)
-    PutWindow(it->First, it->Count, it->Lines);
+  // Each replay of the step is taken back by the item it recorded, newest
+  // first, so the text is exactly as it was before the step: each was
+  // checked, as it was planned, to give back exactly the lines it changed.
+  TReplayPlan plan;
+  for (auto it = Journal.Inverses.rbegin(); it != Journal.Inverses.rend(); ++it)
+    if (PlanReplay(TReplayText(*lines_), *it, !Undoing, tabWidth_, plan)) ApplyReplay(plan);
   for (size_t i = 0; i < Journal.MarkLines.size() && int(i) < marks_->Count(); ++i)
     marks_->Items(int(i))->SetLine(Journal.MarkLines[i]);
-  // The items the step recorded go again; the history that no longer fits
-  // the lines goes, and the text is marked as changed off the record until
-  // the next save.
+  // The items the step recorded go again.
   for (uint64_t i = 0; i < Pushed && to.CanUndo(); ++i) to.PopItem();
-  from.Clear();
+  if (Refused) {
+    // The history that no longer fits the lines goes, and the text is
+    // marked as changed off the record until the next save.
+    from.Clear();
+    offRecord_ = true;
+  } else {
+    // The items the step took go back as they were.
+    for (auto it = Journal.Taken.rbegin(); it != Journal.Taken.rend(); ++it)
+      from.PutBack(std::move(*it));
+  }
   SetCaretInternal(Journal.Caret);
   SelectRange(Journal.Anchor, Journal.Moving);
-  offRecord_ = true;
 }
 
 }  // namespace qv

@@ -1,4 +1,5 @@
 // The editor control: search and replace over the text.
+#include <algorithm>
 #include <vector>
 
 #include "editor/CodeEdit.h"
@@ -109,6 +110,35 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
     }
   };
 
+  // Every match of the line at the columns Cols (ascending, in the range)
+  // is replaced in one pass: the text from the first match to the end of
+  // the last becomes one replacement, so the work grows with the length of
+  // the text, not with the matches times the line length. The outcome is
+  // that of replacing them one by one.
+  auto replaceInOnePass = [&](int Line, const std::string& LineText,
+                              const std::vector<int>& Cols) {
+    const std::u32string chars = U32(LineText);
+    const std::u32string with = U32(AReplace);
+    std::u32string segment;
+    const int from = Cols.front();
+    for (size_t k = 0; k < Cols.size(); ++k) {
+      if (k > 0)
+        segment.append(chars, size_t(Cols[k - 1] - 1 + searchLen),
+                       size_t(Cols[k] - Cols[k - 1] - searchLen));
+      segment += with;
+    }
+    const int to = Cols.back() + searchLen;
+    CollapseSelection(TPoint(from, Line));
+    SelectRange(TPoint(from, Line), TPoint(to, Line));
+    SetSelText(U8(segment));
+    const int delta = int(Cols.size()) * (replaceLen - searchLen);
+    SetCaretXY(backwards ? TPoint(from, Line) : TPoint(to + delta, Line));
+    if (rangeMode != smColumn && Line == ptEnd.Y) {
+      ptEnd.X += delta;
+      if (selectedOnly) blockEnd_ = ptEnd;
+    }
+  };
+
   int result = 0;
   int line = backwards ? ptEnd.Y : ptStart.Y;
   int minCol = 0;  // forwards: matches left of it on this line are done
@@ -116,34 +146,12 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
     const std::string lineText = LineStr(line);
     const int n = engine.FindAll(lineText);
     if (n > 0 && replaceAll && !prompt && replaceBreaks == 0) {
-      // Every match of the line is replaced in one pass: the text from the
-      // first match to the end of the last becomes one replacement, so the
-      // work grows with the length of the text, not with the matches times
-      // the line length. The outcome is that of replacing them one by one.
       std::vector<int> cols;
       for (int k = 0; k < n; ++k)
-        if (accepted(line, engine.Results(k))) cols.push_back(engine.Results(k));
+        if (engine.Results(k) >= minCol && accepted(line, engine.Results(k)))
+          cols.push_back(engine.Results(k));
       if (!cols.empty()) {
-        const std::u32string chars = U32(lineText);
-        const std::u32string with = U32(AReplace);
-        std::u32string segment;
-        int from = cols.front();
-        for (size_t k = 0; k < cols.size(); ++k) {
-          if (k > 0)
-            segment.append(chars, size_t(cols[k - 1] - 1 + searchLen),
-                           size_t(cols[k] - cols[k - 1] - searchLen));
-          segment += with;
-        }
-        const int to = cols.back() + searchLen;
-        CollapseSelection(TPoint(from, line));
-        SelectRange(TPoint(from, line), TPoint(to, line));
-        SetSelText(U8(segment));
-        const int delta = int(cols.size()) * (replaceLen - searchLen);
-        SetCaretXY(backwards ? TPoint(cols.front(), line) : TPoint(to + delta, line));
-        if (rangeMode != smColumn && line == ptEnd.Y) {
-          ptEnd.X += delta;
-          if (selectedOnly) blockEnd_ = ptEnd;
-        }
+        replaceInOnePass(line, lineText, cols);
         result += int(cols.size());
       }
       line += backwards ? -1 : 1;
@@ -168,6 +176,9 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
       if (!replace) return result;
       TCodeReplaceAction action = raReplace;
       if (prompt && OnReplaceText) {
+        // What was replaced so far is one action; what the answer makes
+        // (one replacement, or all that are left) is the next.
+        NextEditAction();
         FlushEditNotifications();
         action = AskReplaceText(ASearch, AReplace, line, c);
         if (action == raCancel || !linesKept()) return result;
@@ -185,6 +196,19 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
         if (!blockOpen) {
           undoList_->BeginBlock();
           blockOpen = true;
+        }
+        if (replaceBreaks == 0) {
+          // This match and the rest of the line in one pass, as the lines
+          // after it: the matches found, in the order of the text.
+          std::vector<int> cols;
+          for (int j = k; j < n; ++j) {
+            const int at = engine.Results(backwards ? n - 1 - j : j);
+            if ((backwards || at >= minCol) && accepted(line, at)) cols.push_back(at);
+          }
+          if (backwards) std::reverse(cols.begin(), cols.end());
+          replaceInOnePass(line, LineStr(line), cols);
+          result += int(cols.size()) - 1;
+          break;
         }
       }
       if (action == raReplace || action == raReplaceAll) {

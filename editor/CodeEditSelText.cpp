@@ -331,7 +331,10 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode Mode, const std::
                                             bool AddToUndoList, TCodeChangeReason ColumnReason,
                                             TCodeChangeReason RecordAs) {
   // The deletion's items recorded for it go with it, or not at all.
-  TFinally dropPending([this] { pendingDeletion_.clear(); });
+  TFinally dropPending([this] {
+    pendingDeletion_.clear();
+    pendingPushed_ = 0;
+  });
   if (readOnly_) return;
   TPaintLockScope lock(*this);
   pendingTrims_.clear();
@@ -458,13 +461,22 @@ void TCustomCodeEdit::RecordDeletion(TCodeChangeReason Reason, TPoint Start, TPo
 }
 
 void TCustomCodeEdit::PushPendingDeletion(int Line) {
-  // Those of the line go last, in the order they were recorded.
+  // The rows of a column block are recorded and taken in the order of
+  // their lines: those of the line are next, and each is looked at once.
+  auto push = [this](const TPendingDeletion& d) {
+    undoList_->AddChange(d.Reason, d.Start, d.End, d.Text, d.Mode);
+  };
+  std::vector<TPendingDeletion>& pending = pendingDeletion_;
+  size_t& next = pendingPushed_;
+  while (next < pending.size() && (Line == 0 || pending[next].Start.Y == Line)) push(pending[next++]);
+  if (next == pending.size() || Line == 0 || pending[next].Start.Y > Line) return;
+  // Items out of that order: those of the line go, in the order they
+  // were recorded.
   const auto kept = std::stable_partition(
-      pendingDeletion_.begin(), pendingDeletion_.end(),
-      [Line](const TPendingDeletion& d) { return Line != 0 && d.Start.Y != Line; });
-  for (auto d = kept; d != pendingDeletion_.end(); ++d)
-    undoList_->AddChange(d->Reason, d->Start, d->End, d->Text, d->Mode);
-  pendingDeletion_.erase(kept, pendingDeletion_.end());
+      pending.begin() + std::ptrdiff_t(next), pending.end(),
+      [Line](const TPendingDeletion& d) { return d.Start.Y != Line; });
+  for (auto d = kept; d != pending.end(); ++d) push(*d);
+  pending.erase(kept, pending.end());
 }
 
 void TCustomCodeEdit::DeleteSelectionForCommand() {

@@ -5,16 +5,13 @@
 
 namespace qv {
 
-namespace {
-
-bool IsBracketMarker(TCodeChangeReason R) { return R >= urBlock1Begin && R <= urBlock3End; }
-
-// The begin marker of a bracket for its end marker, and back.
-TCodeChangeReason PartnerMarker(TCodeChangeReason R) {
-  return TCodeChangeReason((R - urBlock1Begin) % 2 == 0 ? R + 1 : R - 1);
+bool ItemChangesText(const TCodeEditUndoItem& Item) {
+  const TCodeChangeReason r = Item.ChangeReason;
+  if (!ChangesText(r)) return false;
+  if (r == urInsert || r == urPaste || r == urDragDropInsert || r == urReplace)
+    return Item.ChangeStartPos != Item.ChangeEndPos || !Item.ChangeStr.empty();
+  return r == urLineBreak || !Item.ChangeStr.empty();
 }
-
-}  // namespace
 
 void TCodeEditUndoItem::Assign(const TCodeEditUndoItem& Source) {
   ChangeReason = Source.ChangeReason;
@@ -87,8 +84,9 @@ void TCodeEditUndoList::AddGroupBreak() {
 
 void TCodeEditUndoList::Clear() {
   items_.clear();
+  runs_.clear();
+  countedSteps_ = 0;
   inexactBelow_ = 0;
-  oldestScanned_ = 0;
   fullUndoImpossible_ = false;
   NewBase();
 }
@@ -117,8 +115,8 @@ std::unique_ptr<TCodeEditUndoItem> TCodeEditUndoList::PopItem() {
   if (items_.empty()) return nullptr;
   std::unique_ptr<TCodeEditUndoItem> item = std::move(items_.back());
   items_.pop_back();
+  NoteStepPopped(*item);
   inexactBelow_ = std::min(inexactBelow_, items_.size());
-  oldestScanned_ = std::min(oldestScanned_, items_.size());
   return item;
 }
 
@@ -127,9 +125,16 @@ void TCodeEditUndoList::PushItem(std::unique_ptr<TCodeEditUndoItem> Item) {
   const bool isBreak = Item->ChangeReason == urGroupBreak;
   if (!isBreak && Item->State == 0) Item->State = NewState();
   items_.push_back(std::move(Item));
+  NoteStepPushed(*items_.back());
   ++pushCount_;
   EnsureMaxEntries();
   if (!isBreak && OnAdded) OnAdded(this);
+}
+
+void TCodeEditUndoList::PutBack(std::unique_ptr<TCodeEditUndoItem> Item) {
+  if (!Item) return;
+  items_.push_back(std::move(Item));
+  NoteStepPushed(*items_.back());
 }
 
 void TCodeEditUndoList::NamePushed(uint64_t Pushed, bool First, int64_t State) {
@@ -170,29 +175,62 @@ void TCodeEditUndoList::SetMaxUndoActions(int Value) {
   }
 }
 
-void TCodeEditUndoList::EnsureMaxEntries() {
-  while (items_.size() > static_cast<size_t>(maxUndoActions_)) {
-    const size_t count = maxUndoActions_ == 0 ? items_.size() : OldestActionLength();
-    if (count == 0) return;
-    DropOldest(count);
-  }
+void TCodeEditUndoList::Release() {
+  if (holdCount_ > 0 && --holdCount_ == 0) EnsureMaxEntries();
 }
 
-size_t TCodeEditUndoList::OldestActionLength() {
-  const size_t count = items_.size();
-  if (count == 0) return 0;
-  const TCodeEditUndoItem& oldest = *items_.front();
-  size_t i = std::max<size_t>(oldestScanned_, 1);
-  if (IsBracketMarker(oldest.ChangeReason)) {
-    // Undo and redo take a bracketed block from one marker to its partner.
-    const TCodeChangeReason partner = PartnerMarker(oldest.ChangeReason);
-    while (i < count && items_[i]->ChangeReason != partner) ++i;
-    oldestScanned_ = i;
-    return i + 1 < count ? i + 1 : 0;
+void TCodeEditUndoList::NoteStepPushed(const TCodeEditUndoItem& Item) {
+  TRun* run = runs_.empty() ? nullptr : &runs_.back();
+  // An open bracket takes everything up to its partner; an action, the
+  // items of its number.
+  const bool joins = run && (run->Open != urNothing
+                                 ? !run->Closed
+                                 : !IsBracketMarker(Item.ChangeReason) &&
+                                       Item.ChangeNumber == run->Number);
+  if (!joins) {
+    runs_.emplace_back();
+    run = &runs_.back();
+    run->Number = Item.ChangeNumber;
+    if (IsBracketMarker(Item.ChangeReason)) run->Open = Item.ChangeReason;
+  } else if (run->Open != urNothing && Item.ChangeReason == PartnerMarker(run->Open)) {
+    run->Closed = true;
   }
-  while (i < count && items_[i]->ChangeNumber == oldest.ChangeNumber) ++i;
-  oldestScanned_ = i;
-  return i < count ? i : 0;
+  ++run->Items;
+  if (ItemChangesText(Item) && run->Texts++ == 0) ++countedSteps_;
+}
+
+void TCodeEditUndoList::NoteStepPopped(const TCodeEditUndoItem& Item) {
+  if (runs_.empty()) return;
+  TRun& run = runs_.back();
+  if (ItemChangesText(Item) && run.Texts > 0 && --run.Texts == 0) --countedSteps_;
+  // The partner went: the bracket is open again (the marker that opened it
+  // is the run's first item, and goes with its last).
+  if (run.Open != urNothing && run.Items > 1 && Item.ChangeReason == PartnerMarker(run.Open))
+    run.Closed = false;
+  if (--run.Items == 0) runs_.pop_back();
+}
+
+void TCodeEditUndoList::RecountSteps() {
+  runs_.clear();
+  countedSteps_ = 0;
+  for (const auto& item : items_) NoteStepPushed(*item);
+}
+
+void TCodeEditUndoList::EnsureMaxEntries() {
+  if (holdCount_ > 0) return;
+  if (maxUndoActions_ == 0) {
+    if (!items_.empty()) DropOldest(items_.size());
+    return;
+  }
+  // The oldest step goes, with the runs before it that count for none,
+  // until the steps left are no more than the maximum.
+  while (countedSteps_ > maxUndoActions_) {
+    size_t count = 0, i = 0;
+    while (runs_[i].Texts == 0) count += runs_[i++].Items;
+    count += runs_[i].Items;
+    --countedSteps_;
+    DropOldest(count);
+  }
 }
 
 void TCodeEditUndoList::DropOldest(size_t Count) {
@@ -204,8 +242,18 @@ void TCodeEditUndoList::DropOldest(size_t Count) {
       break;
     }
   items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(Count));
+  // The runs that held them go (the steps among them are counted out by
+  // the caller, or all of them where the list is emptied).
+  size_t left = Count;
+  while (left > 0 && !runs_.empty() && runs_.front().Items <= left) {
+    left -= runs_.front().Items;
+    runs_.pop_front();
+  }
+  if (items_.empty()) {
+    runs_.clear();
+    countedSteps_ = 0;
+  }
   inexactBelow_ -= std::min(inexactBelow_, Count);
-  oldestScanned_ = 0;
   fullUndoImpossible_ = true;
 }
 
@@ -223,7 +271,6 @@ void TCodeEditUndoList::Assign(const TCodeEditUndoList& Source) {
   if (&Source == this) return;
   items_.clear();
   inexactBelow_ = 0;
-  oldestScanned_ = 0;
   for (const auto& src : Source.items_) {
     auto item = std::make_unique<TCodeEditUndoItem>();
     item->Assign(*src);
@@ -236,6 +283,7 @@ void TCodeEditUndoList::Assign(const TCodeEditUndoList& Source) {
   maxUndoActions_ = Source.maxUndoActions_;
   nextChangeNumber_ = Source.nextChangeNumber_;
   pushCount_ = Source.pushCount_;
+  RecountSteps();
   base_ = Source.base_;
   savePoint_ = Source.savePoint_;
 }

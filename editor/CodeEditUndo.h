@@ -3,10 +3,15 @@
 // TCodeEditUndoList is a bounded stack of TCodeEditUndoItem records, oldest
 // first. The list stores, numbers, bounds and pops items; what an item means
 // when it is undone is the editor's business. Items recorded for one user
-// action share a change number so that undo and redo take the action whole;
-// the bound drops whole actions only, the oldest first, so that what undo
-// and redo can reach is always a text that existed. The list owns its items;
-// PopItem hands ownership to the caller and PushItem takes it back.
+// action share a change number so that undo and redo take the action whole.
+// The bound counts steps, not items: a step is one action (the items of one
+// change number, or a bracketed block from a marker to its partner) that
+// changes the text, and the oldest steps go whole, so that a step of any
+// size stays undoable until newer steps push it out, and what undo and redo
+// can reach is always a text that existed. Items that leave the text as it
+// is (group breaks, block markers, an insertion of nothing) count for no
+// step. The list owns its items; PopItem hands ownership to the caller and
+// PushItem takes it back.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +58,13 @@ inline bool ChangesText(TCodeChangeReason R) {
          R == urSilentDeleteAfterCaret || R == urDeleteAll || R == urReplace;
 }
 
+inline bool IsBracketMarker(TCodeChangeReason R) { return R >= urBlock1Begin && R <= urBlock3End; }
+
+// The begin marker of a bracket for its end marker, and back.
+inline TCodeChangeReason PartnerMarker(TCodeChangeReason R) {
+  return TCodeChangeReason((R - urBlock1Begin) % 2 == 0 ? R + 1 : R - 1);
+}
+
 class TCodeEditUndoItem {
  public:
   TCodeChangeReason ChangeReason = urNothing;
@@ -88,6 +100,11 @@ class TCodeEditUndoItem {
   void Assign(const TCodeEditUndoItem& Source);
 };
 
+// Whether replaying the item changes the text: an item of a reason that
+// changes it, unless it puts nothing in and takes nothing away (blanks
+// typed at the end of a line that the trimming took at once).
+bool ItemChangesText(const TCodeEditUndoItem& Item);
+
 class TCodeEditUndoList {
  public:
   using TNotifyEvent = std::function<void(TCodeEditUndoList* Sender)>;
@@ -114,18 +131,23 @@ class TCodeEditUndoList {
   TCodeEditUndoItem* PeekItem() const;
   // Newest item removed from the list (the caller owns it), or nullptr.
   std::unique_ptr<TCodeEditUndoItem> PopItem();
+  // Puts back an item taken by PopItem as it was, without a new name or
+  // OnAdded (a step that failed gives back what it took).
+  void PutBack(std::unique_ptr<TCodeEditUndoItem> Item);
   // Appends an item (the list takes it), enforces the maximum and fires
   // OnAdded unless the item is a group break. An item without a name
   // (State 0) gets a new one, which no other text has.
   //
-  // The maximum drops whole actions, the oldest first, while the list
-  // holds more items than it allows: the items of one change number (a
-  // bracketed block, from a begin or end marker to its partner, as one),
-  // so that one undo or redo never gives a text that existed only in the
-  // middle of an action. The newest action stays whole, also where it
-  // alone holds more items than the maximum (a Replace All of many
-  // matches), except at a maximum of 0, which keeps nothing.
+  // The maximum is a number of steps (see the top of this file): while the
+  // list holds more, its oldest steps go whole, with the items before them
+  // that count for none. A step of any size stays whole (a Replace All of
+  // many matches is one step); a maximum of 0 keeps nothing.
   void PushItem(std::unique_ptr<TCodeEditUndoItem> Item);
+  // Holds the maximum back until the matching Release: an undo or redo
+  // step, or an edit, records its items whole first, so that a step taken
+  // back leaves the list as it was. Release enforces it.
+  void Hold() { ++holdCount_; }
+  void Release();
   // Items pushed since the list was made (a count that only grows, also
   // while items are dropped at the maximum).
   uint64_t PushCount() const { return pushCount_; }
@@ -139,10 +161,12 @@ class TCodeEditUndoList {
 
   bool CanUndo() const { return !items_.empty(); }
   int ItemCount() const { return static_cast<int>(items_.size()); }
+  // The steps on the list, as the maximum counts them.
+  int StepCount() const { return countedSteps_; }
   TCodeChangeReason GetLastChangeReason() const;
   int MaxUndoActions() const { return maxUndoActions_; }
   // A negative value counts as 0; a new maximum is enforced at once (whole
-  // actions, as PushItem).
+  // steps, as PushItem), unless it is held.
   void SetMaxUndoActions(int Value);
   bool FullUndoImpossible() const { return fullUndoImpossible_; }
 
@@ -185,11 +209,12 @@ class TCodeEditUndoList {
 
  private:
   void EnsureMaxEntries();
-  // The number of oldest items that form one action (see PushItem), or 0
-  // where they reach into the newest action.
-  size_t OldestActionLength();
   // Drops the Count oldest items.
   void DropOldest(size_t Count);
+  // The steps' bookkeeping, item by item as they are pushed and popped.
+  void NoteStepPushed(const TCodeEditUndoItem& Item);
+  void NoteStepPopped(const TCodeEditUndoItem& Item);
+  void RecountSteps();
   void AdvanceChangeNumber();
   // A name that no text has had yet (names are positive and never reused
   // within the program, so lists that exchange items cannot mix them up).
@@ -206,11 +231,18 @@ class TCodeEditUndoList {
   uint64_t pushCount_ = 0;
   // The oldest items that MarkAllInexact marked and that are still here.
   size_t inexactBelow_ = 0;
-  // The oldest items looked at so far for the end of the oldest action:
-  // they all belong to it (for a bracketed block, its partner marker is not
-  // among them). Each push then looks at new items only, so a long newest
-  // action costs the maximum nothing per item.
-  size_t oldestScanned_ = 0;
+  // The items in runs, oldest first, as undo and redo take them: an action
+  // (a change number), or a bracket from a marker (Open) up to its partner.
+  // Texts: its items that change the text; a run with any is a step.
+  struct TRun {
+    size_t Items = 0, Texts = 0;
+    int32_t Number = 0;
+    TCodeChangeReason Open = urNothing;
+    bool Closed = false;
+  };
+  std::deque<TRun> runs_;
+  int countedSteps_ = 0;
+  int holdCount_ = 0;
   // The name of the text with no item; 0 for the text the list began with.
   int64_t base_ = 0;
   // The name of the text in the file, or a name no text has when the way

@@ -714,15 +714,15 @@ TEST(CodeEditEditing, ModifiedFlagOnRoadsTheUndoRecordDoesNotSee) {
   }
 }
 
-// Items dropped at the undo maximum take the way back to a save point
-// older than the items left: undoing every item left ends beside it, still
-// modified. A save point whose own action was the last one dropped is
-// where undoing every item left ends.
+// Steps dropped at the undo maximum take the way back to a save point
+// older than the steps left: undoing every step left ends beside it, still
+// modified. A save point whose own step was the last one dropped is where
+// undoing every step left ends.
 TEST(CodeEditEditing, ModifiedFlagWhenTheUndoMaximumDropsItems) {
   for (const bool savedAfterTheFirst : {false, true}) {
     SCOPED_TRACE(savedAfterTheFirst ? "saved after the first action" : "saved before it");
     TEditorFixture f("x");
-    f.edit.SetMaxUndo(2);
+    f.edit.SetMaxUndo(1);
     f.Goto(1, 1);
     f.Type("a");
     if (savedAfterTheFirst) f.edit.SetModified(false);

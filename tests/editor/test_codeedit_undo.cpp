@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <utility>
@@ -406,10 +408,11 @@ TEST(CodeEditUndo, AnItemWhoseLinesChangedChangesNothing) {
   EXPECT_EQ(l.Lines(), "a|b||more");
 }
 
-// A Replace All of more matches than the undo maximum holds items is one
-// step: one undo gives every match back and one redo takes them all again.
-// The next edit drops the step whole: undo then reaches the text it left,
-// never a text in the middle of it.
+// A Replace All of more items than the undo maximum is one step: one undo
+// gives every match back and one redo takes them all again. The maximum
+// counts steps: caret moves, selections and a copy push nothing out, and
+// after MaxUndo - 1 further steps the Replace All is still undoable and
+// redoable; the next step drops it whole, never a part of it.
 TEST(CodeEditUndo, AReplaceAllBeyondTheUndoMaximumIsOneWholeStep) {
   TEditorFixture f("x");
   std::string text;
@@ -427,12 +430,24 @@ TEST(CodeEditUndo, AReplaceAllBeyondTheUndoMaximumIsOneWholeStep) {
   EXPECT_FALSE(f.edit.CanUndo());
   f.edit.Redo();
   EXPECT_EQ(f.Lines(), replaced);
+  for (const TCodeEditorCommand move : {ecEditorTop, ecDown, ecEditorBottom, ecSelUp, ecCopy})
+    f.Cmd(move);
+  // 1023 letters, each a step of its own.
   f.Goto(1, 1);
-  f.Type("q");
-  EXPECT_LT(f.edit.UndoList().ItemCount(), 1024);
-  f.edit.Undo();
+  for (int i = 0; i < 1023; ++i) {
+    f.Type("q");
+    f.Cmd(ecLeft);
+  }
+  EXPECT_EQ(f.edit.UndoList().StepCount(), 1024);
+  f.edit.SetOptions(f.edit.Options() & ~eoGroupUndo);
+  f.UndoAll();
+  EXPECT_EQ(f.Lines(), text);
+  EXPECT_FALSE(f.edit.Modified());
+  f.RedoAll();
+  EXPECT_EQ(f.Lines(), std::string(1023, 'q') + replaced);
+  f.Type("z");
+  f.UndoAll();
   EXPECT_EQ(f.Lines(), replaced);
-  EXPECT_FALSE(f.edit.CanUndo());
   EXPECT_TRUE(f.edit.Modified());
 }
 
@@ -899,6 +914,63 @@ TEST(CodeEditUndo, UndoAndRedoNeverTouchLinesChangedFromOutside) {
         ASSERT_EQ(LogicalLines(f.edit.Lines()), after)
             << "seed " << seed << ", steps " << edits.trace << " made again";
       }
+    }
+  }
+}
+
+// The random edits with group undo on and the selection mode switched
+// between them (also for the undo and redo that follow), under undo
+// maximums from 1 up: every edit records at most one step, and after every
+// undo and redo the text is one that the edits made, and the very one that
+// the undo record names for it (the text that stood when that name was
+// given). A failure names the seed and the steps.
+TEST(CodeEditUndo, EveryUndoAndRedoGivesTheTextItsRecordNames) {
+  constexpr int kSeeds = 500, kSteps = 200;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    std::mt19937 random(static_cast<uint32_t>(seed));
+    TEditorFixture f(TRandomEdits::kTexts[seed % 4]);
+    TRandomEdits edits{f, TRandomPlaces{f, random}, std::string()};
+    edits.Setup();
+    f.edit.SetOptions(f.edit.Options() | eoGroupUndo);
+    const int maximum = seed % 3 == 0 ? 1 + edits.Pick(8) : 1 << 20;
+    f.edit.SetMaxUndo(maximum);
+    TCodeEditUndoList& undo = f.edit.UndoList();
+    // The texts the edits made, and the text of each name given.
+    std::set<std::vector<std::string>> made;
+    std::map<int64_t, std::vector<std::string>> named;
+    auto lines = [&] { return LogicalLines(f.edit.Lines()); };
+    made.insert(lines());
+    named[undo.TextState()] = lines();
+    for (int step = 0; step < kSteps; ++step) {
+      const size_t at = edits.trace.size();
+      const int items = undo.ItemCount();
+      const uint64_t pushes = undo.PushCount();
+      edits.Step();
+      if (edits.Pick(3) == 0) {
+        f.edit.SetSelectionMode(TCodeSelectionMode(edits.Pick(3)));
+        edits.trace += "0lc"[int(f.edit.SelectionMode())];
+      }
+      const char what = edits.trace[at];
+      const std::vector<std::string> now = lines();
+      const int64_t name = undo.TextState();
+      if (what == 'u' || what == 'r') {
+        ASSERT_TRUE(made.count(now)) << "seed " << seed << ", steps " << edits.trace;
+        ASSERT_TRUE(!named.count(name) || named[name] == now)
+            << "seed " << seed << ", steps " << edits.trace;
+      } else {
+        made.insert(now);
+        // The edit's items (none dropped with a maximum this large) are
+        // one action.
+        const uint64_t pushed = undo.PushCount() - pushes;
+        if (maximum > kSteps && pushed > 0 && undo.ItemCount() == items + int(pushed)) {
+          std::set<int32_t> actions;
+          for (int i = items; i < undo.ItemCount(); ++i)
+            if (undo.Items(i)->ChangeReason != urGroupBreak)
+              actions.insert(undo.Items(i)->ChangeNumber);
+          ASSERT_LE(actions.size(), 1u) << "seed " << seed << ", steps " << edits.trace;
+        }
+      }
+      named[name] = now;
     }
   }
 }

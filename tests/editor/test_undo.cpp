@@ -123,13 +123,14 @@ TEST(UndoList, LockPopPushAndAssign) {
   EXPECT_EQ(list.PopItem(), nullptr);
 }
 
-// The maximum drops whole actions, the oldest first, so that what undo and
-// redo reach is a text that existed: a script of items, a letter each, one
-// action a run of the same letter; '[' and ']' (or ']' and '[', as a redo
-// list holds them) a bracket's markers, which undo and redo take with all
-// between them. The newest action stays whole, also where it alone holds
-// more items than the maximum, except at a maximum of 0.
-TEST(UndoList, TheMaximumDropsWholeActionsOnly) {
+// The maximum counts steps and drops whole ones, the oldest first, so that
+// a step of any size stays undoable until newer steps push it out, and what
+// undo and redo reach is a text that existed: a script of items, a letter
+// each, one action a run of the same letter; '[' and ']' (or ']' and '[', as
+// a redo list holds them) a bracket's markers, which undo and redo take with
+// all between them; '.' a group break and '_' an item that puts nothing in,
+// neither of which changes the text or counts for a step.
+TEST(UndoList, TheMaximumCountsWholeSteps) {
   const struct {
     const char* Name;
     int Max;
@@ -138,17 +139,19 @@ TEST(UndoList, TheMaximumDropsWholeActionsOnly) {
     int Lowered;  // the maximum set afterwards (-1: none)
     const char* KeptAfter;
   } cases[] = {
-      {"actions of one item", 3, "abcde", "cde", -1, ""},
-      {"an older action goes whole", 4, "aaabb", "bb", -1, ""},
-      {"the newest action alone longer than the maximum", 2, "abbbb", "bbbb", -1, ""},
-      {"the newest action growing past the maximum", 3, "aaaaaa", "aaaaaa", -1, ""},
-      {"a long action goes whole once a newer one comes", 3, "aaaaab", "b", -1, ""},
-      {"a bracket and all within it", 3, "a[bc]d", "d", -1, ""},
-      {"the newest bracket stays whole", 3, "a[bc]", "[bc]", -1, ""},
-      {"a bracket as the redo list holds it", 3, "a]cb[d", "d", -1, ""},
-      {"a lowered maximum drops whole actions", 10, "aabbbcc", "aabbbcc", 4, "cc"},
-      {"a lowered maximum keeps the newest action whole", 10, "abbbb", "abbbb", 2, "bbbb"},
-      {"a maximum of 0 keeps nothing", 10, "abb", "abb", 0, ""},
+      {"steps of one item", 3, "abcde", "cde", -1, ""},
+      {"an older step goes whole", 1, "aaabb", "bb", -1, ""},
+      {"steps of more items than the maximum stay", 2, "aaaaabbbbb", "aaaaabbbbb", -1, ""},
+      {"the oldest of them goes whole", 2, "aaaaabbbbbc", "bbbbbc", -1, ""},
+      {"group breaks count for no step", 3, "a.b.c.", "a.b.c.", -1, ""},
+      {"with the oldest step the breaks before it go", 2, ".a.b.c", ".b.c", -1, ""},
+      {"items that put nothing in count for no step", 3, "a_b_c_", "a_b_c_", -1, ""},
+      {"a bracket and all within it is one step", 2, "a[bc]d", "[bc]d", -1, ""},
+      {"a bracket goes whole", 1, "a[bc]d", "d", -1, ""},
+      {"a bracket as the redo list holds it", 2, "a]cb[d", "]cb[d", -1, ""},
+      {"an empty bracket counts for no step", 1, "a[]b", "[]b", -1, ""},
+      {"a lowered maximum drops whole steps", 10, "aabbbcc", "aabbbcc", 1, "cc"},
+      {"a maximum of 0 keeps nothing", 10, "a.bb", "a.bb", 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -158,10 +161,20 @@ TEST(UndoList, TheMaximumDropsWholeActionsOnly) {
     for (const char* p = c.Script; *p; ++p) {
       if (*p != open && open) list.EndBlock();
       open = 0;
-      if (*p == '[' || *p == ']') {
-        list.AddChange(*p == '[' ? urBlock1Begin : urBlock1End, TPoint(1, 1), TPoint(1, 1), "",
-                       smNormal);
-        continue;
+      switch (*p) {
+        case '[':
+        case ']':
+          list.AddChange(*p == '[' ? urBlock1Begin : urBlock1End, TPoint(1, 1), TPoint(1, 1), "",
+                         smNormal);
+          continue;
+        case '.':
+          list.AddGroupBreak();
+          continue;
+        case '_':
+          list.AddChange(urInsert, TPoint(2, 1), TPoint(2, 1), "", smNormal);
+          continue;
+        default:
+          break;
       }
       if (p == c.Script || p[-1] != *p) list.BeginBlock();
       open = *p;
@@ -172,9 +185,19 @@ TEST(UndoList, TheMaximumDropsWholeActionsOnly) {
       std::string r;
       for (int i = 0; i < list.ItemCount(); ++i) {
         const TCodeEditUndoItem* item = list.Items(i);
-        r += item->ChangeReason == urBlock1Begin ? "["
-             : item->ChangeReason == urBlock1End ? "]"
-                                                 : item->ChangeStr;
+        switch (item->ChangeReason) {
+          case urBlock1Begin:
+            r += "[";
+            break;
+          case urBlock1End:
+            r += "]";
+            break;
+          case urGroupBreak:
+            r += ".";
+            break;
+          default:
+            r += item->ChangeStr.empty() ? "_" : item->ChangeStr;
+        }
       }
       return r;
     };
@@ -185,6 +208,30 @@ TEST(UndoList, TheMaximumDropsWholeActionsOnly) {
     EXPECT_EQ(kept(), c.KeptAfter);
     EXPECT_TRUE(list.FullUndoImpossible());
   }
+}
+
+// A held list keeps every item until it is released: an undo or redo step
+// records its items whole on the other list first.
+TEST(UndoList, AHeldListDropsNothingUntilItIsReleased) {
+  TCodeEditUndoList list;
+  list.SetMaxUndoActions(2);
+  for (const char* t : {"a", "b"}) AddInsert(list, t);
+  list.Hold();
+  list.Hold();
+  for (const char* t : {"c", "d"}) AddInsert(list, t);
+  list.SetMaxUndoActions(1);
+  list.Release();
+  EXPECT_EQ(list.ItemCount(), 4);
+  EXPECT_EQ(list.StepCount(), 4);
+  // Items popped while held go as if never pushed.
+  list.PopItem();
+  list.Release();
+  ASSERT_EQ(list.ItemCount(), 1);
+  EXPECT_EQ(list.PeekItem()->ChangeStr, "c");
+  list.Release();  // more releases than holds change nothing
+  AddInsert(list, "e");
+  ASSERT_EQ(list.ItemCount(), 1);
+  EXPECT_EQ(list.PeekItem()->ChangeStr, "e");
 }
 
 // ---- Change numbering of the undo list across blocks, nesting and wrap-around.
@@ -257,7 +304,7 @@ TEST(UndoList, EventsBoundsAndAssign) {
   Change(l, urDelete);
   EXPECT_EQ(added, 2);  // no event for the group break
   EXPECT_EQ(l.GetLastChangeReason(), urDelete);
-  l.SetMaxUndoActions(2);
+  l.SetMaxUndoActions(1);
   EXPECT_EQ(l.ItemCount(), 2);
   EXPECT_EQ(l.Items(0)->ChangeReason, urGroupBreak);
   EXPECT_TRUE(l.FullUndoImpossible());
@@ -267,14 +314,15 @@ TEST(UndoList, EventsBoundsAndAssign) {
   TCodeEditUndoList copy;
   copy.Assign(l);
   EXPECT_EQ(copy.ItemCount(), 2);
-  EXPECT_EQ(copy.MaxUndoActions(), 2);
+  EXPECT_EQ(copy.StepCount(), 1);
+  EXPECT_EQ(copy.MaxUndoActions(), 1);
   EXPECT_TRUE(copy.FullUndoImpossible());
   EXPECT_EQ(Numbers(copy), Numbers(l));
   EXPECT_EQ(copy.Items(1)->ChangeStr, "x");
   EXPECT_NE(copy.Items(1), l.Items(1));  // own items
   Change(copy);
-  EXPECT_EQ(copy.Items(1)->ChangeNumber, 4);  // next number was copied too
-  EXPECT_EQ(copy.ItemCount(), 2);             // and so was the maximum
+  ASSERT_EQ(copy.ItemCount(), 1);             // the maximum was copied too
+  EXPECT_EQ(copy.Items(0)->ChangeNumber, 4);  // and so was the next number
   EXPECT_EQ(l.ItemCount(), 2);
 
   TCodeEditUndoList empty;
