@@ -148,7 +148,7 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
     if (n > 0 && replaceAll && !prompt && replaceBreaks == 0) {
       std::vector<int> cols;
       for (int k = 0; k < n; ++k)
-        if (engine.Results(k) >= minCol && accepted(line, engine.Results(k)))
+        if (accepted(line, engine.Results(k)))
           cols.push_back(engine.Results(k));
       if (!cols.empty()) {
         replaceInOnePass(line, lineText, cols);
@@ -203,7 +203,7 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
           std::vector<int> cols;
           for (int j = k; j < n; ++j) {
             const int at = engine.Results(backwards ? n - 1 - j : j);
-            if ((backwards || at >= minCol) && accepted(line, at)) cols.push_back(at);
+            if (accepted(line, at)) cols.push_back(at);
           }
           if (backwards) std::reverse(cols.begin(), cols.end());
           replaceInOnePass(line, LineStr(line), cols);

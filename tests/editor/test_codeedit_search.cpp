@@ -1,9 +1,10 @@
 // Search and replace over the editor's text: ranges, options, counts, the
-// prompt and its answers, and undo.
+// prompt and its answers (Yes to all among them), and undo.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "EditorTestSupport.h"
 
@@ -144,6 +145,66 @@ TEST(CodeEditSearch, PromptAnswers) {
     EXPECT_EQ(steps, c.UndoSteps) << c.Name;
     EXPECT_EQ(f.Lines(), "a a a a") << c.Name;
   }
+}
+
+// "Yes to all" at a prompt replaces the matches left as answering "Yes" at
+// each of them would: the rest of the line in one pass, then the lines
+// after it (before it, backwards), in the range searched; each run is
+// undone by undo steps back to the text it began with.
+TEST(CodeEditSearch, YesToAllReplacesWhatYesAtEachMatchWould) {
+  const struct {
+    const char* Text;
+    const char* Search;
+    const char* Replace;
+  } texts[] = {
+      {"a, b, c, d|e, f|g", ",", ""},
+      {"aa-aa-aaa|aaaa aa", "aa", "b"},
+      {"x a x a x|a a|a", "a", "bbb"},
+      {"one two one|two one", "one", "1"},
+  };
+  for (const auto& t : texts)
+    for (const TCodeSearchOptions direction : {TCodeSearchOptions(0), ssoBackwards})
+      for (const bool selected : {false, true})
+        for (int yes = 0; yes < 3; ++yes) {
+          SCOPED_TRACE(std::string(t.Text) + (direction ? ", backwards" : "") +
+                       (selected ? ", in the selection" : "") + ", Yes " + std::to_string(yes) +
+                       " times first");
+          const TCodeSearchOptions options = ssoReplaceAll | ssoPrompt | direction |
+                                             (selected ? ssoSelectedOnly : ssoEntireScope);
+          auto run = [&](bool all) {
+            TEditorFixture f(t.Text);
+            if (selected) f.Select(TPoint(2, 1), TPoint(3, 2));
+            int asked = 0;
+            f.edit.OnReplaceText = [&](TCustomCodeEdit*, const std::string&, const std::string&,
+                                       int, int, TCodeReplaceAction& Action) {
+              Action = all && asked >= yes ? raReplaceAll : raReplace;
+              ++asked;
+            };
+            const int count = f.edit.SearchReplace(t.Search, t.Replace, options);
+            const std::string made = f.Lines();
+            f.UndoAll();
+            EXPECT_EQ(f.Lines(), t.Text);
+            return std::to_string(count) + ": " + made;
+          };
+          EXPECT_EQ(run(true), run(false));
+        }
+}
+
+// Before each question a prompt asks, the changes of the replacements made
+// so far are told (OnChange), so that what shows the text is up to date
+// when the user answers.
+TEST(CodeEditSearch, TheChangesMadeAreToldBeforeEachQuestion) {
+  TEditorFixture f("a a a");
+  std::vector<std::string> changed, asked;
+  f.edit.OnChange = [&](TCustomCodeEdit*) { changed.push_back(f.Lines()); };
+  f.edit.OnReplaceText = [&](TCustomCodeEdit*, const std::string&, const std::string&, int, int,
+                             TCodeReplaceAction& Action) {
+    asked.push_back(changed.empty() ? "" : changed.back());
+    Action = raReplace;
+  };
+  EXPECT_EQ(f.edit.SearchReplace("a", "X", ssoReplaceAll | ssoPrompt | ssoEntireScope), 3);
+  EXPECT_EQ(asked, (std::vector<std::string>{"", "X a a", "X X a"}));
+  EXPECT_EQ(changed, (std::vector<std::string>{"X a a", "X X a", "X X X"}));
 }
 
 TEST(CodeEditSearch, WithoutAPromptHandlerEveryMatchIsReplaced) {

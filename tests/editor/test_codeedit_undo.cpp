@@ -158,6 +158,46 @@ TEST(CodeEditUndo, UndoAndRedoGiveTheTextsOfTheEdit) {
        },
        "abfoo",
        {{'u', "foo   "}, {'r', "abfoo"}, {'u', "foo   "}}},
+      {"Enter over a word selected with its blanks",
+       "alpha beta gamma",
+       0,
+       false,
+       [](TEditorFixture& f) {
+         f.Select(TPoint(6, 1), TPoint(12, 1));
+         f.Key(VK_RETURN);
+       },
+       "alpha|gamma",
+       {{'u', "alpha beta gamma"}, {'r', "alpha|gamma"}, {'u', "alpha beta gamma"}}},
+      {"Enter over a word selected with its blanks, auto indent off",
+       "  alpha beta gamma",
+       eoAutoIndent,
+       false,
+       [](TEditorFixture& f) {
+         f.Select(TPoint(8, 1), TPoint(14, 1));
+         f.Key(VK_RETURN);
+       },
+       "  alpha|gamma",
+       {{'u', "  alpha beta gamma"}, {'r', "  alpha|gamma"}, {'u', "  alpha beta gamma"}}},
+      {"Enter over blanks and tabs selected inside them",
+       " \t  \t x",
+       0,
+       false,
+       [](TEditorFixture& f) {
+         f.Select(TPoint(2, 1), TPoint(4, 1));
+         f.Key(VK_RETURN);
+       },
+       "|  \t x",
+       {{'u', " \t  \t x"}, {'r', "|  \t x"}, {'u', " \t  \t x"}}},
+      {"Enter over a selection across two lines",
+       "alpha beta|  gamma delta",
+       0,
+       false,
+       [](TEditorFixture& f) {
+         f.Select(TPoint(7, 1), TPoint(5, 2));
+         f.Key(VK_RETURN);
+       },
+       "alpha|mma delta",
+       {{'u', "alpha beta|  gamma delta"}, {'r', "alpha|mma delta"}, {'u', "alpha beta|  gamma delta"}}},
       {"a paste of lines whose last ends in blanks before a line ending in blanks",
        "xy  ",
        0,
@@ -204,6 +244,79 @@ TEST(CodeEditUndo, UndoAndRedoGiveTheTextsOfTheEdit) {
       EXPECT_EQ(f.edit.Modified(), std::string(text) != road.Text) << "after '" << step << "'";
     }
   }
+}
+
+// Every command that replaces the selection is one step, whatever the
+// selection mode: one undo gives the text before the command (never the
+// text with the selection gone and nothing put in), one redo the text it
+// made. Each command runs on each selection of each text in each mode,
+// with auto indent on and off.
+TEST(CodeEditUndo, EveryCommandThatReplacesTheSelectionIsOneStep) {
+  const struct {
+    const char* Name;
+    const char* Text;
+    TPoint From, To;
+  } selections[] = {
+      {"a word with its blanks", "alpha beta gamma", {6, 1}, {12, 1}},
+      {"within blanks and tabs", "  \t  alpha\t \t beta|x", {2, 1}, {5, 1}},
+      {"across two lines", "alpha beta|  gamma delta", {7, 1}, {5, 2}},
+      {"over three indented lines, backwards", "  one|  two|\tthree", {4, 3}, {2, 1}},
+  };
+  const auto paste = [](TCodeSelectionMode Mode, const char* Text) {
+    return [Mode, Text](TEditorFixture& f) {
+      TClipboardData d;
+      d.Text = Text;
+      d.Formats[CODE_EDIT_CLIPBOARD_FORMAT] = std::string(1, char(Mode)) + Text + '\0';
+      f.clipboard.SetData(d);
+      f.Cmd(ecPaste);
+    };
+  };
+  const auto drop = [](TPoint At, TShiftState Shift) {
+    return [At, Shift](TEditorFixture& f) {
+      const TPoint to = f.edit.RowColumnToPixels(At);
+      f.edit.DragDrop(&f.edit, to.X + 1, to.Y + 1, Shift);
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TEditorFixture&)> Run;
+  } commands[] = {
+      {"a letter typed", [](TEditorFixture& f) { f.Type("x"); }},
+      {"Enter", [](TEditorFixture& f) { f.Key(VK_RETURN); }},
+      {"a line inserted (Ctrl+N)", [](TEditorFixture& f) { f.Cmd(ecInsertLine); }},
+      {"Tab", [](TEditorFixture& f) { f.Key(VK_TAB); }},
+      {"Delete", [](TEditorFixture& f) { f.Cmd(ecDeleteChar); }},
+      {"Backspace", [](TEditorFixture& f) { f.Key(VK_BACK); }},
+      {"cut", [](TEditorFixture& f) { f.Cmd(ecCut); }},
+      {"text pasted", paste(smNormal, "p\r\n  q")},
+      {"lines pasted", paste(smLine, "k\r\nm\r\n")},
+      {"a column block pasted", paste(smColumn, "uv\r\n\r\n w")},
+      {"dropped at the end", drop(TPoint(2, 2), 0)},
+      {"dropped at the start as a copy", drop(TPoint(1, 1), ssCtrl)},
+      {"upper case", [](TEditorFixture& f) { f.Cmd(ecUpperCase); }},
+  };
+  for (const auto& selection : selections)
+    for (const auto& command : commands)
+      for (const TCodeSelectionMode mode : {smNormal, smColumn, smLine})
+        for (const bool autoIndent : {true, false}) {
+          SCOPED_TRACE(std::string(command.Name) + " over " + selection.Name + ", mode " +
+                       std::to_string(int(mode)) + (autoIndent ? "" : ", no auto indent"));
+          TEditorFixture f(selection.Text);
+          if (!autoIndent) f.edit.SetOptions(f.edit.Options() & ~eoAutoIndent);
+          f.edit.SetSelectionMode(mode);
+          f.Select(selection.From, selection.To);
+          ASSERT_TRUE(f.edit.SelAvail());
+          const std::string before = f.Lines();
+          command.Run(f);
+          const std::string made = f.Lines();
+          f.edit.Undo();
+          EXPECT_EQ(f.Lines(), before);
+          EXPECT_FALSE(f.edit.Modified());
+          f.edit.Redo();
+          EXPECT_EQ(f.Lines(), made);
+          f.edit.Undo();
+          EXPECT_EQ(f.Lines(), before);
+        }
 }
 
 // Lines that hold a CR, an LF or a NUL (set through Lines(); files are
@@ -406,6 +519,48 @@ TEST(CodeEditUndo, AnItemWhoseLinesChangedChangesNothing) {
   EXPECT_EQ(l.Lines(), "|more");
   l.edit.Undo();
   EXPECT_EQ(l.Lines(), "a|b||more");
+}
+
+// A refused step is taken back whole: the other list is exactly as it was
+// (also where the step's own items would have pushed its steps out at the
+// maximum), and so are the caret, the selection and the bookmarks that its
+// replays had moved.
+TEST(CodeEditUndo, ARefusedStepLeavesTheOtherListAndTheBookmarksAsTheyWere) {
+  TEditorFixture f("a,|b|c,");
+  f.edit.SetMaxUndo(8);
+  f.edit.SearchReplace(",", ";", ssoReplaceAll | ssoEntireScope);
+  f.Select(TPoint(1, 2), TPoint(2, 2));
+  f.Type("Z");
+  ASSERT_EQ(f.Lines(), "a;|Z|c;");
+  f.edit.Undo();
+  ASSERT_EQ(f.Lines(), "a;|b|c;");
+  f.edit.SetMaxUndo(f.edit.UndoList().StepCount());
+  f.edit.Lines().Put(0, "a;x");
+  const int redoItems = f.edit.RedoList().ItemCount();
+  f.edit.Undo();
+  EXPECT_EQ(f.Lines(), "a;x|b|c;");
+  EXPECT_FALSE(f.edit.CanUndo());
+  EXPECT_EQ(f.edit.RedoList().ItemCount(), redoItems);
+  f.edit.Redo();
+  EXPECT_EQ(f.Lines(), "a;x|Z|c;");
+
+  // The undo joins the lines the last break made (the bookmark below moves
+  // up), then meets the first break, whose line changed.
+  TEditorFixture b("a,|b|c,|d");
+  b.edit.SearchReplace(",", "\r\n", ssoReplaceAll | ssoEntireScope);
+  ASSERT_EQ(b.Lines(), "a||b|c||d");
+  b.edit.SetBookMark(1, 1, 6);
+  b.edit.SetBookMark(2, 1, 5);
+  b.edit.Lines().Put(0, "A");
+  b.Select(TPoint(1, 3), TPoint(2, 4));
+  const TPoint caret = b.edit.CaretXY();
+  b.edit.Undo();
+  EXPECT_EQ(b.Lines(), "A||b|c||d");
+  EXPECT_EQ(b.edit.Bookmark(1)->Line(), 6);
+  EXPECT_EQ(b.edit.Bookmark(2)->Line(), 5);
+  EXPECT_EQ(b.edit.CaretXY(), caret);
+  EXPECT_EQ(b.edit.BlockBegin(), TPoint(1, 3));
+  EXPECT_EQ(b.edit.BlockEnd(), TPoint(2, 4));
 }
 
 // A Replace All of more items than the undo maximum is one step: one undo
