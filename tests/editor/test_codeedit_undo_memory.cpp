@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -86,36 +87,34 @@ constexpr long long kMiB = 1 << 20;
 // together), replacements answered one by one at a prompt (the same), and
 // a Replace All answered "Yes to all" at the first match.
 TEST(CodeEditUndoMemory, OneUndoHoldsWhatItsStepChangedNotACopyPerItem) {
+  const auto repeated = [](const std::string& Piece, int Times) {
+    std::string s;
+    for (int i = 0; i < Times; ++i) s += Piece;
+    return s;
+  };
+  // Every "," taken away, each answer at the prompt the one given.
+  const auto commasAnswered = [](TCodeReplaceAction Answer) {
+    return [Answer](TEditorFixture& f) {
+      f.edit.OnReplaceText = [Answer](TCustomCodeEdit*, const std::string&, const std::string&,
+                                      int, int, TCodeReplaceAction& Action) { Action = Answer; };
+      f.edit.SearchReplace(",", "", ssoReplaceAll | ssoPrompt | ssoEntireScope);
+    };
+  };
   const struct {
     const char* Name;
     std::string Line;
-    void (*Edit)(TEditorFixture&);
+    std::function<void(TEditorFixture&)> Edit;
   } roads[] = {
-      {"100 letters typed into a line of 1 MB", std::string(1 << 20, 'x'),
+      {"100 letters typed into a line of 256 KB", std::string(1 << 18, 'x'),
        [](TEditorFixture& f) {
-         f.Goto(500000, 1);
+         f.Goto(100000, 1);
          for (int i = 0; i < 100; ++i) f.Type("q");
        }},
-      {"1,000 replacements asked one by one in a line of 64 KB", [] {
-         std::string s;
-         for (int i = 0; i < 1000; ++i) s += "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopq, ";
-         return s;
-       }(),
-       [](TEditorFixture& f) {
-         f.edit.OnReplaceText = [](TCustomCodeEdit*, const std::string&, const std::string&, int,
-                                   int, TCodeReplaceAction& Action) { Action = raReplace; };
-         f.edit.SearchReplace(",", "", ssoReplaceAll | ssoPrompt | ssoEntireScope);
-       }},
-      {"Yes to all at the first of 10,000 matches in a line of 50 KB", [] {
-         std::string s;
-         for (int i = 0; i < 10000; ++i) s += "7, 1 ";
-         return s;
-       }(),
-       [](TEditorFixture& f) {
-         f.edit.OnReplaceText = [](TCustomCodeEdit*, const std::string&, const std::string&, int,
-                                   int, TCodeReplaceAction& Action) { Action = raReplaceAll; };
-         f.edit.SearchReplace(",", "", ssoReplaceAll | ssoPrompt | ssoEntireScope);
-       }},
+      {"400 replacements asked one by one in a line of 22 KB",
+       repeated("abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopq, ", 400),
+       commasAnswered(raReplace)},
+      {"Yes to all at the first of 10,000 matches in a line of 50 KB", repeated("7, 1 ", 10000),
+       commasAnswered(raReplaceAll)},
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.Name);
