@@ -105,6 +105,27 @@ TEST_F(CompletionFixture, TypingNarrowsTheListAndEnterInsertsOneUndoStep) {
   EXPECT_EQ(ed.Lines(), "x = ArcSin()");
 }
 
+// A completion accepted over a selection replaces it, in each selection
+// mode, as one undo step: one undo gives the text with the selection back.
+TEST_F(CompletionFixture, AcceptedOverASelectionIsOneUndoStepInEachMode) {
+  for (const TCodeSelectionMode mode : {smNormal, smColumn, smLine}) {
+    SCOPED_TRACE("mode " + std::to_string(int(mode)));
+    ed.SetLines("x = ab + c|y = ar");
+    ed.edit.SetSelectionMode(mode);
+    ed.Select(TPoint(5, 1), TPoint(7, 2));
+    ASSERT_TRUE(ed.edit.SelAvail());
+    Open();
+    ASSERT_TRUE(p.Active());
+    ListKey(VK_RETURN, U'\r');
+    const std::string made = ed.Lines();
+    ASSERT_NE(made, "x = ab + c|y = ar");
+    ed.edit.Undo();
+    EXPECT_EQ(ed.Lines(), "x = ab + c|y = ar");
+    ed.edit.Redo();
+    EXPECT_EQ(ed.Lines(), made);
+  }
+}
+
 TEST_F(CompletionFixture, TheListNarrowsToTheTypedPrefixWithoutRegardToCase) {
   struct TCase {
     const char* Typed;
