@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,66 @@ inline std::vector<std::string> TextLines(const std::string& Text) {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+// Where the lines Shown first differ from Expected, with the two lines
+// and, where their numbers differ, both numbers: a failure names one line,
+// not thousands. Empty when they are the same.
+inline std::string LinesDifference(const std::vector<std::string>& Shown,
+                                   const std::vector<std::string>& Expected) {
+  if (Shown == Expected) return {};
+  const auto [shown, expected] =
+      std::mismatch(Shown.begin(), Shown.end(), Expected.begin(), Expected.end());
+  const std::string line = "line " + std::to_string(shown - Shown.begin() + 1) + " is \"" +
+                           (shown == Shown.end() ? "" : *shown) + "\", not \"" +
+                           (expected == Expected.end() ? "" : *expected) + "\"";
+  return Shown.size() == Expected.size()
+             ? line
+             : line + " (" + std::to_string(Shown.size()) + " lines, not " +
+                   std::to_string(Expected.size()) + ")";
+}
+
+// Reads the model editor's text in the main window Window through the
+// clipboard (Ctrl+A, then a copy) until Done holds for it, or until a
+// replace question ("Confirm replace") stands, which would hold the keys
+// that read the text: whether either came in time.
+inline bool ReadEditorTextUntil(TDesktopSession& Session, const std::string& Window,
+                                const std::function<bool(const std::string&)>& Done,
+                                std::string& Text) {
+  return WaitUntil(
+      [&] {
+        if (!Session.TopWindow("^Confirm replace$").empty()) return true;
+        if (!Session.Focus(Window)) return false;
+        Session.Key("ctrl+a");
+        Text = Session.Copy();
+        return Done(Text);
+      },
+      kWaitMs);
+}
+
+// Ctrl+R in the model editor of the main window that has the keyboard:
+// Search replaced by Replacement (OK), and "Yes to all" (Alt+A) at the
+// first occurrence's "Confirm replace". Empty once the question is
+// answered, else what failed.
+inline std::string ReplaceAllFromTheCaret(TDesktopSession& Session, const std::string& Search,
+                                          const std::string& Replacement) {
+  Session.Key("ctrl+r");
+  const std::string replace = Session.WaitWindow("^Replace text$");
+  if (replace.empty()) return "Ctrl+R showed no \"Replace text\"";
+  if (!Session.Focus(replace)) return "\"Replace text\" did not take the keyboard";
+  // The search text (in the focused field, preset with the word at the
+  // caret), then the replacement (Alt+R), then OK (Return).
+  Session.Key("ctrl+a");
+  if (!Session.TypeLine(Search)) return "the search text was not taken";
+  Session.Key("alt+r");
+  Session.Key("ctrl+a");
+  Session.Key("BackSpace");
+  if (!Replacement.empty() && !Session.TypeLine(Replacement))
+    return "the replacement was not taken";
+  Session.Key("Return");
+  if (!Answer(Session, "^Confirm replace$", "alt+a"))
+    return "no \"Confirm replace\", or Alt+A did not answer it";
+  return {};
 }
 
 // The number after Name (e.g. "Sum of Square Error (SSE): ") on a line of

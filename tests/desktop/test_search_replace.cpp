@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,22 +16,6 @@
 
 namespace qv::desktop {
 namespace {
-
-// Reads the editor's text in Window through the clipboard (Ctrl+A, then a
-// copy) until Done holds for it, or until a replace question stands (which
-// would hold the keys that read the text): whether either came in time.
-bool ReadEditorTextUntil(TDesktopSession& Session, const std::string& Window,
-                         const std::function<bool(const std::string&)>& Done, std::string& Text) {
-  return WaitUntil(
-      [&] {
-        if (!Session.TopWindow("^Confirm replace$").empty()) return true;
-        if (!Session.Focus(Window)) return false;
-        Session.Key("ctrl+a");
-        Text = Session.Copy();
-        return Done(Text);
-      },
-      kWaitMs);
-}
 
 TEST(SearchReplace, CtrlFAndCtrlROpenTheEditorsDialogsAndYesToAllReplacesAll) {
   TDesktopSession session(std::string(QV_BINARY_DIR) + "/session-search-replace");
@@ -131,22 +114,6 @@ TEST(SearchReplace, OneUndoTakesBackAReplaceAllBeyondTheUndoMaximum) {
   std::string stripped = original;
   std::erase(stripped, ',');
   const std::vector<std::string> replaced = TextLines(stripped);
-  // Where the editor's lines first differ from Expected (empty when they
-  // do not): a failure names one line, not thousands.
-  const auto difference = [](const std::vector<std::string>& Shown,
-                             const std::vector<std::string>& Expected) -> std::string {
-    if (Shown == Expected) return {};
-    const auto [shown, expected] =
-        std::mismatch(Shown.begin(), Shown.end(), Expected.begin(), Expected.end());
-    const std::string line = "line " + std::to_string(shown - Shown.begin() + 1) + " is \"" +
-                             (shown == Shown.end() ? "" : *shown) + "\", not \"" +
-                             (expected == Expected.end() ? "" : *expected) + "\"";
-    return Shown.size() == Expected.size()
-               ? line
-               : line + " (" + std::to_string(Shown.size()) + " lines, not " +
-                     std::to_string(Expected.size()) + ")";
-  };
-
   const std::string window = session.StartMainWindow({model}, ".*Comma Rows");
   ASSERT_FALSE(window.empty()) << session.Error();
   // The mark's place in the status bar, learned on the model as it opened
@@ -156,18 +123,7 @@ TEST(SearchReplace, OneUndoTakesBackAReplaceAllBeyondTheUndoMaximum) {
 
   // Ctrl+R from the caret at 1:1: "," replaced by nothing, OK, and "Yes to
   // all" at the first occurrence.
-  session.Key("ctrl+r");
-  const std::string replace = session.WaitWindow("^Replace text$");
-  ASSERT_FALSE(replace.empty()) << "Ctrl+R showed no \"Replace text\"";
-  ASSERT_TRUE(session.Focus(replace));
-  session.Key("ctrl+a");
-  ASSERT_TRUE(session.TypeLine(",")) << "the search text was not taken";
-  session.Key("alt+r");
-  session.Key("ctrl+a");
-  session.Key("BackSpace");
-  session.Key("Return");
-  ASSERT_TRUE(Answer(session, "^Confirm replace$", "alt+a"))
-      << "no \"Confirm replace\", or Alt+A did not answer it";
+  ASSERT_EQ(ReplaceAllFromTheCaret(session, ",", ""), "");
 
   // The editor's text once no comma is left in it (or a question stands,
   // which would hold the keys that read the text).
@@ -177,7 +133,7 @@ TEST(SearchReplace, OneUndoTakesBackAReplaceAllBeyondTheUndoMaximum) {
       text))
       << commas(text) << " commas left";
   ASSERT_TRUE(session.TopWindow("^Confirm replace$").empty()) << "asked again";
-  ASSERT_EQ(difference(TextLines(text), replaced), "")
+  ASSERT_EQ(LinesDifference(TextLines(text), replaced), "")
       << "the replacing changed more than the commas";
   EXPECT_EQ(ShowsModified(session, window, mark), 1) << "the replaced text is not marked";
 
@@ -188,7 +144,8 @@ TEST(SearchReplace, OneUndoTakesBackAReplaceAllBeyondTheUndoMaximum) {
       << "Ctrl+Z brought no comma back";
   EXPECT_EQ(commas(text), commas(original))
       << "Ctrl+Z brought back " << commas(text) << " of " << commas(original) << " commas";
-  EXPECT_EQ(difference(TextLines(text), opened), "") << "Ctrl+Z did not bring back the file's text";
+  EXPECT_EQ(LinesDifference(TextLines(text), opened), "")
+      << "Ctrl+Z did not bring back the file's text";
   const int marked = ShowsModified(session, window, mark);
   session.WindowPicture(window, session.Folder() + "/undone.png");
   EXPECT_EQ(marked, 0) << "the text of the file, undone to, is "
