@@ -781,9 +781,8 @@ void TCustomCodeEdit::UndoOrRedo(bool Undoing) {
     to.SetBlockChangeNumber(c);
     // A bracketed action goes whole: undo runs from an end marker back to
     // its begin marker, redo from a begin marker forward to its end marker.
-    const bool bracket = Undoing
-                             ? (r == urBlock1End || r == urBlock2End || r == urBlock3End)
-                             : (r == urBlock1Begin || r == urBlock2Begin || r == urBlock3Begin);
+    const bool bracket = Undoing ? (r == urBlock1End || r == urBlock2End || r == urBlock3End)
+                                 : (r == urBlock1Begin || r == urBlock2Begin || r == urBlock3Begin);
     const TCodeChangeReason partner = TCodeChangeReason(Undoing ? r - 1 : r + 1);
     const bool groups = HasOption(eoGroupUndo) && r != urIndent && r != urUnindent;
     // The action of the item replayed last: it goes whole. Group undo then

@@ -115,8 +115,7 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
   // the last becomes one replacement, so the work grows with the length of
   // the text, not with the matches times the line length. The outcome is
   // that of replacing them one by one.
-  auto replaceInOnePass = [&](int Line, const std::string& LineText,
-                              const std::vector<int>& Cols) {
+  auto replaceInOnePass = [&](int Line, const std::string& LineText, const std::vector<int>& Cols) {
     const std::u32string chars = U32(LineText);
     const std::u32string with = U32(AReplace);
     std::u32string segment;
@@ -148,8 +147,7 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
     if (n > 0 && replaceAll && !prompt && replaceBreaks == 0) {
       std::vector<int> cols;
       for (int k = 0; k < n; ++k)
-        if (accepted(line, engine.Results(k)))
-          cols.push_back(engine.Results(k));
+        if (accepted(line, engine.Results(k))) cols.push_back(engine.Results(k));
       if (!cols.empty()) {
         replaceInOnePass(line, lineText, cols);
         result += int(cols.size());

@@ -468,13 +468,14 @@ void TCustomCodeEdit::PushPendingDeletion(int Line) {
   };
   std::vector<TPendingDeletion>& pending = pendingDeletion_;
   size_t& next = pendingPushed_;
-  while (next < pending.size() && (Line == 0 || pending[next].Start.Y == Line)) push(pending[next++]);
+  while (next < pending.size() && (Line == 0 || pending[next].Start.Y == Line))
+    push(pending[next++]);
   if (next == pending.size() || Line == 0 || pending[next].Start.Y > Line) return;
   // Items out of that order: those of the line go, in the order they
   // were recorded.
-  const auto kept = std::stable_partition(
-      pending.begin() + std::ptrdiff_t(next), pending.end(),
-      [Line](const TPendingDeletion& d) { return d.Start.Y != Line; });
+  const auto kept =
+      std::stable_partition(pending.begin() + std::ptrdiff_t(next), pending.end(),
+                            [Line](const TPendingDeletion& d) { return d.Start.Y != Line; });
   for (auto d = kept; d != pending.end(); ++d) push(*d);
   pending.erase(kept, pending.end());
 }

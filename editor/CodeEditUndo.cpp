@@ -183,10 +183,9 @@ void TCodeEditUndoList::NoteStepPushed(const TCodeEditUndoItem& Item) {
   TRun* run = runs_.empty() ? nullptr : &runs_.back();
   // An open bracket takes everything up to its partner; an action, the
   // items of its number.
-  const bool joins = run && (run->Open != urNothing
-                                 ? !run->Closed
-                                 : !IsBracketMarker(Item.ChangeReason) &&
-                                       Item.ChangeNumber == run->Number);
+  const bool joins = run && (run->Open != urNothing ? !run->Closed
+                                                    : !IsBracketMarker(Item.ChangeReason) &&
+                                                          Item.ChangeNumber == run->Number);
   if (!joins) {
     runs_.emplace_back();
     run = &runs_.back();

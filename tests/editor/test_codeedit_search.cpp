@@ -169,8 +169,8 @@ TEST(CodeEditSearch, YesToAllReplacesWhatYesAtEachMatchWould) {
           SCOPED_TRACE(std::string(t.Text) + (direction ? ", backwards" : "") +
                        (selected ? ", in the selection" : "") + ", Yes " + std::to_string(yes) +
                        " times first");
-          const TCodeSearchOptions options = ssoReplaceAll | ssoPrompt | direction |
-                                             (selected ? ssoSelectedOnly : ssoEntireScope);
+          const TCodeSearchOptions options =
+              ssoReplaceAll | ssoPrompt | direction | (selected ? ssoSelectedOnly : ssoEntireScope);
           auto run = [&](bool all) {
             TEditorFixture f(t.Text);
             if (selected) f.Select(TPoint(2, 1), TPoint(3, 2));

@@ -1,17 +1,19 @@
-// Undo and redo of the editor control: every item replays exactly the
-// change its edit made, whatever options were switched since, and only on
-// lines exactly as its step left them. An undo or redo that meets an item
-// that does not fit changes nothing, drops the history that no longer fits
-// and leaves the text marked modified. Handlers run once an edit, or an
-// undo or redo step, is done; the lines they change are changed from
-// outside.
+// Undo and redo of the editor control: every edit is one step, and every
+// undo and redo gives a text the edits made; every item replays exactly
+// the change its edit made, whatever options were switched since, and only
+// on lines exactly as its step left them. An undo or redo that meets an
+// item that does not fit changes nothing, drops the history that no longer
+// fits, leaves the other list as it was and the text marked modified. The
+// undo maximum counts steps and keeps each whole. Handlers run once an
+// edit, or an undo or redo step, is done; the lines they change are
+// changed from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,7 +199,9 @@ TEST(CodeEditUndo, UndoAndRedoGiveTheTextsOfTheEdit) {
          f.Key(VK_RETURN);
        },
        "alpha|mma delta",
-       {{'u', "alpha beta|  gamma delta"}, {'r', "alpha|mma delta"}, {'u', "alpha beta|  gamma delta"}}},
+       {{'u', "alpha beta|  gamma delta"},
+        {'r', "alpha|mma delta"},
+        {'u', "alpha beta|  gamma delta"}}},
       {"a paste of lines whose last ends in blanks before a line ending in blanks",
        "xy  ",
        0,

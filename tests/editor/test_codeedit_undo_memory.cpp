@@ -95,8 +95,8 @@ TEST(CodeEditUndoMemory, OneUndoHoldsWhatItsStepChangedNotACopyPerItem) {
   // Every "," taken away, each answer at the prompt the one given.
   const auto commasAnswered = [](TCodeReplaceAction Answer) {
     return [Answer](TEditorFixture& f) {
-      f.edit.OnReplaceText = [Answer](TCustomCodeEdit*, const std::string&, const std::string&,
-                                      int, int, TCodeReplaceAction& Action) { Action = Answer; };
+      f.edit.OnReplaceText = [Answer](TCustomCodeEdit*, const std::string&, const std::string&, int,
+                                      int, TCodeReplaceAction& Action) { Action = Answer; };
       f.edit.SearchReplace(",", "", ssoReplaceAll | ssoPrompt | ssoEntireScope);
     };
   };
@@ -187,7 +187,8 @@ TEST(CodeEditUndoMemory, AStepThatRunsOutOfMemoryCompletesOrChangesNothing) {
     f.clipboard.SetData(d);
     f.Cmd(ecPaste);
     f.edit.SetSelTextColumn(TPoint(1, 1), TPoint(2, 3), true, "C\r\nD\r\nE");
-    f.edit.SearchReplace("ta", "Ta at the end of a long line\r\nand more", ssoReplaceAll | ssoEntireScope);
+    f.edit.SearchReplace("ta", "Ta at the end of a long line\r\nand more",
+                         ssoReplaceAll | ssoEntireScope);
   };
   for (const bool undoing : {true, false}) {
     SCOPED_TRACE(undoing ? "undo" : "redo");
