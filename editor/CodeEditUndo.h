@@ -144,8 +144,8 @@ class TCodeEditUndoList {
   // many matches is one step); a maximum of 0 keeps nothing.
   void PushItem(std::unique_ptr<TCodeEditUndoItem> Item);
   // Holds the maximum back until the matching Release: an undo or redo
-  // step, or an edit, records its items whole first, so that a step taken
-  // back leaves the list as it was. Release enforces it.
+  // step records its items whole first, so that a step taken back leaves
+  // the list as it was. Release enforces it.
   void Hold() { ++holdCount_; }
   void Release();
   // Items pushed since the list was made (a count that only grows, also
