@@ -100,6 +100,24 @@ inline std::string ReplaceAllFromTheCaret(TDesktopSession& Session, const std::s
   return {};
 }
 
+// Exit (Escape) in the main window Window of Program: whether it asked
+// whether to save ("Confirmation"), which No (Alt+N) answers so that the
+// file stays as it is; the program has ended when Ended is set.
+inline bool ExitAskedToSave(TDesktopSession& Session, const std::string& Window, pid_t Program,
+                            bool& Ended) {
+  Ended = false;
+  if (!Session.Focus(Window)) return false;
+  Session.Key("Escape");
+  const bool asked =
+      WaitUntil(
+          [&] { return !Session.Running(Program) || !Session.TopWindow("^Confirmation$").empty(); },
+          kWaitMs) &&
+      Session.Running(Program);
+  if (asked && !Answer(Session, "^Confirmation$", "alt+n")) return asked;
+  Ended = Session.WaitExit(Program, kWaitMs) != -1;
+  return asked;
+}
+
 // The number after Name (e.g. "Sum of Square Error (SSE): ") on a line of
 // a report that begins with it; NaN when no line does.
 inline double ReportValue(const std::string& Report, const std::string& Name) {

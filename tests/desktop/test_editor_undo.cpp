@@ -307,19 +307,11 @@ void WorkRoad(TDesktopSession& Session, const TRoad& Road) {
           : marked == 0 ? "not marked \"Modified\""
                         : "shown without a readable mark")
       << " (" << Road.File << ".png)";
-  ASSERT_TRUE(Session.Focus(window));
-  Session.Key("Escape");
-  const bool asked =
-      WaitUntil(
-          [&] { return !Session.Running(program) || !Session.TopWindow("^Confirmation$").empty(); },
-          kWaitMs) &&
-      Session.Running(program);
+  bool ended = false;
+  const bool asked = ExitAskedToSave(Session, window, program, ended);
   EXPECT_EQ(asked, changed) << (asked ? "Exit asked to save the file's text"
                                       : "Exit asked nothing about a text the file does not hold");
-  if (asked) {
-    EXPECT_TRUE(Answer(Session, "^Confirmation$", "alt+n"));
-  }
-  EXPECT_NE(Session.WaitExit(program, kWaitMs), -1) << "the program did not end";
+  EXPECT_TRUE(ended) << "the program did not end";
   if (inFile == made[0].Text) {
     EXPECT_EQ(FileBytes(model), Road.Text) << "the file was written";
   } else {

@@ -357,21 +357,11 @@ TEST(ModifiedMark, TheModifiedMarkIsClearOnlyOnTheSavedText) {
 
     // Exit asks to save exactly a text the file does not hold; No keeps
     // the file as it was saved.
-    ASSERT_TRUE(session.Focus(window));
-    session.Key("Escape");
-    const bool asked =
-        WaitUntil(
-            [&] {
-              return !session.Running(program) || !session.TopWindow("^Confirmation$").empty();
-            },
-            kWaitMs) &&
-        session.Running(program);
+    bool ended = false;
+    const bool asked = ExitAskedToSave(session, window, program, ended);
     EXPECT_EQ(asked, changed) << (asked ? "Exit asked about the saved text"
                                         : "Exit asked nothing about a text the file does not hold");
-    if (asked) {
-      EXPECT_TRUE(Answer(session, "^Confirmation$", "alt+n"));
-    }
-    EXPECT_NE(session.WaitExit(program, kWaitMs), -1) << "the program did not end";
+    EXPECT_TRUE(ended) << "the program did not end";
     EXPECT_EQ(FileBytes(model), saved) << "the file was written again";
   }
 }
