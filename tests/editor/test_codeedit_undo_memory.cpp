@@ -3,79 +3,20 @@
 // items; and a step that runs out of memory at any point either completes
 // or changes nothing, with both undo lists as they were.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "EditorTestSupport.h"
-
-// Every allocation of the test program is counted here: the bytes held and
-// their peak while a count is on, and an allocation to fail (the N-th from
-// when it was set, once).
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long long> gHeld{0}, gPeak{0};
-std::atomic<long long> gFailIn{-1};
-
-void Note(void* P) {
-  if (!P || !gCounting.load(std::memory_order_relaxed)) return;
-  const long long held = gHeld += (long long)malloc_usable_size(P);
-  long long peak = gPeak.load(std::memory_order_relaxed);
-  while (held > peak && !gPeak.compare_exchange_weak(peak, held)) {
-  }
-}
-
-void* Allocate(size_t N) {
-  if (gFailIn.load(std::memory_order_relaxed) >= 0 && gFailIn-- == 0) return nullptr;
-  void* p = std::malloc(N ? N : 1);
-  Note(p);
-  return p;
-}
-
-void Free(void* P) {
-  if (P && gCounting.load(std::memory_order_relaxed)) gHeld -= (long long)malloc_usable_size(P);
-  std::free(P);
-}
-}  // namespace
-
-void* operator new(size_t n) {
-  if (void* p = Allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-  if (void* p = Allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, size_t) noexcept { Free(p); }
-void operator delete[](void* p, size_t) noexcept { Free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+#include "tests/main/AllocationCount.h"
 
 using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-// The most bytes held at once while Run runs, above what was held before.
-template <class F>
-long long PeakBytes(F&& Run) {
-  gHeld = 0;
-  gPeak = 0;
-  gCounting = true;
-  Run();
-  gCounting = false;
-  return gPeak.load();
-}
 
 constexpr long long kMiB = 1 << 20;
 
@@ -127,12 +68,12 @@ TEST(CodeEditUndoMemory, OneUndoHoldsWhatItsStepChangedNotACopyPerItem) {
     const std::string edited = f.edit.Lines().Get(0);
     ASSERT_TRUE(edited != road.Line);
     const long long line = (long long)std::max(road.Line.size(), edited.size());
-    const long long undo = PeakBytes([&] { f.edit.Undo(); });
+    const long long undo = PeakBytesHeldBy([&] { f.edit.Undo(); });
     // (Lines of this length are compared, not shown.)
     EXPECT_TRUE(f.edit.Lines().Get(0) == road.Line) << f.edit.UndoList().ItemCount();
     EXPECT_FALSE(f.edit.CanUndo());
     EXPECT_LT(undo, 8 * line + kMiB);
-    const long long redo = PeakBytes([&] { f.edit.Redo(); });
+    const long long redo = PeakBytesHeldBy([&] { f.edit.Redo(); });
     EXPECT_TRUE(f.edit.Lines().Get(0) == edited);
     EXPECT_LT(redo, 8 * line + kMiB);
   }
@@ -217,14 +158,15 @@ TEST(CodeEditUndoMemory, AStepThatRunsOutOfMemoryCompletesOrChangesNothing) {
       const TSnapshot start = Take(f);
       ASSERT_EQ(start.Text, before);
       bool failed = false;
-      gFailIn = n;
-      try {
-        replay(f);
-      } catch (const std::bad_alloc&) {
-        failed = true;
+      {
+        TFailedAllocation failure(n);
+        try {
+          replay(f);
+        } catch (const std::bad_alloc&) {
+          failed = true;
+        }
+        completedWithoutFailure = !failure.Happened();
       }
-      completedWithoutFailure = gFailIn >= 0;
-      gFailIn = -1;
       if (failed && f.Lines() != done) {
         const TSnapshot now = Take(f);
         EXPECT_EQ(now.Text, start.Text);

@@ -1,46 +1,14 @@
 // String lists: order, sorting, duplicates, text and files, change events.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "platform/core/Classes.h"
-
-// The bytes allocated while a count is on: loading text must not copy it
-// over and over (a model of a gigabyte took minutes and six gigabytes).
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<size_t> gAllocated{0};
-}  // namespace
-
-void* operator new(size_t n) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocated += n;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocated += n;
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/main/AllocationCount.h"
 
 using namespace qv;
 
 namespace {
-
-// The bytes that call allocates.
-template <class F>
-size_t allocatedBy(F&& call) {
-  gAllocated = 0;
-  gCounting = true;
-  call();
-  gCounting = false;
-  return gAllocated;
-}
 
 std::string tempDir() {
   const std::string d = std::string(QV_BINARY_DIR) + "/stringlist-tmp/";
@@ -200,14 +168,14 @@ TEST(StringListTest, LoadingTextCopiesItOnce) {
   TMemoryStream stream(text);
   const size_t size = text.size();
   TStringList l;
-  EXPECT_LT(allocatedBy([&] { l.LoadFromStream(stream); }), size + size / 10);
+  EXPECT_LT(test::BytesAskedBy([&] { l.LoadFromStream(stream); }), size + size / 10);
   ASSERT_EQ(l.Count(), 1002);
   EXPECT_EQ(l[1].size(), (8u << 20) + 3);
   EXPECT_EQ(l.LineBreak, "\r\n");
   EXPECT_EQ(stream.Position(), static_cast<int64_t>(size)) << "the stream is read to its end";
-  EXPECT_LT(allocatedBy([&] { l.LoadFromBytes(text); }), size + size / 10);
+  EXPECT_LT(test::BytesAskedBy([&] { l.LoadFromBytes(text); }), size + size / 10);
   EXPECT_EQ(l.Count(), 1002);
-  EXPECT_LT(allocatedBy([&] { l.LoadFromFile(dir + "big.txt"); }), 2 * size + size / 10);
+  EXPECT_LT(test::BytesAskedBy([&] { l.LoadFromFile(dir + "big.txt"); }), 2 * size + size / 10);
   EXPECT_EQ(l.Count(), 1002);
   // From the stream's position on; a byte-order mark dropped.
   TMemoryStream marked("skip\xEF\xBB\xBFone\ntwo");
